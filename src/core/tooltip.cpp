@@ -1,0 +1,3 @@
+#include "core/tooltip.h"
+
+void DestroyTip() {}

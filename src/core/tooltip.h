@@ -1,0 +1,4 @@
+// The hover hint.
+#pragma once
+
+void DestroyTip();

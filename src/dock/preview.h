@@ -1,0 +1,4 @@
+// Live window previews above the dock.
+#pragma once
+
+inline void DestroyPreview() {}

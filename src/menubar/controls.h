@@ -1,0 +1,8 @@
+// The system controls worker (Wi-Fi, Bluetooth, audio, brightness).
+#pragma once
+#include <windows.h>
+
+namespace Controls {
+inline void Start(HWND) {}
+inline void Stop() {}
+}  // namespace Controls

@@ -1,0 +1,12 @@
+// The menu bar's popups: hidden icons, calendar, control center.
+#pragma once
+
+namespace TrayPanel {
+inline void Destroy() {}
+}
+namespace CalendarPopup {
+inline void Destroy() {}
+}
+namespace ControlCenter {
+inline void Destroy() {}
+}

@@ -1,0 +1,9 @@
+// Battery, network and volume.
+#pragma once
+#include <windows.h>
+
+class SysStatus {
+ public:
+  void Init(HWND) {}
+  void Shutdown() {}
+};

@@ -1,0 +1,9 @@
+// Reads application menus through UI Automation on a worker thread.
+#pragma once
+#include <windows.h>
+
+class UiaMenus {
+ public:
+  void Start(HWND) {}
+  void Stop() {}
+};

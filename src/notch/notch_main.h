@@ -1,0 +1,5 @@
+// The notch process.
+#pragma once
+#include <string>
+
+int NotchMain(const std::wstring& commandLine);

@@ -1,0 +1,9 @@
+#include "settings/settings_window.h"
+
+#include "core/log.h"
+
+void SettingsWindow::Open(const std::wstring& displayName) {
+  Log(L"settings: open requested (%ls)", displayName.c_str());
+}
+void SettingsWindow::Close() {}
+void SettingsWindow::CheckForUpdates(HWND) {}

@@ -1,0 +1,49 @@
+// Helpers shared by the test programs: folders, files and real processes.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace qvtest {
+
+// The folder that holds Quorvane.exe, qvtools.exe and the test programs.
+std::wstring BinDir();
+// A new empty folder under the build's temporary area.
+std::wstring NewTempDir(const std::wstring& tag);
+// Copies Quorvane.exe (or another file of BinDir) into folder; returns the copy's path.
+std::wstring CopyFromBin(const std::wstring& name, const std::wstring& folder);
+void RemoveTree(const std::wstring& folder);
+
+std::string ReadFileBytes(const std::wstring& path);
+void WriteFileBytes(const std::wstring& path, const std::string& bytes);
+bool FileExists(const std::wstring& path);
+
+// A started process; its handle is closed by the destructor, and a process
+// still running then is ended.
+struct Process {
+  HANDLE handle = nullptr;
+  DWORD pid = 0;
+  Process() = default;
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+  Process(Process&& o) noexcept : handle(o.handle), pid(o.pid) { o.handle = nullptr; }
+  ~Process();
+  // Waits; returns the exit code, or -1 on time-out.
+  long Wait(DWORD ms);
+  bool Running() const;
+};
+// Starts exe with the argument text (exe itself is quoted in front).
+Process Start(const std::wstring& exe, const std::wstring& args);
+// Starts and waits; -1 on time-out (the process is then ended).
+long Run(const std::wstring& exe, const std::wstring& args, DWORD ms = 30000);
+
+// Polls until pred holds or ms pass.
+bool WaitFor(const std::function<bool()>& pred, DWORD ms);
+// The top-level window of that class owned by pid (any pid when 0).
+HWND FindWindowOf(const wchar_t* cls, DWORD pid);
+
+// Ends every process of the session that runs an executable named Quorvane.exe.
+void KillAllQuorvane();
+
+}  // namespace qvtest
