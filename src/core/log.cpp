@@ -1,5 +1,7 @@
 #include "core/log.h"
 
+#include <dbghelp.h>
+
 #include <cstdarg>
 #include <cwchar>
 
@@ -64,11 +66,14 @@ void EmitLine(const wchar_t* message, bool crashing) {
   if (bytes <= 0) return;
   bool locked = false;
   if (crashing) {
-    // Another thread may have died holding the lock: wait a little, then write anyway.
-    for (int i = 0; i < 50 && !locked; ++i) {
+    // Another thread may have died holding the lock: wait a little, then
+    // write anyway, and do not wait again for the rest of the report.
+    static bool gaveUp = false;
+    for (int i = 0; i < 50 && !locked && !gaveUp; ++i) {
       locked = TryEnterCriticalSection(&g_lock);
       if (!locked) Sleep(10);
     }
+    if (!locked) gaveUp = true;
   } else {
     EnterCriticalSection(&g_lock);
     locked = true;
@@ -133,6 +138,14 @@ void LogInit(const wchar_t* role) {
   LeaveCriticalSection(&g_lock);
 }
 
+void LogHoldLockForTest(bool hold) {
+  if (!g_initialised) return;
+  if (hold)
+    EnterCriticalSection(&g_lock);
+  else
+    LeaveCriticalSection(&g_lock);
+}
+
 void SetLogging(bool on) { g_on = on; }
 bool LogEnabled() { return g_initialised && g_on; }
 std::wstring LogPath() { return g_path; }
@@ -164,7 +177,9 @@ std::wstring DescribeWindow(HWND hwnd) {
 
 void WriteMiniDump(EXCEPTION_POINTERS* pointers) {
   if (!g_initialised || !g_path[0]) return;
-  using MiniDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, int, void*, void*, void*);
+  using MiniDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
+                                   PMINIDUMP_EXCEPTION_INFORMATION, PMINIDUMP_USER_STREAM_INFORMATION,
+                                   PMINIDUMP_CALLBACK_INFORMATION);
   HMODULE dbghelp = LoadLibraryW(L"dbghelp.dll");
   auto fn = dbghelp ? reinterpret_cast<MiniDumpFn>(
                           reinterpret_cast<void*>(GetProcAddress(dbghelp, "MiniDumpWriteDump")))
@@ -191,12 +206,12 @@ void WriteMiniDump(EXCEPTION_POINTERS* pointers) {
     CrashLine(L"CRASH dump: cannot create %ls (%lu)", path, GetLastError());
     return;
   }
-  struct {
-    DWORD ThreadId;
-    EXCEPTION_POINTERS* ExceptionPointers;
-    BOOL ClientPointers;
-  } info{GetCurrentThreadId(), pointers, FALSE};
-  BOOL ok = fn(GetCurrentProcess(), GetCurrentProcessId(), file, 0x1061, &info, nullptr, nullptr);
+  MINIDUMP_EXCEPTION_INFORMATION info{};
+  info.ThreadId = GetCurrentThreadId();
+  info.ExceptionPointers = pointers;
+  info.ClientPointers = FALSE;
+  BOOL ok = fn(GetCurrentProcess(), GetCurrentProcessId(), file, static_cast<MINIDUMP_TYPE>(0x1061),
+               &info, nullptr, nullptr);
   DWORD err = GetLastError();
   CloseHandle(file);
   if (ok)
@@ -207,6 +222,9 @@ void WriteMiniDump(EXCEPTION_POINTERS* pointers) {
 
 void WriteCrashReport(EXCEPTION_POINTERS* pointers) {
   if (!g_initialised || !pointers || !pointers->ExceptionRecord) return;
+  // A fault inside the report itself must not start another report.
+  static volatile LONG reporting = 0;
+  if (InterlockedExchange(&reporting, 1) != 0) return;
   EXCEPTION_RECORD* rec = pointers->ExceptionRecord;
   HMODULE module = nullptr;
   wchar_t name[MAX_PATH] = L"?";

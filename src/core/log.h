@@ -26,5 +26,8 @@ int FormatLogPrefix(wchar_t* out, size_t cap, const SYSTEMTIME& t, const wchar_t
 std::wstring ChooseLogFolder(const std::wstring& programFolder);
 // "Quorvane-crash-YYYYMMDD-HHMMSS.dmp"
 std::wstring CrashDumpName(const SYSTEMTIME& t);
+// Test hook: takes the log lock and keeps it until released, as a thread that
+// died inside Log would.
+void LogHoldLockForTest(bool hold);
 // A title cut to 60 characters plus "…" when longer.
 std::wstring ShortTitle(const std::wstring& title);

@@ -8,9 +8,11 @@
 //                                           a window of CLASS that appends one
 //                                           line per message it receives
 //   qvtools hang-window CLASS [SECONDS]     a window of CLASS that stops pumping
-//   qvtools crash [off]                     logs, then dies from an access
+//   qvtools crash on|off [locked]           logs, then dies from an access
 //                                           violation with the crash report on
-//                                           (logging switched off with "off")
+//                                           (logging switched off with "off";
+//                                           another thread holding the log lock
+//                                           with "locked")
 #include <windows.h>
 #include <shellapi.h>
 
@@ -143,6 +145,17 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     LogInit(L"shell");
     SetLogging(!(args.size() > 2 && args[2] == L"off"));
     Log(L"about to crash");
+    if (args.size() > 3 && args[3] == L"locked") {
+      // Another thread dies holding the log lock: the report must not wait forever.
+      HANDLE held = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+      CreateThread(nullptr, 0, [](void* ev) -> DWORD {
+        LogHoldLockForTest(true);
+        SetEvent(ev);
+        Sleep(INFINITE);
+        return 0;
+      }, held, 0, nullptr);
+      WaitForSingleObject(held, 5000);
+    }
     SetUnhandledExceptionFilter(CrashFilter);
     volatile int* p = nullptr;
     *p = 42;
