@@ -1,0 +1,56 @@
+// Idle cost of the shell: starts Quorvane.exe --no-watchdog, lets it settle,
+// then reports the CPU time it uses over a few seconds while nothing happens.
+// The shell should sleep in MsgWaitForMultipleObjectsEx: about zero.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+
+namespace {
+double CpuSeconds(HANDLE process) {
+  FILETIME created, exited, kernel, user;
+  if (!GetProcessTimes(process, &created, &exited, &kernel, &user)) return -1;
+  auto toSeconds = [](FILETIME f) {
+    return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e7;
+  };
+  return toSeconds(kernel) + toSeconds(user);
+}
+}  // namespace
+
+int main() {
+  wchar_t path[MAX_PATH];
+  GetModuleFileNameW(nullptr, path, MAX_PATH);
+  std::wstring dir = path;
+  dir = dir.substr(0, dir.find_last_of(L"\\/"));
+  std::wstring exe = dir + L"\\Quorvane.exe";
+  std::wstring cmd = L"\"" + exe + L"\" --no-watchdog";
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    std::printf("bench_idle_cpu: cannot start %ls\n", exe.c_str());
+    return 1;
+  }
+  HWND main = nullptr;
+  for (int i = 0; i < 200 && !main; ++i) {
+    Sleep(50);
+    main = FindWindowW(L"Quorvane.Main", nullptr);
+  }
+  if (!main) {
+    std::printf("bench_idle_cpu: the shell did not start\n");
+    TerminateProcess(pi.hProcess, 1);
+    return 1;
+  }
+  Sleep(2000);  // start-up work settles
+  const double seconds = 5.0;
+  double before = CpuSeconds(pi.hProcess);
+  Sleep(static_cast<DWORD>(seconds * 1000));
+  double after = CpuSeconds(pi.hProcess);
+  std::printf("bench_idle_cpu: shell used %.3f s of CPU in %.0f s idle (%.2f%%)\n", after - before, seconds,
+              100.0 * (after - before) / seconds);
+  PostMessageW(main, WM_QUIT, 0, 0);
+  WaitForSingleObject(pi.hProcess, 10000);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return 0;
+}
