@@ -161,3 +161,16 @@ void KillAllQuorvane() {
 }
 
 }  // namespace qvtest
+
+#include <gtest/gtest.h>
+
+#include "core/gfx.h"
+
+namespace {
+// Wine kills a process that exits with Direct2D/Direct3D objects alive, so
+// every test program lets go of the graphics context before it ends.
+struct ReleaseGraphics : ::testing::Environment {
+  void TearDown() override { Gfx::Get().ReleaseAll(); }
+};
+const auto* const kReleaseGraphics = ::testing::AddGlobalTestEnvironment(new ReleaseGraphics);
+}  // namespace
