@@ -301,3 +301,37 @@ TEST_F(SurfaceTest, ThemedDrawingRendersToPng) {
   text.Destroy();
   shapes.Destroy();
 }
+
+TEST_F(SurfaceTest, FramedWindowKeepsItsSizeAndClientImage) {
+  TestSurface w;
+  w.paint = [](ID2D1DeviceContext* dc) {
+    dc->FillRectangle(D2D1::RectF(0, 0, 1000, 1000), Gfx::Get().Brush(D2D1::ColorF(0, 0, 1, 1)));
+  };
+  ASSERT_TRUE(w.Create(L"Quorvane.TestFramed", L"framed", WS_POPUP | WS_CAPTION, WS_EX_NOACTIVATE, 300,
+                       300, 200, 150));
+  RECT client{};
+  GetClientRect(w.hwnd, &client);
+  RECT before{};
+  GetWindowRect(w.hwnd, &before);
+  w.Show();
+  PresentedImage img;
+  // Buffers of the outer size: the part that fits the window from the client
+  // origin shows, and the window keeps its size.
+  ASSERT_TRUE(qvtest::RenderAndRead(w, img));
+  EXPECT_GE(img.width, client.right);
+  EXPECT_LT(img.width, w.width);
+  RECT after{};
+  GetWindowRect(w.hwnd, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  w.width = client.right;
+  w.height = client.bottom;
+  ASSERT_TRUE(qvtest::RenderAndRead(w, img));
+  GetWindowRect(w.hwnd, &after);
+  EXPECT_EQ(after.right - after.left, before.right - before.left);
+  EXPECT_EQ(after.bottom - after.top, before.bottom - before.top);
+  EXPECT_EQ(img.width, client.right);
+  EXPECT_EQ(img.height, client.bottom);
+  EXPECT_EQ(img.At(0, 0), 0xFF0000FFu);
+  EXPECT_EQ(img.At(img.width - 1, img.height - 1), 0xFF0000FFu);
+  w.Destroy();
+}
