@@ -221,8 +221,9 @@ class LayeredBacking : public SurfaceBacking {
 
   bool Attach(HWND hwnd) override {
     // A window made before the presenter was chosen lacks the style.
-    LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-    if (!(ex & WS_EX_LAYERED)) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    DWORD want = PresenterExStyle(ex);
+    if (want != ex) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(want));
     return true;
   }
 
@@ -388,7 +389,10 @@ std::unique_ptr<SurfaceBacking> CreateBacking(HWND, int width, int height) {
   return nullptr;
 }
 
-DWORD PresenterExStyle() { return g_kind == PresenterKind::Layered ? WS_EX_LAYERED : 0; }
+DWORD PresenterExStyle(DWORD exStyle) {
+  if (g_kind != PresenterKind::Layered) return exStyle;
+  return (exStyle | WS_EX_LAYERED) & ~static_cast<DWORD>(WS_EX_NOREDIRECTIONBITMAP);
+}
 
 HRESULT PresentBacking(SurfaceBacking& b, HWND hwnd) {
   if (FAILED(g_failNext)) {

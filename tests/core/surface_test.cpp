@@ -185,6 +185,8 @@ TEST_F(SurfaceTest, PresentedPixelsArePremultiplied) {
   ASSERT_TRUE(w.CreatePopup(50, 50, 16, 16));
   if (CurrentPresenter() == PresenterKind::Layered) {
     EXPECT_TRUE(GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
+    EXPECT_EQ(PresenterExStyle(WS_EX_NOREDIRECTIONBITMAP | WS_EX_TOPMOST),
+              static_cast<DWORD>(WS_EX_LAYERED | WS_EX_TOPMOST));
   }
   KeepPresentedCopies(true);
   w.Show();
@@ -333,5 +335,20 @@ TEST_F(SurfaceTest, FramedWindowKeepsItsSizeAndClientImage) {
   EXPECT_EQ(img.height, client.bottom);
   EXPECT_EQ(img.At(0, 0), 0xFF0000FFu);
   EXPECT_EQ(img.At(img.width - 1, img.height - 1), 0xFF0000FFu);
+  w.Destroy();
+}
+
+TEST_F(SurfaceTest, WindowMadeBeforeThePresenterGetsItsStyle) {
+  if (CurrentPresenter() != PresenterKind::Layered) GTEST_SKIP() << "composition presenter";
+  TestSurface w;
+  ASSERT_TRUE(w.CreatePopup(0, 0, 6, 6));
+  LONG_PTR ex = GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE);
+  SetWindowLongPtrW(w.hwnd, GWL_EXSTYLE, (ex & ~WS_EX_LAYERED) | WS_EX_NOREDIRECTIONBITMAP);
+  w.Show();
+  PresentedImage img;
+  ASSERT_TRUE(qvtest::RenderAndRead(w, img));
+  ex = GetWindowLongPtrW(w.hwnd, GWL_EXSTYLE);
+  EXPECT_TRUE(ex & WS_EX_LAYERED);
+  EXPECT_FALSE(ex & WS_EX_NOREDIRECTIONBITMAP);
   w.Destroy();
 }
