@@ -4,6 +4,7 @@
 #include <cwchar>
 #include <memory>
 
+#include "core/config.h"
 #include "core/presenter.h"
 #include "gfx_fixture.h"
 #include "support/test_support.h"
@@ -254,6 +255,17 @@ TEST_F(SurfaceTest, ListHoldsLiveSurfacesInConstructionOrder) {
 // Draws two small scenes with the theme and writes them as PNG files to look at.
 TEST_F(SurfaceTest, ThemedDrawingRendersToPng) {
   Gfx& g = Gfx::Get();
+  // Light theme: dark text on the light card below.
+  int theme = g_config.Theme;
+  g_config.Theme = 1;
+  g.ApplyTheme();
+  struct Restore {
+    int theme;
+    ~Restore() {
+      g_config.Theme = theme;
+      Gfx::Get().ApplyTheme();
+    }
+  } restore{theme};
   std::wstring dir = qvtest::NewTempDir(L"surfaces");
 
   TestSurface text;
