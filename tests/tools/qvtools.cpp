@@ -13,6 +13,18 @@
 //                                           (logging switched off with "off";
 //                                           another thread holding the log lock
 //                                           with "locked")
+//   qvtools app-windows CLASS COUNT LOGFILE [SECONDS]
+//                                           COUNT visible application windows
+//                                           of CLASS titled "CLASS N"; logs
+//                                           "close N" per WM_CLOSE and ends
+//                                           when all are closed
+//   qvtools drag-files X0 Y0 X1 Y1 LISTFILE
+//                                           drags the files listed in
+//                                           LISTFILE (UTF-8, one per line)
+//                                           as CF_HDROP only, from (X0,Y0) to
+//                                           (X1,Y1), driven by SendInput; the
+//                                           exit code is 100 + the effect of
+//                                           a drop, 10 for a cancelled drag
 #include <windows.h>
 #include <shellapi.h>
 
@@ -22,6 +34,7 @@
 #include <vector>
 
 #include "core/log.h"
+#include "qvtools_dock.h"
 
 namespace {
 std::vector<std::wstring> Args() {
@@ -141,6 +154,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Sleep(seconds * 1000);
     return 0;
   }
+  if (mode == L"app-windows" && args.size() > 4)
+    return QvToolsAppWindows(args[2], _wtoi(args[3].c_str()), args[4],
+                             args.size() > 5 ? _wtoi(args[5].c_str()) : 60);
+  if (mode == L"drag-files" && args.size() > 6)
+    return QvToolsDragFiles(_wtoi(args[2].c_str()), _wtoi(args[3].c_str()), _wtoi(args[4].c_str()),
+                            _wtoi(args[5].c_str()), args[6]);
   if (mode == L"crash") {
     LogInit(L"shell");
     SetLogging(!(args.size() > 2 && args[2] == L"off"));
