@@ -264,7 +264,7 @@ TEST_F(DockWindowOps, RaiseAllPutsTheMostRecentOnTopAndActivatesIt) {
   RaiseWindows({}, [&](HWND) { FAIL() << "nothing to raise, nothing to activate"; });
 }
 
-TEST_F(DockWindowOps, MinimizeAllThenRestoreFirstAndCloseAll) {
+TEST_F(DockWindowOps, MinimizeAllThenRestoreTheFirst) {
   MinimizeWindows(NonMinimizedWindows(windows_));
   ASSERT_TRUE(qvtest::WaitFor(
       [&] { return IsIconic(windows_[0]) && IsIconic(windows_[1]) && IsIconic(windows_[2]); }, 5000));
@@ -275,7 +275,9 @@ TEST_F(DockWindowOps, MinimizeAllThenRestoreFirstAndCloseAll) {
   ShowWindowAsync(windows_[0], SW_RESTORE);
   ASSERT_TRUE(qvtest::WaitFor([&] { return !IsIconic(windows_[0]); }, 5000));
   EXPECT_EQ(NonMinimizedWindows(windows_), std::vector<HWND>{windows_[0]});
+}
 
+TEST_F(DockWindowOps, CloseAllClosesEveryWindow) {
   CloseWindows(windows_);
   EXPECT_EQ(proc_->Wait(10000), 0);
   std::string log = Log();

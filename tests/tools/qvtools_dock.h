@@ -33,9 +33,12 @@ inline int& AppWindowsLeft() {
 
 inline LRESULT CALLBACK AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CLOSE) {
+    if (GetWindowLongPtrW(hwnd, GWLP_USERDATA) < 0) return 0;  // closed already
     AppendLogLine(AppLog(), "close " + std::to_string(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
-    DestroyWindow(hwnd);
-    if (--AppWindowsLeft() <= 0) PostQuitMessage(0);
+    // Destroying a mapped window waits two seconds for a window manager that
+    // Xvfb does not have; the windows go with the process instead.
+    SetWindowLongPtrW(hwnd, GWLP_USERDATA, -1);
+    if (--AppWindowsLeft() <= 0) ExitProcess(0);
     return 0;
   }
   return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -214,7 +217,7 @@ inline int QvToolsAppWindows(const std::wstring& cls, int count, const std::wstr
                                 100 + 40 * i, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
     if (!hwnd) return 3;
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, i);
-    ShowWindow(hwnd, SW_SHOWNORMAL);
+    ShowWindow(hwnd, SW_SHOWNOACTIVATE);
     ++AppWindowsLeft();
   }
   AppendLogLine(log, "ready");
