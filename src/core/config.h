@@ -212,5 +212,10 @@ struct Config {
   static std::vector<DisplayIdEntry> EnumDisplayIds();
 };
 
+// The data folder under parent (the roaming application-data folder, or the
+// temporary folder when that is unavailable): parent + "\Quorvane", moved
+// there from the former "\Brisalunde" once, created when missing.
+std::wstring DataDirUnder(const std::wstring& parent);
+
 // The process-wide settings.
 extern Config g_config;
