@@ -216,6 +216,8 @@ struct Config {
 // temporary folder when that is unavailable): parent + "\Quorvane", moved
 // there from the former "\Brisalunde" once, created when missing.
 std::wstring DataDirUnder(const std::wstring& parent);
+// The data folder; the same as Config::DataDir.
+inline std::wstring DataDir() { return Config::DataDir(); }
 
 // The process-wide settings.
 extern Config g_config;
