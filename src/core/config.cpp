@@ -16,7 +16,7 @@ namespace {
 
 // One row of the static option table: everything but the record. Binding
 // it to a Config turns the member pointer into a field pointer.
-struct OptionSpec {
+struct OptionRow {
   const wchar_t* section;
   const wchar_t* key;
   const wchar_t* label;
@@ -35,21 +35,21 @@ constexpr int32_t ChoiceMax(const wchar_t* choices) {
   return bars;
 }
 
-constexpr OptionSpec Toggle(const wchar_t* section, const wchar_t* key, const wchar_t* label,
+constexpr OptionRow Toggle(const wchar_t* section, const wchar_t* key, const wchar_t* label,
                             uint8_t Config::*field) {
   return {section, key, label, kOptToggle, field, nullptr, 0, 0, 0, nullptr, nullptr};
 }
-constexpr OptionSpec Slider(const wchar_t* section, const wchar_t* key, const wchar_t* label,
+constexpr OptionRow Slider(const wchar_t* section, const wchar_t* key, const wchar_t* label,
                             int32_t Config::*field, int32_t min, int32_t max, int32_t step,
                             const wchar_t* suffix) {
   return {section, key, label, kOptSlider, nullptr, field, min, max, step, nullptr, suffix};
 }
-constexpr OptionSpec Choice(const wchar_t* section, const wchar_t* key, const wchar_t* label,
+constexpr OptionRow Choice(const wchar_t* section, const wchar_t* key, const wchar_t* label,
                             int32_t Config::*field, const wchar_t* choices) {
   return {section, key, label, kOptChoice, nullptr, field, 0, ChoiceMax(choices), 1, choices,
           nullptr};
 }
-constexpr OptionSpec Colour(const wchar_t* section, const wchar_t* key, const wchar_t* label,
+constexpr OptionRow Colour(const wchar_t* section, const wchar_t* key, const wchar_t* label,
                             int32_t Config::*field) {
   return {section, key, label, kOptColour, nullptr, field, 0, 16777215, 1, nullptr, nullptr};
 }
@@ -63,7 +63,7 @@ constexpr const wchar_t* kChords = L"Ctrl+Alt|Ctrl+Mayús|Ctrl+Alt+Mayús|Ningun
 constexpr const wchar_t* kLetters = L"A|B|C|D|E|F|G|H|I|J|K|L|M|N|O|P|Q|R|S|T|U|V|W|X|Y|Z";
 
 using C = Config;
-const OptionSpec kOptions[] = {
+const OptionRow kOptions[] = {
     // General
     Toggle(kGeneral, L"StartWithWindows", L"Iniciar con Windows", &C::StartWithWindows),
     Toggle(kGeneral, L"HideTaskbar",
@@ -220,11 +220,11 @@ const wchar_t* const kPerScreenKeys[] = {
 
 int32_t ClampTo(int32_t v, int32_t min, int32_t max) { return v < min ? min : v > max ? max : v; }
 
-int32_t ReadSpec(const Config& c, const OptionSpec& s) {
+int32_t ReadRow(const Config& c, const OptionRow& s) {
   return s.toggle ? static_cast<int32_t>(c.*s.toggle) : c.*s.number;
 }
 
-void StoreSpec(Config& c, const OptionSpec& s, int32_t v) {
+void StoreRow(Config& c, const OptionRow& s, int32_t v) {
   if (s.toggle) c.*s.toggle = v != 0 ? 1 : 0;
   else c.*s.number = ClampTo(v, s.min, s.max);
 }
@@ -319,7 +319,7 @@ void OptionDesc::Set(int32_t v) const {
 std::vector<OptionDesc> BuildOptionTable(Config& c) {
   std::vector<OptionDesc> table;
   table.reserve(std::size(kOptions));
-  for (const OptionSpec& s : kOptions) {
+  for (const OptionRow& s : kOptions) {
     OptionDesc d;
     d.section = s.section;
     d.key = s.key;
@@ -371,11 +371,11 @@ void Config::Load() { Load(SettingsPath(), MonitorCount()); }
 void Config::Load(const std::wstring& path, int monitorCount) {
   const bool existed = FileExists(path);
 
-  for (const OptionSpec& s : kOptions) {
-    int32_t def = ReadSpec(*this, s);
+  for (const OptionRow& s : kOptions) {
+    int32_t def = ReadRow(*this, s);
     std::wstring legacy = LegacyKey(s.key);
     if (!legacy.empty()) def = ReadIniInt(path, L"Noch", legacy, def);
-    StoreSpec(*this, s, ReadIniInt(path, s.section, s.key, def));
+    StoreRow(*this, s, ReadIniInt(path, s.section, s.key, def));
   }
 
   FontFamily = ReadIniString(path, kGeneral, L"FontFamily", L"");
@@ -424,7 +424,7 @@ void Config::Load(const std::wstring& path, int monitorCount) {
 void Config::Save() const { Save(SettingsPath(), MonitorCount()); }
 
 void Config::Save(const std::wstring& path, int monitorCount) const {
-  for (const OptionSpec& s : kOptions) WriteIniInt(path, s.section, s.key, ReadSpec(*this, s));
+  for (const OptionRow& s : kOptions) WriteIniInt(path, s.section, s.key, ReadRow(*this, s));
 
   WriteIniString(path, kGeneral, L"FontFamily", FontFamily);
   WriteIniString(path, kGeneral, L"MenuExclude", MenuExclude);
@@ -561,7 +561,7 @@ void Config::LoadScreenSets(const std::wstring& path, int monitorCount) {
     else continue;
     if (StartsWith(id, L"\\\\.\\") || StartsWith(id, L"\\\\?\\")) id = StableDisplayId(id);
     std::map<std::wstring, int32_t>& values = ScreenSets[id];
-    for (const OptionSpec& s : kOptions) {
+    for (const OptionRow& s : kOptions) {
       if (!IsPerScreenKey(s.key)) continue;
       int v = ReadIniInt(path, name, s.key, kUnsetOverride);
       std::wstring legacy = LegacyKey(s.key);

@@ -85,6 +85,8 @@ TEST(Json, NumberValues) {
       {"-1e400", -INFINITY}, {"1e-400", 0}, {"INF", INFINITY}, {"-inFinity", -INFINITY},
       {"1.7976931348623157e308", 1.7976931348623157e308},
       {"4.9e-324", 4.9e-324},
+      {"1.e5", 1e5},     {".5e1", 5},       {"-.5", -0.5},    {"00.10", 0.1},  {"0x1.8p1", 3},
+      {"0x10p-2", 4},    {"\v7", 7},
   };
   for (const auto& [text, expected] : cases) {
     JsonCursor c{text.data(), text.data() + text.size(), 0, true};
