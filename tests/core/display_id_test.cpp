@@ -261,3 +261,23 @@ TEST(DisplayIdSystem, ListMonitorsPrintsStableIds) {
       << std::string(bytes.begin(), bytes.end());
   DeleteFileW(out.c_str());
 }
+
+TEST(DisplayIdSystem, PerDisplayValuesFollowTheMonitorNotTheDeviceName) {
+  SetDisplayIdSource(nullptr);
+  std::wstring dir = qvtest::NewTempDir(L"screens");
+  std::wstring path = dir + L"\\settings.ini";
+  // A legacy section named by the GDI device name is read under the stable id.
+  std::string text = "[Monitor \\\\.\\DISPLAY1]\r\nIconSize=100\r\nMagnifiedSize=50\r\n";
+  qvtest::WriteFileBytes(path, text);
+  Config c;
+  c.Load(path, 1);
+  ASSERT_EQ(c.ScreenSets.count(L"MON:Default_Monitor:noserial"), 1u);
+  Config d = Config::ForDisplay(c, L"\\\\.\\DISPLAY1");
+  EXPECT_EQ(d.IconSize, 100);
+  EXPECT_EQ(d.MagnifiedSize, 100);
+  c.Save(path, 1);
+  EXPECT_EQ(GetPrivateProfileIntW(L"Monitor@1 MON:Default_Monitor:noserial", L"IconSize", 0,
+                                  path.c_str()),
+            100u);
+  qvtest::RemoveTree(dir);
+}
