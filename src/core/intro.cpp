@@ -1,11 +1,14 @@
 #include "core/intro.h"
 
+#include <d2d1_1.h>
+#include <d2d1helper.h>
 #include <dwmapi.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "core/config.h"
+#include "core/gfx.h"
 #include "core/util.h"
 
 // ---------------------------------------------------------------------------
@@ -191,6 +194,46 @@ Scene FarewellScene(float t, float W, float H) {
 }  // namespace Fx
 
 // ---------------------------------------------------------------------------
+// Options and displays.
+
+namespace {
+// The effect options of the settings record; a record without them (an older
+// layout) plays with the defaults.
+template <class C>
+IntroOptions ReadIntroOptions(const C& c) {
+  IntroOptions o;
+  if constexpr (requires { c.IntroSpeed; }) o.speed = static_cast<int>(c.IntroSpeed);
+  if constexpr (requires { c.IntroColor; }) o.color = static_cast<int>(c.IntroColor);
+  if constexpr (requires { c.IntroTiles; }) o.tiles = static_cast<int>(c.IntroTiles);
+  if constexpr (requires { c.IntroTileColor; }) o.tileColor = static_cast<uint32_t>(c.IntroTileColor);
+  return o;
+}
+
+BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (GetMonitorInfoW(monitor, &mi)) reinterpret_cast<std::vector<RECT>*>(data)->push_back(mi.rcMonitor);
+  return TRUE;
+}
+
+D2D1_COLOR_F ToColour(const Fx::Rgb& c, float alpha) {
+  return D2D1_COLOR_F{c.r / 255.f, c.g / 255.f, c.b / 255.f, alpha};
+}
+
+constexpr DWORD kFxExStyle = WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_EX_TOOLWINDOW |
+                             WS_EX_TRANSPARENT | WS_EX_TOPMOST;
+constexpr UINT_PTR kFarewellTimer = 1;
+}  // namespace
+
+IntroOptions IntroOptionsFromConfig() { return ReadIntroOptions(g_config); }
+
+std::vector<RECT> EffectMonitorRects() {
+  std::vector<RECT> rects;
+  EnumDisplayMonitors(nullptr, nullptr, CollectMonitor, reinterpret_cast<LPARAM>(&rects));
+  return rects;
+}
+
+// ---------------------------------------------------------------------------
 // Windows.
 
 std::vector<std::unique_ptr<IntroWindow>>& IntroWindows() {
@@ -203,6 +246,273 @@ std::vector<std::unique_ptr<FarewellWindow>>& FarewellWindows() {
   return list;
 }
 
-double ShowIntro() { return 0.0; }
-void DestroyIntro() {}
-void DestroyFarewell() {}
+double ShowIntro() { return ShowIntroOn(EffectMonitorRects(), IntroOptionsFromConfig()); }
+
+double ShowIntroOn(const std::vector<RECT>& monitors, const IntroOptions& options) {
+  DestroyIntro();
+  const double start = NowSeconds();
+  const float factor = Fx::SpeedFactor(options.speed);
+  for (const RECT& r : monitors) {
+    auto w = std::make_unique<IntroWindow>();
+    w->options = options;
+    // One pixel shorter than the display.
+    if (!w->Create(L"Quorvane.Intro", L"", WS_POPUP, kFxExStyle, r.left, r.top, r.right - r.left,
+                   r.bottom - r.top - 1, nullptr, 0))
+      continue;
+    SetWindowPos(w->hwnd, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top - 1,
+                 SWP_NOACTIVATE);
+    w->start = w->now = start;
+    ShowWindow(w->hwnd, SW_SHOWNOACTIVATE);
+    w->dirty = true;
+    IntroWindows().push_back(std::move(w));
+  }
+  return IntroWindows().empty() ? 0.0 : Fx::IntroHoldUntil(start, factor);
+}
+
+void ShowFarewell(std::function<void()> action, int variant) {
+  ShowFarewellOn(EffectMonitorRects(), IntroOptionsFromConfig(), std::move(action), variant);
+}
+
+void ShowFarewellOn(const std::vector<RECT>& monitors, const IntroOptions& options,
+                    std::function<void()> action, int variant) {
+  if (!FarewellWindows().empty()) {
+    // One farewell at a time; a second request still does what it asks
+    // (dropping "Bloquear pantalla" would leave the computer unlocked).
+    if (action) action();
+    return;
+  }
+  const double start = NowSeconds();
+  const float speed = Fx::FarewellSpeed(options.speed, variant);
+  const bool noAction = !action;
+  bool gaveAction = false;
+  for (const RECT& r : monitors) {
+    auto w = std::make_unique<FarewellWindow>();
+    w->options = options;
+    if (!w->Create(L"Quorvane.Farewell", L"", WS_POPUP, kFxExStyle, r.left, r.top, r.right - r.left,
+                   r.bottom - r.top, nullptr, 0))
+      continue;
+    SetWindowPos(w->hwnd, HWND_TOPMOST, r.left, r.top, r.right - r.left, r.bottom - r.top,
+                 SWP_NOACTIVATE);
+    w->variant = static_cast<uint8_t>(variant == 1 ? 1 : 0);
+    w->start = w->now = start;
+    w->noAction = noAction;
+    w->speed = speed;
+    if (!gaveAction) {
+      w->action = action;
+      gaveAction = true;
+    }
+    ShowWindow(w->hwnd, SW_SHOWNOACTIVATE);
+    w->dirty = true;
+    FarewellWindows().push_back(std::move(w));
+  }
+  if (!gaveAction && action) action();
+}
+
+void DestroyIntro() {
+  auto list = std::move(IntroWindows());
+  IntroWindows().clear();
+  list.clear();
+}
+
+void DestroyFarewell() {
+  auto list = std::move(FarewellWindows());
+  FarewellWindows().clear();
+  list.clear();
+}
+
+LRESULT FxWindow::PassThroughProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCHITTEST) return HTTRANSPARENT;
+  if (msg == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
+  return DefaultProc(msg, wParam, lParam);
+}
+
+IntroWindow::~IntroWindow() { Destroy(); }
+
+bool IntroWindow::Animate(double frameNow, float) {
+  now = frameNow;
+  if (done || !hwnd || !IsWindowVisible(hwnd)) return false;
+  if (Fx::IntroRunning(now, start, Fx::SpeedFactor(options.speed))) {
+    dirty = true;
+    return true;
+  }
+  done = true;
+  ShowWindow(hwnd, SW_HIDE);
+  bool all = true;
+  for (auto& w : IntroWindows())
+    if (!w->done) all = false;
+  if (all) PostToUi([] { DestroyIntro(); });
+  return false;
+}
+
+LRESULT IntroWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return PassThroughProc(msg, wParam, lParam);
+}
+
+void IntroWindow::Paint(ID2D1DeviceContext* dc) {
+  float t = static_cast<float>((std::max(now, start) - start) * Fx::SpeedFactor(options.speed));
+  PaintScene(dc, Fx::IntroScene(t, static_cast<float>(width), static_cast<float>(height)));
+}
+
+FarewellWindow::~FarewellWindow() {
+  action = nullptr;
+  Destroy();
+}
+
+bool FarewellWindow::Animate(double frameNow, float) {
+  if (!done) now = frameNow;
+  if (done || !hwnd) return false;
+  if (Fx::FarewellRunning(now, start, speed)) {
+    dirty = true;
+    return true;
+  }
+  done = true;
+  dirty = true;  // the black last frame
+  if (action) {
+    auto run = std::move(action);
+    action = nullptr;
+    PostToUi(std::move(run));
+  }
+  holdMs = Fx::FarewellHoldMs(noAction, variant);
+  SetTimer(hwnd, kFarewellTimer, holdMs, nullptr);
+  return false;
+}
+
+LRESULT FarewellWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_TIMER && wParam == kFarewellTimer) {
+    KillTimer(hwnd, kFarewellTimer);
+    PostToUi([] { DestroyFarewell(); });
+    return 0;
+  }
+  return PassThroughProc(msg, wParam, lParam);
+}
+
+void FarewellWindow::Paint(ID2D1DeviceContext* dc) {
+  float t = done ? Fx::kFarewellEnd : static_cast<float>((std::max(now, start) - start) * speed);
+  PaintScene(dc, Fx::FarewellScene(t, static_cast<float>(width), static_cast<float>(height)));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing shared by both effects.
+
+namespace {
+ID2D1LinearGradientBrush* MakeGradient(ID2D1DeviceContext* dc, D2D1_POINT_2F from, D2D1_POINT_2F to,
+                                       const D2D1_GRADIENT_STOP* stops, UINT count) {
+  ID2D1GradientStopCollection* collection = nullptr;
+  if (FAILED(dc->CreateGradientStopCollection(stops, count, &collection)) || !collection) return nullptr;
+  ID2D1LinearGradientBrush* brush = nullptr;
+  dc->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(from, to), collection, &brush);
+  collection->Release();
+  return brush;
+}
+
+void FillGradient(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, D2D1_POINT_2F from, D2D1_POINT_2F to,
+                  const D2D1_GRADIENT_STOP* stops, UINT count) {
+  if (ID2D1LinearGradientBrush* brush = MakeGradient(dc, from, to, stops, count)) {
+    dc->FillRectangle(rect, brush);
+    brush->Release();
+  }
+}
+}  // namespace
+
+void FxWindow::PaintScene(ID2D1DeviceContext* dc, const Fx::Scene& sc) {
+  const float W = sc.W, H = sc.H;
+  if (sc.dim > 0.f)
+    if (ID2D1SolidColorBrush* br = Gfx::Get().Brush(D2D1_COLOR_F{0, 0, 0, sc.dim}))
+      dc->FillRectangle(D2D1::RectF(0, 0, W, H), br);
+  if (sc.edgeBeforeTiles) DrawEdgeGlow(dc, sc.edgeIntensity, sc.edgeLength);
+
+  Fx::Rgb colours[4];
+  for (int i = 0; i < 4; ++i) colours[i] = Fx::TileColour(i, options.tiles, options.tileColor);
+  const float S = sc.S;
+  if (sc.haloAlpha > 0.f) {
+    for (int n = 4; n >= 1; --n) {
+      float grow = n * 0.18f * S;
+      for (int i = 0; i < 4; ++i) {
+        const Fx::Tile& tile = sc.tiles[i];
+        D2D1_RECT_F r = D2D1::RectF(tile.left - grow, tile.restTop - grow, tile.left + S + grow,
+                                    tile.restTop + S + grow);
+        FillRoundRect(dc, r, 0.2f * S + grow, ToColour(colours[i], sc.haloAlpha));
+      }
+    }
+  }
+  for (int i = 0; i < 4; ++i) {
+    const Fx::Tile& tile = sc.tiles[i];
+    if (tile.alpha <= 0.003f) continue;
+    if (tile.trail && tile.trailFrom != tile.trailTo) {
+      D2D1_GRADIENT_STOP stops[2] = {{0.f, ToColour(colours[i], tile.trailAlpha)},
+                                     {1.f, ToColour(colours[i], 0.f)}};
+      float x0 = tile.left + 0.15f * S, x1 = tile.left + 0.85f * S;
+      D2D1_RECT_F strip = D2D1::RectF(x0, std::min(tile.trailFrom, tile.trailTo), x1,
+                                      std::max(tile.trailFrom, tile.trailTo));
+      FillGradient(dc, strip, D2D1::Point2F(x0, tile.trailFrom), D2D1::Point2F(x0, tile.trailTo),
+                   stops, 2);
+    }
+    D2D1_RECT_F r = D2D1::RectF(tile.left, tile.top, tile.left + S, tile.top + S);
+    FillRoundRect(dc, r, 0.1f * S, ToColour(colours[i], tile.alpha));
+    DrawShine(dc, D2D1::RoundedRect(r, 0.1f * S, 0.1f * S), sc.shine, tile.alpha, sc.A);
+  }
+  if (!sc.edgeBeforeTiles) DrawEdgeGlow(dc, sc.edgeIntensity, sc.edgeLength);
+  if (sc.flash > 0.f) DrawCentreFlash(dc, sc.flash, sc.A, sc.G);
+}
+
+void FxWindow::DrawEdgeGlow(ID2D1DeviceContext* dc, float I, float L) {
+  if (I <= 0.003f) return;
+  const float W = static_cast<float>(width), H = static_cast<float>(height);
+  const float D = 0.09f * std::min(W, H);
+  const float x0 = (W - L) / 2, x1 = x0 + L;
+  const Fx::Rgb c = Fx::EdgeColour(options.color, Fx::ReadColorization);
+  D2D1_COLOR_F base = ToColour(c, 1.f);
+  auto with = [&](float a) { return D2D1_COLOR_F{base.r, base.g, base.b, a}; };
+  D2D1_COLOR_F light{std::floor((0.5f * base.r + 0.5f) * 255.f) / 255.f,
+                     std::floor((0.5f * base.g + 0.5f) * 255.f) / 255.f,
+                     std::floor((0.5f * base.b + 0.5f) * 255.f) / 255.f, I};
+  const float lineDepth = std::max(2.f, 3.f * scale);
+  for (int edge = 0; edge < 2; ++edge) {
+    const bool top = edge == 0;
+    const float e = top ? 0.f : H, inner = top ? D : H - D;
+    D2D1_RECT_F strip = D2D1::RectF(x0, std::min(e, inner), x1, std::max(e, inner));
+    D2D1_GRADIENT_STOP v[2] = {{0.f, with(0.55f * I)}, {1.f, with(0.f)}};
+    FillGradient(dc, strip, D2D1::Point2F(x0, e), D2D1::Point2F(x0, inner), v, 2);
+    D2D1_GRADIENT_STOP h[3] = {{0.f, with(0.f)}, {0.5f, with(0.35f * I)}, {1.f, with(0.f)}};
+    FillGradient(dc, strip, D2D1::Point2F(x0, e), D2D1::Point2F(x1, e), h, 3);
+    D2D1_RECT_F line = top ? D2D1::RectF(x0, 0, x1, lineDepth) : D2D1::RectF(x0, H - lineDepth, x1, H);
+    D2D1_COLOR_F clear = light;
+    clear.a = 0.f;
+    D2D1_GRADIENT_STOP l[3] = {{0.f, clear}, {0.5f, light}, {1.f, clear}};
+    FillGradient(dc, line, D2D1::Point2F(x0, e), D2D1::Point2F(x1, e), l, 3);
+  }
+}
+
+void FxWindow::DrawCentreFlash(ID2D1DeviceContext* dc, float F, float A, float G) {
+  const float W = static_cast<float>(width), H = static_cast<float>(height);
+  const float h = 0.5f * G + 1.5f;
+  const D2D1_COLOR_F clear{1, 1, 1, 0}, bright{1, 1, 1, 0.55f * F};
+  D2D1_GRADIENT_STOP left[2] = {{0.f, clear}, {1.f, bright}};
+  FillGradient(dc, D2D1::RectF(W / 2 - A, H / 2 - h, W / 2, H / 2 + h), D2D1::Point2F(W / 2 - A, H / 2),
+               D2D1::Point2F(W / 2, H / 2), left, 2);
+  D2D1_GRADIENT_STOP right[2] = {{0.f, bright}, {1.f, clear}};
+  FillGradient(dc, D2D1::RectF(W / 2, H / 2 - h, W / 2 + A, H / 2 + h), D2D1::Point2F(W / 2, H / 2),
+               D2D1::Point2F(W / 2 + A, H / 2), right, 2);
+}
+
+void FxWindow::DrawShine(ID2D1DeviceContext* dc, const D2D1_ROUNDED_RECT& tile, float s, float a,
+                         float A) {
+  if (!(s > 0.f && s < 1.f)) return;
+  const float W = static_cast<float>(width), H = static_cast<float>(height);
+  const float x = W / 2 - 1.4f * A + 2.8f * A * SmoothStep(s);
+  ID2D1Factory* factory = nullptr;
+  dc->GetFactory(&factory);
+  if (!factory) return;
+  ID2D1RoundedRectangleGeometry* geometry = nullptr;
+  factory->CreateRoundedRectangleGeometry(tile, &geometry);
+  factory->Release();
+  if (!geometry) return;
+  D2D1_GRADIENT_STOP stops[3] = {{0.f, {1, 1, 1, 0}}, {0.5f, {1, 1, 1, 0.75f * a}}, {1.f, {1, 1, 1, 0}}};
+  if (ID2D1LinearGradientBrush* brush =
+          MakeGradient(dc, D2D1::Point2F(x - 0.35f * A, H / 2 - 0.35f * A),
+                       D2D1::Point2F(x + 0.35f * A, H / 2 + 0.35f * A), stops, 3)) {
+    dc->FillGeometry(geometry, brush);
+    brush->Release();
+  }
+  geometry->Release();
+}

@@ -94,6 +94,7 @@ class FxWindow : public SurfaceWindow {
   double start = 0;
   bool done = false;
   IntroOptions options;
+  double now = 0;  // the frame time of the last Animate, which Paint draws
 
  protected:
   void PaintScene(ID2D1DeviceContext* dc, const Fx::Scene& scene);
