@@ -7,9 +7,13 @@ struct Config {
   // General
   uint8_t StartWithWindows = 0;
   uint8_t HideTaskbar = 1;
+  int32_t Theme = 0;
+  int32_t Accent = 0;
+  int32_t Blur = 1;
   uint8_t TrimMemory = 1;
   uint8_t AutoUpdate = 1;
   uint8_t Logging = 1;
+  std::wstring FontFamily;
   uint8_t ShowIntro = 1;
   int32_t MissionControlKey = 0;
   // Dock
