@@ -466,7 +466,7 @@ void FxWindow::DrawEdgeGlow(ID2D1DeviceContext* dc, float I, float L) {
   D2D1_COLOR_F light{std::floor((0.5f * base.r + 0.5f) * 255.f) / 255.f,
                      std::floor((0.5f * base.g + 0.5f) * 255.f) / 255.f,
                      std::floor((0.5f * base.b + 0.5f) * 255.f) / 255.f, I};
-  const float lineDepth = std::max(2.f, 3.f * scale);
+  const float lineDepth = std::max(2.f, 3.f * s);
   for (int edge = 0; edge < 2; ++edge) {
     const bool top = edge == 0;
     const float e = top ? 0.f : H, inner = top ? D : H - D;

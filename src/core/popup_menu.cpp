@@ -32,6 +32,7 @@ PopupMenuState& State() {
 }
 
 uint64_t g_nextSerial = 1;
+bool g_failCreation = false;
 
 void PostRetiredDeletion() {
   if (State().retired.empty()) return;
@@ -95,10 +96,11 @@ bool MenuLevel::Open(std::vector<MenuItem> items, POINT point, int flags, uint64
   level->serial = g_nextSerial++;
   DWORD ex = WS_EX_NOREDIRECTIONBITMAP | WS_EX_TOOLWINDOW | WS_EX_TOPMOST;
   if (depth > 0) ex |= WS_EX_NOACTIVATE;
+  if (g_failCreation) return false;
   if (!level->Create(L"Quorvane.Menu", L"", WS_POPUP, ex, point.x, point.y, 10, 10, nullptr,
                      CS_DROPSHADOW))
     return false;
-  const float s = level->scale;
+  const float s = level->s;
   int w = MenuLayout::LevelWidth(
       level->items, s, [s](const std::wstring& t, bool bold) { return Measure(t, bold, s); });
   int h = MenuLayout::LevelHeight(level->items, s);
@@ -183,7 +185,7 @@ void MenuLevel::OpenSubmenu(int index) {
     openChild = index;
     RECT r{};
     GetWindowRect(hwnd, &r);
-    POINT at = MenuLayout::SubmenuPoint(r, rows[index].top, scale);
+    POINT at = MenuLayout::SubmenuPoint(r, rows[index].top, s);
     MenuLevel::Open(std::move(list), at, 0, depth + 1, r.left);
   }
   dirty = true;
@@ -215,7 +217,7 @@ void MenuLevel::SetSliderFromX(float x) {
   if (hover < 0 || hover >= static_cast<int>(items.size())) return;
   MenuItem& it = items[hover];
   if (it.kind != MenuKind::Slider) return;
-  float v = MenuLayout::SliderFromX(x, width, scale);
+  float v = MenuLayout::SliderFromX(x, width, s);
   it.sliderValue = v;
   if (it.onSlider) {
     auto fn = it.onSlider;
@@ -360,7 +362,7 @@ LRESULT MenuLevel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void MenuLevel::Paint(ID2D1DeviceContext* dc) {
   Gfx& g = Gfx::Get();
-  const float s = scale;
+  const float s = this->s;
   const float W = static_cast<float>(width), H = static_cast<float>(height);
   const bool dark = g.dark;
   const float radius = (IsWindows11() ? 8.f : 7.f) * s;
@@ -494,6 +496,14 @@ void Close(bool giveFocusBack) {
 }
 
 bool IsOpen() { return !State().levels.empty(); }
+
+std::vector<MenuLevel*> OpenLevels() {
+  std::vector<MenuLevel*> out;
+  for (auto& level : State().levels) out.push_back(level.get());
+  return out;
+}
+
+void FailLevelCreationForTest(bool on) { g_failCreation = on; }
 
 bool IsMenuWindow(HWND hwnd) {
   if (!hwnd) return false;

@@ -9,6 +9,8 @@
 
 #include "core/menu_item.h"
 
+class MenuLevel;
+
 namespace PopupMenu {
 // flags: bit 1 opens above the point, bit 2 centres on it. onClose runs once
 // when the menu closes; onNavigate(-1 / +1) asks the owner for the
@@ -22,4 +24,9 @@ void HoverAt(POINT screen);
 bool ActivateAt(POINT screen);
 // Closes the levels from depth n on (0: all of them, without the on-close).
 void CloseFrom(size_t n);
+
+// The open levels, root first (tests and owners that inspect them).
+std::vector<MenuLevel*> OpenLevels();
+// Tests: makes every level window creation fail while on.
+void FailLevelCreationForTest(bool on);
 }  // namespace PopupMenu

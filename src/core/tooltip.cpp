@@ -62,7 +62,8 @@ using GetDpiForMonitorFn = HRESULT(WINAPI*)(HMONITOR, int, UINT*, UINT*);
 float MonitorScale(HMONITOR monitor, float fallback) {
   static GetDpiForMonitorFn fn = [] {
     HMODULE shcore = LoadLibraryW(L"shcore.dll");
-    return shcore ? reinterpret_cast<GetDpiForMonitorFn>(GetProcAddress(shcore, "GetDpiForMonitor"))
+    return shcore ? reinterpret_cast<GetDpiForMonitorFn>(
+                        reinterpret_cast<void*>(GetProcAddress(shcore, "GetDpiForMonitor")))
                   : nullptr;
   }();
   UINT x = 0, y = 0;
@@ -81,7 +82,7 @@ float MeasureTip(const std::wstring& text, bool bold, float s) {
 
 void TipWindow::Paint(ID2D1DeviceContext* dc) {
   Gfx& g = Gfx::Get();
-  const float s = scale;
+  const float s = this->s;
   const float W = static_cast<float>(width), H = static_cast<float>(height);
   const bool dark = g.dark;
   const float radius = (IsWindows11() ? 8.f : 7.f) * s;
@@ -130,7 +131,7 @@ void ShowTip(const std::vector<TipLine>& lines, POINT point) {
   TipWindow& w = *tip;
   w.lines = lines;
   HMONITOR mon = MonitorFromPoint(point, MONITOR_DEFAULTTONEAREST);
-  const float s = MonitorScale(mon, w.scale);
+  const float s = MonitorScale(mon, w.s);
   SIZE size = TipLayout::Size(w.lines, s, [s](const std::wstring& t, bool bold) {
     return MeasureTip(t, bold, s);
   });
@@ -140,7 +141,7 @@ void ShowTip(const std::vector<TipLine>& lines, POINT point) {
   if (GetMonitorInfoW(mon, &mi)) monitor = mi.rcMonitor;
   POINT at = TipLayout::Place(point, size.cx, monitor);
   w.SetPos(at.x, at.y, size.cx, size.cy, HWND_TOPMOST, 0);
-  w.scale = s;
+  w.s = s;
   if (!IsWindows11()) {
     int corner = static_cast<int>(14.f * s);
     HRGN rgn = CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, corner, corner);
