@@ -236,6 +236,20 @@ std::vector<RECT> EffectMonitorRects() {
 // ---------------------------------------------------------------------------
 // Windows.
 
+namespace {
+bool ProbeStraightGradients(ID2D1DeviceContext* dc);
+bool g_straightGradients = false;
+int g_probedGeneration = -1;
+
+// Outside any drawing (the probe draws on the shared context itself).
+void RefreshGradientProbe() {
+  Gfx& g = Gfx::Get();
+  if (!g.context || g_probedGeneration == g.generation) return;
+  g_probedGeneration = g.generation;
+  g_straightGradients = ProbeStraightGradients(g.context);
+}
+}  // namespace
+
 std::vector<std::unique_ptr<IntroWindow>>& IntroWindows() {
   static std::vector<std::unique_ptr<IntroWindow>> list;
   return list;
@@ -250,6 +264,7 @@ double ShowIntro() { return ShowIntroOn(EffectMonitorRects(), IntroOptionsFromCo
 
 double ShowIntroOn(const std::vector<RECT>& monitors, const IntroOptions& options) {
   DestroyIntro();
+  RefreshGradientProbe();
   const double start = NowSeconds();
   const float factor = Fx::SpeedFactor(options.speed);
   for (const RECT& r : monitors) {
@@ -281,6 +296,7 @@ void ShowFarewellOn(const std::vector<RECT>& monitors, const IntroOptions& optio
     if (action) action();
     return;
   }
+  RefreshGradientProbe();
   const double start = NowSeconds();
   const float speed = Fx::FarewellSpeed(options.speed, variant);
   const bool noAction = !action;
@@ -330,6 +346,7 @@ IntroWindow::~IntroWindow() { Destroy(); }
 
 bool IntroWindow::Animate(double frameNow, float) {
   now = frameNow;
+  RefreshGradientProbe();
   if (done || !hwnd || !IsWindowVisible(hwnd)) return false;
   if (Fx::IntroRunning(now, start, Fx::SpeedFactor(options.speed))) {
     dirty = true;
@@ -360,6 +377,7 @@ FarewellWindow::~FarewellWindow() {
 
 bool FarewellWindow::Animate(double frameNow, float) {
   if (!done) now = frameNow;
+  RefreshGradientProbe();
   if (done || !hwnd) return false;
   if (Fx::FarewellRunning(now, start, speed)) {
     dirty = true;
@@ -395,8 +413,86 @@ void FarewellWindow::Paint(ID2D1DeviceContext* dc) {
 // Drawing shared by both effects.
 
 namespace {
+// Direct2D blends gradient colours premultiplied. Some implementations (Wine)
+// hand the interpolated stop colours to the blend unmultiplied, so a stop of
+// white at alpha 0 paints white. Drawn once per device: a gradient of
+// transparent white over black, read back through a staging texture.
+bool ProbeStraightGradients(ID2D1DeviceContext* dc) {
+  Gfx& g = Gfx::Get();
+  if (!g.d3dDevice) return false;
+  D3D11_TEXTURE2D_DESC desc{};
+  desc.Width = desc.Height = 4;
+  desc.MipLevels = desc.ArraySize = 1;
+  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  desc.SampleDesc.Count = 1;
+  desc.Usage = D3D11_USAGE_DEFAULT;
+  desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  ID3D11Texture2D* texture = nullptr;
+  if (FAILED(g.d3dDevice->CreateTexture2D(&desc, nullptr, &texture))) return false;
+  bool straight = false;
+  IDXGISurface* surface = nullptr;
+  ID2D1Bitmap1* bitmap = nullptr;
+  texture->QueryInterface(IID_PPV_ARGS(&surface));
+  D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
+  if (surface && SUCCEEDED(dc->CreateBitmapFromDxgiSurface(surface, &props, &bitmap))) {
+    ID2D1Image* previous = nullptr;
+    dc->GetTarget(&previous);
+    dc->SetTarget(bitmap);
+    dc->BeginDraw();
+    dc->Clear(D2D1::ColorF(0, 0, 0, 1));
+    D2D1_GRADIENT_STOP stops[2] = {{0.f, {1, 1, 1, 0}}, {1.f, {1, 1, 1, 0}}};
+    ID2D1GradientStopCollection* collection = nullptr;
+    ID2D1LinearGradientBrush* brush = nullptr;
+    if (SUCCEEDED(dc->CreateGradientStopCollection(stops, 2, &collection)) &&
+        SUCCEEDED(dc->CreateLinearGradientBrush(
+            D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(4, 0)), collection,
+            &brush)))
+      dc->FillRectangle(D2D1::RectF(0, 0, 4, 4), brush);
+    if (brush) brush->Release();
+    if (collection) collection->Release();
+    dc->EndDraw();
+    dc->SetTarget(previous);
+    if (previous) previous->Release();
+    ID3D11DeviceContext* immediate = nullptr;
+    g.d3dDevice->GetImmediateContext(&immediate);
+    D3D11_TEXTURE2D_DESC sdesc = desc;
+    sdesc.Usage = D3D11_USAGE_STAGING;
+    sdesc.BindFlags = 0;
+    sdesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+    ID3D11Texture2D* staging = nullptr;
+    if (immediate && SUCCEEDED(g.d3dDevice->CreateTexture2D(&sdesc, nullptr, &staging))) {
+      immediate->CopyResource(staging, texture);
+      D3D11_MAPPED_SUBRESOURCE mapped{};
+      if (SUCCEEDED(immediate->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
+        uint32_t px = static_cast<const uint32_t*>(mapped.pData)[1];
+        straight = (px & 0xFF) > 0x80;  // the black stayed black where it works
+        immediate->Unmap(staging, 0);
+      }
+      staging->Release();
+    }
+    if (immediate) immediate->Release();
+    bitmap->Release();
+  }
+  if (surface) surface->Release();
+  texture->Release();
+  return straight;
+}
+
 ID2D1LinearGradientBrush* MakeGradient(ID2D1DeviceContext* dc, D2D1_POINT_2F from, D2D1_POINT_2F to,
-                                       const D2D1_GRADIENT_STOP* stops, UINT count) {
+                                       const D2D1_GRADIENT_STOP* given, UINT count) {
+  D2D1_GRADIENT_STOP stops[4];
+  count = std::min(count, 4u);
+  const bool straight = g_straightGradients;
+  for (UINT i = 0; i < count; ++i) {
+    stops[i] = given[i];
+    if (straight) {
+      stops[i].color.r *= stops[i].color.a;
+      stops[i].color.g *= stops[i].color.a;
+      stops[i].color.b *= stops[i].color.a;
+    }
+  }
   ID2D1GradientStopCollection* collection = nullptr;
   if (FAILED(dc->CreateGradientStopCollection(stops, count, &collection)) || !collection) return nullptr;
   ID2D1LinearGradientBrush* brush = nullptr;
