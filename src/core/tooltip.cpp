@@ -80,6 +80,28 @@ float MeasureTip(const std::wstring& text, bool bold, float s) {
   return g.MeasureText(text, format).width;
 }
 
+// A line that does not fit ends in an ellipsis where it is cut.
+void DrawTrimmed(ID2D1DeviceContext* dc, const std::wstring& text, IDWriteTextFormat* format, float x,
+                 float top, float bottom, float maxWidth, const D2D1_COLOR_F& colour) {
+  Gfx& g = Gfx::Get();
+  if (text.empty() || !format || maxWidth <= 0.f) return;
+  IDWriteTextLayout* layout = g.MakeTextLayout(text, format, maxWidth, bottom - top);
+  if (!layout) return;
+  layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
+  IDWriteInlineObject* sign = nullptr;
+  if (g.dwriteFactory) g.dwriteFactory->CreateEllipsisTrimmingSign(format, &sign);
+  DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
+  layout->SetTrimming(&trimming, sign);
+  DWRITE_TEXT_METRICS m{};
+  layout->GetMetrics(&m);
+  float y = std::floor((bottom - top - m.height) * 0.5f + top + 0.5f);
+  if (ID2D1SolidColorBrush* brush = g.Brush(colour))
+    dc->DrawTextLayout(D2D1::Point2F(std::floor(x + 0.5f), y), layout, brush,
+                       D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
+  if (sign) sign->Release();
+  layout->Release();
+}
+
 void TipWindow::Paint(ID2D1DeviceContext* dc) {
   Gfx& g = Gfx::Get();
   const float s = this->s;
@@ -103,11 +125,8 @@ void TipWindow::Paint(ID2D1DeviceContext* dc) {
     float valueWidth = 0.f;
     if (!line.value.empty() && bold) valueWidth = g.MeasureText(line.value, bold).width;
     float right = line.value.empty() ? W - 12.f * s : W - 12.f * s - valueWidth - 24.f * s;
-    if (right > 12.f * s) {
-      dc->PushAxisAlignedClip(D2D1::RectF(12.f * s, top, right, bottom), D2D1_ANTIALIAS_MODE_ALIASED);
-      DrawTextInBand(dc, line.text, format, 12.f * s, top, bottom, line.dim ? g.textDim : g.text);
-      dc->PopAxisAlignedClip();
-    }
+    DrawTrimmed(dc, line.text, format, 12.f * s, top, bottom, right - 12.f * s,
+                line.dim ? g.textDim : g.text);
     if (!line.value.empty())
       DrawTextInBand(dc, line.value, bold, W - 12.f * s - valueWidth, top, bottom,
                      line.valueColor.a > 0.f ? line.valueColor : g.text);

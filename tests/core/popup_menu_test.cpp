@@ -122,6 +122,16 @@ TEST_F(PopupMenuTest, OutsideClickOverAnotherProgramCloses) {
   EXPECT_EQ(closes, 1);
 }
 
+TEST_F(PopupMenuTest, AnotherProgramTakingTheForegroundCloses) {
+  int closes = 0;
+  PopupMenu::Show({Item(L"Uno")}, POINT{200, 200}, 0, [&] { ++closes; });
+  MenuLevel* root = PopupMenu::OpenLevels()[0];
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 2000));
+  SetForegroundWindow(otherWnd);
+  EXPECT_TRUE(PumpUntil([] { return !PopupMenu::IsOpen(); }, 2000));
+  EXPECT_EQ(closes, 1);
+}
+
 TEST_F(PopupMenuTest, ClickOverOwnWindowDoesNotClose) {
   HWND own = OwnNoActivateWindow(600, 600, 200, 100);
   ASSERT_TRUE(own);

@@ -133,4 +133,27 @@ TEST_F(TooltipTest, DrawsItsLines) {
   EXPECT_GT(red, 5);
 }
 
+TEST_F(TooltipTest, LongLineIsCutToTheMaximumWidth) {
+  TipLine line;
+  line.text = std::wstring(L"Una línea muy larga ") + std::wstring(200, L'x') + L" FIN";
+  ShowTip({line}, POINT{960, 100});
+  Pump(30);
+  HWND tip = TipWindowHandle();
+  RECT r;
+  GetWindowRect(tip, &r);
+  EXPECT_EQ(r.right - r.left, 520);
+  SurfaceWindow* surface = nullptr;
+  for (SurfaceWindow* w : SurfaceWindow::All())
+    if (w->hwnd == tip) surface = w;
+  ASSERT_TRUE(surface);
+  PresentedImage img;
+  ASSERT_TRUE(popuptest::Snapshot(*surface, L"tooltip_long", &img));
+  // Nothing is drawn in the 12 px margin on the right.
+  int inMargin = 0;
+  for (int y = 8; y < 27; ++y)
+    for (int x = img.width - 11; x < img.width - 2; ++x)
+      if ((img.At(x, y) & 0xFF) < 0x90) ++inMargin;
+  EXPECT_EQ(inMargin, 0);
+}
+
 }  // namespace
