@@ -221,8 +221,9 @@ class LayeredBacking : public SurfaceBacking {
 
   bool Attach(HWND hwnd) override {
     // A window made before the presenter was chosen lacks the style.
-    LONG_PTR ex = GetWindowLongPtrW(hwnd, GWL_EXSTYLE);
-    if (!(ex & WS_EX_LAYERED)) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, ex | WS_EX_LAYERED);
+    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    DWORD want = PresenterExStyle(ex);
+    if (want != ex) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(want));
     return true;
   }
 
@@ -241,23 +242,33 @@ class LayeredBacking : public SurfaceBacking {
   HRESULT Present(HWND hwnd) override {
     if (!texture_) return E_FAIL;
     // The layered bitmap covers the whole window: a framed window gets its
-    // client image at the client area's offset.
+    // client image at the client area's offset. The bitmap always has the
+    // window's size (a different size would move the window's edges).
     RECT wr{};
     POINT client{0, 0};
     GetWindowRect(hwnd, &wr);
     ClientToScreen(hwnd, &client);
-    int ox = std::max(0L, client.x - wr.left);
-    int oy = std::max(0L, client.y - wr.top);
-    int dw = std::max<int>(w_ + ox, wr.right - wr.left);
-    int dh = std::max<int>(h_ + oy, wr.bottom - wr.top);
+    int dw = wr.right - wr.left, dh = wr.bottom - wr.top;
+    int ox = static_cast<int>(client.x - wr.left), oy = static_cast<int>(client.y - wr.top);
+    if (dw <= 0 || dh <= 0) {
+      dw = w_;
+      dh = h_;
+      ox = oy = 0;
+    }
+    ox = std::clamp(ox, 0, dw - 1);
+    oy = std::clamp(oy, 0, dh - 1);
+    int cw = std::min(w_, dw - ox), ch = std::min(h_, dh - oy);
     if (!EnsureDib(dw, dh)) return E_OUTOFMEMORY;
-    if (ox || oy) std::memset(bits_, 0, static_cast<size_t>(dw) * dh * 4);
+    if (ox || oy || cw < dw || ch < dh) std::memset(bits_, 0, static_cast<size_t>(dw) * dh * 4);
     HRESULT hr = readback_.Read(texture_, w_, h_, [&](int y, const uint32_t* row) {
-      std::memcpy(bits_ + static_cast<size_t>(y + oy) * dw + ox, row, static_cast<size_t>(w_) * 4);
+      if (y < ch)
+        std::memcpy(bits_ + static_cast<size_t>(y + oy) * dw + ox, row, static_cast<size_t>(cw) * 4);
     });
     if (FAILED(hr)) return hr;
     ox_ = ox;
     oy_ = oy;
+    cw_ = cw;
+    ch_ = ch;
     has_ = true;
     SIZE size{dw, dh};
     POINT src{0, 0};
@@ -269,12 +280,12 @@ class LayeredBacking : public SurfaceBacking {
 
   bool ReadPresented(PresentedImage& out) const override {
     if (!has_ || !bits_) return false;
-    out.width = w_;
-    out.height = h_;
-    out.pixels.resize(static_cast<size_t>(w_) * h_);
-    for (int y = 0; y < h_; ++y)
-      std::memcpy(&out.pixels[static_cast<size_t>(y) * w_],
-                  bits_ + static_cast<size_t>(y + oy_) * dibW_ + ox_, static_cast<size_t>(w_) * 4);
+    out.width = cw_;
+    out.height = ch_;
+    out.pixels.resize(static_cast<size_t>(cw_) * ch_);
+    for (int y = 0; y < ch_; ++y)
+      std::memcpy(&out.pixels[static_cast<size_t>(y) * cw_],
+                  bits_ + static_cast<size_t>(y + oy_) * dibW_ + ox_, static_cast<size_t>(cw_) * 4);
     return true;
   }
 
@@ -325,6 +336,7 @@ class LayeredBacking : public SurfaceBacking {
   int dibW_ = 0, dibH_ = 0;
   int w_ = 0, h_ = 0;
   int ox_ = 0, oy_ = 0;
+  int cw_ = 0, ch_ = 0;  // the part of the image the window shows
   bool has_ = false;
 };
 
@@ -377,7 +389,10 @@ std::unique_ptr<SurfaceBacking> CreateBacking(HWND, int width, int height) {
   return nullptr;
 }
 
-DWORD PresenterExStyle() { return g_kind == PresenterKind::Layered ? WS_EX_LAYERED : 0; }
+DWORD PresenterExStyle(DWORD exStyle) {
+  if (g_kind != PresenterKind::Layered) return exStyle;
+  return (exStyle | WS_EX_LAYERED) & ~static_cast<DWORD>(WS_EX_NOREDIRECTIONBITMAP);
+}
 
 HRESULT PresentBacking(SurfaceBacking& b, HWND hwnd) {
   if (FAILED(g_failNext)) {

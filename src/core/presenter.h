@@ -47,8 +47,10 @@ std::unique_ptr<SurfaceBacking> CreateBacking(HWND hwnd, int width, int height);
 // backing.Present, or the fault a test asked for.
 HRESULT PresentBacking(SurfaceBacking& backing, HWND hwnd);
 
-// Extended styles the presenter needs on its windows (WS_EX_LAYERED or 0).
-DWORD PresenterExStyle();
+// The extended style a window of this presenter gets: the layered presenter
+// adds WS_EX_LAYERED and drops WS_EX_NOREDIRECTIONBITMAP (a layered window
+// needs its redirection bitmap).
+DWORD PresenterExStyle(DWORD exStyle);
 
 // Tests: the next Present of any surface returns hr instead of presenting
 // (S_OK clears it). Used to drive device loss.

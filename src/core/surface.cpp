@@ -62,7 +62,7 @@ bool SurfaceWindow::Create(const wchar_t* className, const wchar_t* title, DWORD
   }
   width = std::max(1, w);
   height = std::max(1, h);
-  HWND created = CreateWindowExW(exStyle | PresenterExStyle(), className, title, style, x, y, width,
+  HWND created = CreateWindowExW(PresenterExStyle(exStyle), className, title, style, x, y, width,
                                  height, parent, nullptr, inst, this);
   if (!created) {
     hwnd = nullptr;
