@@ -11,6 +11,7 @@
 #include "core/gfx.h"
 #include "core/surface.h"
 #include "core/util.h"
+#include "gfx_fixture.h"
 #include "support/test_support.h"
 
 namespace popuptest {
@@ -105,14 +106,10 @@ inline void Key(WORD vk) {
 class UiSuite : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
-    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-    ASSERT_TRUE(Gfx::Get().Init());
+    ASSERT_TRUE(qvtest::EnsureGfx());  // released once at the program's exit
     if (!ShellMainWindow()) SetShellMainWindow(MakeMainWindow());
   }
-  static void TearDownTestSuite() {
-    Pump(20);
-    Gfx::Get().ReleaseAll();
-  }
+  static void TearDownTestSuite() { Pump(20); }
 };
 
 }  // namespace popuptest
