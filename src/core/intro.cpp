@@ -197,18 +197,6 @@ Scene FarewellScene(float t, float W, float H) {
 // Options and displays.
 
 namespace {
-// The effect options of the settings record; a record without them (an older
-// layout) plays with the defaults.
-template <class C>
-IntroOptions ReadIntroOptions(const C& c) {
-  IntroOptions o;
-  if constexpr (requires { c.IntroSpeed; }) o.speed = static_cast<int>(c.IntroSpeed);
-  if constexpr (requires { c.IntroColor; }) o.color = static_cast<int>(c.IntroColor);
-  if constexpr (requires { c.IntroTiles; }) o.tiles = static_cast<int>(c.IntroTiles);
-  if constexpr (requires { c.IntroTileColor; }) o.tileColor = static_cast<uint32_t>(c.IntroTileColor);
-  return o;
-}
-
 BOOL CALLBACK CollectMonitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
@@ -225,7 +213,7 @@ constexpr DWORD kFxExStyle = WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_E
 constexpr UINT_PTR kFarewellTimer = 1;
 }  // namespace
 
-IntroOptions IntroOptionsFromConfig() { return ReadIntroOptions(g_config); }
+IntroOptions IntroOptionsFromConfig() { return IntroOptionsOf(g_config); }
 
 std::vector<RECT> EffectMonitorRects() {
   std::vector<RECT> rects;
@@ -251,11 +239,16 @@ void RefreshGradientProbe() {
 }  // namespace
 
 std::vector<std::unique_ptr<IntroWindow>>& IntroWindows() {
+  // The surface list first, so it outlives the windows held here at exit.
+  static const bool listFirst = (SurfaceWindow::All(), true);
+  (void)listFirst;
   static std::vector<std::unique_ptr<IntroWindow>> list;
   return list;
 }
 
 std::vector<std::unique_ptr<FarewellWindow>>& FarewellWindows() {
+  static const bool listFirst = (SurfaceWindow::All(), true);
+  (void)listFirst;
   static std::vector<std::unique_ptr<FarewellWindow>> list;
   return list;
 }

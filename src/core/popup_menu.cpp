@@ -27,6 +27,9 @@ struct PopupMenuState {
 };
 
 PopupMenuState& State() {
+  // The surface list first, so it outlives the levels held here at exit.
+  static const bool listFirst = (SurfaceWindow::All(), true);
+  (void)listFirst;
   static PopupMenuState state;
   return state;
 }

@@ -51,6 +51,9 @@ class TipWindow : public SurfaceWindow {
 };
 
 std::unique_ptr<TipWindow>& Tip() {
+  // The surface list first, so it outlives the tip at exit.
+  static const bool listFirst = (SurfaceWindow::All(), true);
+  (void)listFirst;
   static std::unique_ptr<TipWindow> tip;
   return tip;
 }

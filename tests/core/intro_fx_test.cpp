@@ -181,4 +181,23 @@ TEST(IntroFx, FarewellFrames) {
   EXPECT_FLOAT_EQ(Fx::FarewellScene(3.9f, W, H).dim, 1.f);
 }
 
+TEST(IntroFx, OptionsFromTheSettingsRecord) {
+  struct Full {
+    int32_t IntroColor = 5, IntroSpeed = 2, IntroTiles = 1, IntroTileColor = 0x123456;
+  } full;
+  IntroOptions o = IntroOptionsOf(full);
+  EXPECT_EQ(o.color, 5);
+  EXPECT_EQ(o.speed, 2);
+  EXPECT_EQ(o.tiles, 1);
+  EXPECT_EQ(o.tileColor, 0x123456u);
+  struct Bare {
+    int other = 1;
+  } bare;
+  o = IntroOptionsOf(bare);
+  EXPECT_EQ(o.speed, 0);
+  EXPECT_EQ(o.color, 0);
+  EXPECT_EQ(o.tiles, 0);
+  EXPECT_EQ(o.tileColor, 0x0078D4u);
+}
+
 }  // namespace
