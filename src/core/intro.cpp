@@ -213,6 +213,15 @@ constexpr DWORD kFxExStyle = WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_E
 constexpr UINT_PTR kFarewellTimer = 1;
 }  // namespace
 
+IntroOptions IntroOptionsOf(const Config& c) {
+  IntroOptions o;
+  o.speed = c.IntroSpeed;
+  o.color = c.IntroColor;
+  o.tiles = c.IntroTiles;
+  o.tileColor = static_cast<uint32_t>(c.IntroTileColor);
+  return o;
+}
+
 IntroOptions IntroOptionsFromConfig() { return IntroOptionsOf(g_config); }
 
 std::vector<RECT> EffectMonitorRects() {

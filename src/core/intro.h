@@ -1,6 +1,7 @@
 // The intro and farewell animations: full-screen drawn effects, one window
 // per display, advanced by the frame loop.
 #pragma once
+#include "core/config.h"
 #include <windows.h>
 #include <d2d1.h>
 
@@ -28,17 +29,8 @@ struct IntroOptions {
   uint32_t tileColor = 0x0078D4;  // 0xRRGGBB
 };
 IntroOptions IntroOptionsFromConfig();
-// The effect options of a settings record; a record without them (an older
-// layout) plays with the defaults.
-template <class C>
-IntroOptions IntroOptionsOf(const C& c) {
-  IntroOptions o;
-  if constexpr (requires { c.IntroSpeed; }) o.speed = static_cast<int>(c.IntroSpeed);
-  if constexpr (requires { c.IntroColor; }) o.color = static_cast<int>(c.IntroColor);
-  if constexpr (requires { c.IntroTiles; }) o.tiles = static_cast<int>(c.IntroTiles);
-  if constexpr (requires { c.IntroTileColor; }) o.tileColor = static_cast<uint32_t>(c.IntroTileColor);
-  return o;
-}
+// The effect options of a settings record.
+IntroOptions IntroOptionsOf(const Config& c);
 
 // The same with the displays and options given (tests, previews).
 double ShowIntroOn(const std::vector<RECT>& monitors, const IntroOptions& options);

@@ -182,22 +182,21 @@ TEST(IntroFx, FarewellFrames) {
 }
 
 TEST(IntroFx, OptionsFromTheSettingsRecord) {
-  struct Full {
-    int32_t IntroColor = 5, IntroSpeed = 2, IntroTiles = 1, IntroTileColor = 0x123456;
-  } full;
-  IntroOptions o = IntroOptionsOf(full);
-  EXPECT_EQ(o.color, 5);
-  EXPECT_EQ(o.speed, 2);
-  EXPECT_EQ(o.tiles, 1);
-  EXPECT_EQ(o.tileColor, 0x123456u);
-  struct Bare {
-    int other = 1;
-  } bare;
-  o = IntroOptionsOf(bare);
+  Config c;
+  IntroOptions o = IntroOptionsOf(c);
   EXPECT_EQ(o.speed, 0);
   EXPECT_EQ(o.color, 0);
   EXPECT_EQ(o.tiles, 0);
   EXPECT_EQ(o.tileColor, 0x0078D4u);
+  c.IntroColor = 5;
+  c.IntroSpeed = 2;
+  c.IntroTiles = 1;
+  c.IntroTileColor = 0x123456;
+  o = IntroOptionsOf(c);
+  EXPECT_EQ(o.color, 5);
+  EXPECT_EQ(o.speed, 2);
+  EXPECT_EQ(o.tiles, 1);
+  EXPECT_EQ(o.tileColor, 0x123456u);
 }
 
 }  // namespace
