@@ -166,6 +166,34 @@ const Row* FindRow(const std::vector<Row>& rows, Action action) {
   return nullptr;
 }
 
+std::vector<MenuItem> ToMenuItems(const std::vector<Row>& rows,
+                                  const std::function<void(const Row&)>& run,
+                                  const std::function<std::vector<MenuItem>()>& pluginEntries) {
+  std::vector<MenuItem> items;
+  for (const Row& r : rows) {
+    if (r.kind == kRowItem && r.action == Action::PluginEntries) {
+      if (pluginEntries)
+        for (MenuItem& m : pluginEntries()) items.push_back(std::move(m));
+      continue;
+    }
+    MenuItem m;
+    m.kind = r.kind == kRowSeparator ? MenuKind::Separator
+             : r.kind == kRowHeader  ? MenuKind::Header
+                                     : MenuKind::Item;
+    m.text = r.text;
+    m.enabled = r.enabled;
+    m.mark = r.mark;
+    if (!r.children.empty()) {
+      m.children = ToMenuItems(r.children, run, pluginEntries);
+    } else if (r.kind == kRowItem && r.action != Action::None && run) {
+      Row copy = r;
+      m.action = [run, copy] { run(copy); };
+    }
+    items.push_back(std::move(m));
+  }
+  return items;
+}
+
 ScreenWrite ToggleForDisplay(const std::wstring& displayId, const std::wstring& key, bool current) {
   return ScreenWrite{displayId, key, current ? 0 : 1};
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/menu_item.h"
 #include "dock/dock_input.h"
 
 namespace DockMenus {
@@ -114,6 +115,12 @@ ItemMenuPlan BuildItemMenu(const ItemMenuInput& in);
 
 // Finds the first row (depth first) with that action, or null.
 const Row* FindRow(const std::vector<Row>& rows, Action action);
+
+// The rows as popup-menu entries: picking one runs `run` with a copy of its
+// row; the plugin row is replaced by the plugin host's entries.
+std::vector<MenuItem> ToMenuItems(const std::vector<Row>& rows,
+                                  const std::function<void(const Row&)>& run,
+                                  const std::function<std::vector<MenuItem>()>& pluginEntries = nullptr);
 
 // A per-display value the dock menu writes: display id -> key -> value.
 using ScreenSets = std::map<std::wstring, std::map<std::wstring, int32_t>>;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "core/util.h"
 #include "dock/dock_menus.h"
 #include "support/test_support.h"
@@ -64,6 +65,64 @@ TEST(DockMenu, PerDisplayToggleWritesOnlyThatDisplay) {
   EXPECT_EQ(sets[L"MON:AAA0001"][L"Magnification"], 0);
   ApplyScreenWrite(sets, ToggleForDisplay(L"", L"Autohide", true));  // no display: nothing
   EXPECT_EQ(sets.size(), 2u);
+}
+
+TEST(DockMenu, PerDisplayToggleReachesOnlyThatDisplaysSection) {
+  std::wstring dir = qvtest::NewTempDir(L"dockscreens");
+  std::wstring path = dir + L"\\settings.ini";
+  // Created with the byte-order mark so the profile API keeps it UTF-16.
+  qvtest::WriteFileBytes(path, std::string("\xFF\xFE", 2));
+  Config cfg;
+  cfg.ScreenSetCount = 2;
+  cfg.ScreenSets[L"MON:AAA0001"][L"Magnification"] = 0;
+  cfg.ScreenSets[L"MON:BBB0002"][L"IconSize"] = 40;
+  cfg.SaveScreenSets(path, 2);
+  Config a = Config::ForDisplay(cfg, L"MON:AAA0001");
+  ApplyScreenWrite(cfg.ScreenSets, ToggleForDisplay(L"MON:AAA0001", L"Autohide", a.Autohide != 0));
+  cfg.SaveScreenSets(path, 2);
+
+  Config loaded;
+  loaded.LoadScreenSets(path, 2);
+  EXPECT_EQ(loaded.ScreenSets[L"MON:AAA0001"][L"Autohide"], a.Autohide ? 0 : 1);
+  EXPECT_EQ(loaded.ScreenSets[L"MON:AAA0001"][L"Magnification"], 0);
+  EXPECT_EQ(loaded.ScreenSets[L"MON:BBB0002"].count(L"Autohide"), 0u);
+  EXPECT_EQ(loaded.ScreenSets[L"MON:BBB0002"][L"IconSize"], 40);
+  EXPECT_EQ(Config::ForDisplay(loaded, L"MON:AAA0001").Autohide, a.Autohide ? 0 : 1);
+  EXPECT_EQ(Config::ForDisplay(loaded, L"MON:BBB0002").Autohide, cfg.Autohide);
+  qvtest::RemoveTree(dir);
+}
+
+TEST(DockMenu, RowsBecomePopupEntries) {
+  std::vector<Action> ran;
+  std::vector<Row> rows = BuildDockMenu({true, true, 0});
+  std::vector<MenuItem> items = ToMenuItems(rows, [&](const Row& r) { ran.push_back(r.action); });
+  ASSERT_EQ(items.size(), rows.size());
+  EXPECT_EQ(items[0].text, L"Desactivar ocultación");
+  EXPECT_EQ(items[3].kind, MenuKind::Separator);
+  ASSERT_TRUE(items[2].HasSubmenu());
+  ASSERT_EQ(items[2].children.size(), 3u);
+  EXPECT_EQ(items[2].children[0].mark, MenuMark::Check);
+  ASSERT_TRUE(items[2].children[1].action);
+  items[2].children[1].action();
+  items[0].action();
+  EXPECT_EQ(ran, (std::vector<Action>{Action::SetMinimizeEffect, Action::ToggleAutohide}));
+
+  ItemMenuInput plugin;
+  plugin.kind = ItemKind::PluginItem;
+  plugin.name = L"Clima";
+  plugin.pluginHasMenu = true;
+  std::vector<MenuItem> entries = ToMenuItems(BuildItemMenu(plugin).rows, nullptr, [] {
+    MenuItem a, b;
+    a.text = L"Actualizar";
+    b.text = L"Detalles";
+    return std::vector<MenuItem>{a, b};
+  });
+  ASSERT_EQ(entries.size(), 5u);
+  EXPECT_EQ(entries[0].kind, MenuKind::Header);
+  EXPECT_EQ(entries[1].text, L"Actualizar");
+  EXPECT_EQ(entries[2].text, L"Detalles");
+  EXPECT_EQ(entries[3].kind, MenuKind::Separator);
+  EXPECT_EQ(entries[4].text, L"Configurar Quorvane");
 }
 
 ItemMenuInput RunningApp(int windows) {
