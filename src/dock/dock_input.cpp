@@ -1,5 +1,7 @@
 #include "dock/dock_input.h"
 
+#include <windowsx.h>
+
 #include <cmath>
 #include <cstdlib>
 
@@ -99,6 +101,179 @@ EndDragPlan DecideEndDrag(bool commit, const std::vector<Slot>& slots, int32_t i
   if (!item.pinned && index != startIndex && index <= c + 1) plan.pin = true;
   plan.savePins = true;
   return plan;
+}
+
+namespace {
+void Emit(std::vector<PointerOp>& ops, PointerOpKind kind, int32_t index = -1) {
+  PointerOp op{kind};
+  op.index = index;
+  ops.push_back(op);
+}
+bool IsItem(const PointerView& view, int32_t index) {
+  return index >= 0 && index < view.itemCount;
+}
+bool VisibleWindows(const PointerView& view, int32_t index) {
+  return IsItem(view, index) && view.kindAt && view.kindAt(index) == ItemKind::App &&
+         view.hasVisibleWindows && view.hasVisibleWindows(index);
+}
+int32_t Hit(const PointerView& view, int32_t x, int32_t y) {
+  return view.hitTest ? view.hitTest(x, y) : -1;
+}
+}  // namespace
+
+void OnHoverChanged(const PointerState& state, const PointerView& view, std::vector<PointerOp>& ops) {
+  Emit(ops, PointerOpKind::KillPreviewTimer);
+  if (!view.showPreviews || state.dragging) return;
+  bool windows = VisibleWindows(view, state.hoverIndex);
+  if (view.previewVisible) {
+    if (windows)
+      Emit(ops, PointerOpKind::ShowPreview, state.hoverIndex);
+    else if (IsItem(view, state.hoverIndex))
+      Emit(ops, PointerOpKind::HidePreview);
+    return;
+  }
+  if (windows) Emit(ops, PointerOpKind::StartPreviewTimer);
+}
+
+bool HandlePointerMessage(PointerState& state, const PointerView& view, UINT msg, WPARAM wParam,
+                          LPARAM lParam, double now, std::vector<PointerOp>& ops, LRESULT& result) {
+  const int32_t x = GET_X_LPARAM(lParam);
+  const int32_t y = GET_Y_LPARAM(lParam);
+  result = 0;
+  switch (msg) {
+    case WM_MOUSEACTIVATE:
+      result = MA_NOACTIVATE;
+      return true;
+    case WM_MOUSEMOVE: {
+      if (!state.tracking) {
+        Emit(ops, PointerOpKind::TrackLeave);
+        state.tracking = true;
+        if (!state.pointerInside) Emit(ops, PointerOpKind::RefreshBin);
+      }
+      if (view.autohide && view.hidden > 0.5f && !state.pointerInside &&
+          static_cast<float>(y) < static_cast<float>(view.height) - 3.0f * view.scale)
+        return true;
+      state.pointerInside = true;
+      if (state.dragging) {
+        PointerOp op{PointerOpKind::DragMove};
+        op.point = POINT{x, y};
+        ops.push_back(op);
+      } else {
+        if (state.pressedIndex >= 0 && IsItem(view, state.pressedIndex) &&
+            StartsItemDrag(state.pressedIndex, (wParam & MK_LBUTTON) != 0, state.pressPoint,
+                           POINT{x, y}, view.scale,
+                           view.kindAt ? view.kindAt(state.pressedIndex) : ItemKind::Separator)) {
+          int32_t index = state.pressedIndex;
+          Emit(ops, PointerOpKind::KillLongPress);
+          state.dragging = true;
+          state.hoverIndex = -1;
+          state.pressedIndex = -1;
+          Emit(ops, PointerOpKind::BeginDrag, index);
+        }
+        state.mouseX = static_cast<float>(x);
+        int32_t hit = Hit(view, x, y);
+        if (hit != state.hoverIndex) {
+          state.hoverIndex = hit;
+          OnHoverChanged(state, view, ops);
+        } else if (IsItem(view, hit) && view.previewVisible && !state.dragging &&
+                   VisibleWindows(view, hit)) {
+          Emit(ops, PointerOpKind::ShowPreview, hit);
+        }
+      }
+      Emit(ops, PointerOpKind::LayoutDirty);
+      return true;
+    }
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+      Emit(ops, PointerOpKind::ClosePopup);
+      Emit(ops, PointerOpKind::KillPreviewTimer);
+      Emit(ops, PointerOpKind::HidePreview);
+      state.pressedIndex = Hit(view, x, y);
+      state.pressPoint = POINT{x, y};
+      Emit(ops, PointerOpKind::SetCapture);
+      if (msg == WM_LBUTTONDOWN && IsItem(view, state.pressedIndex))
+        Emit(ops, PointerOpKind::StartLongPress);
+      Emit(ops, PointerOpKind::MarkDirty);
+      return true;
+    case WM_LBUTTONUP:
+      Emit(ops, PointerOpKind::KillLongPress);
+      if (state.dragging) {
+        state.dragging = false;
+        PointerOp op{PointerOpKind::EndDrag};
+        op.commit = true;
+        ops.push_back(op);
+      } else {
+        if (view.captureHeld) Emit(ops, PointerOpKind::ReleaseCapture);
+        int32_t hit = Hit(view, x, y);
+        if (hit == state.pressedIndex && IsItem(view, hit)) Emit(ops, PointerOpKind::Click, hit);
+      }
+      state.pressedIndex = -1;
+      Emit(ops, PointerOpKind::MarkDirty);
+      return true;
+    case WM_RBUTTONUP: {
+      if (view.captureHeld) Emit(ops, PointerOpKind::ReleaseCapture);
+      int32_t hit = Hit(view, x, y);
+      state.pressedIndex = -1;
+      Emit(ops, PointerOpKind::MarkDirty);
+      if (!IsItem(view, hit) || (view.kindAt && view.kindAt(hit) == ItemKind::Separator))
+        Emit(ops, PointerOpKind::DockMenu);
+      else
+        Emit(ops, PointerOpKind::ItemMenu, hit);
+      return true;
+    }
+    case WM_MBUTTONUP: {
+      if (view.captureHeld) Emit(ops, PointerOpKind::ReleaseCapture);
+      int32_t hit = Hit(view, x, y);
+      state.pressedIndex = -1;
+      Emit(ops, PointerOpKind::MarkDirty);
+      if (IsItem(view, hit)) Emit(ops, PointerOpKind::MiddleClick, hit);
+      return true;
+    }
+    case WM_CAPTURECHANGED:
+      // lParam is the window that takes the capture.
+      if (state.dragging && reinterpret_cast<HWND>(lParam) != view.window) {
+        state.dragging = false;
+        PointerOp op{PointerOpKind::EndDrag};
+        op.commit = true;
+        ops.push_back(op);
+      }
+      return true;
+    case WM_MOUSELEAVE:
+      state.tracking = false;
+      if (state.dragging) return true;
+      state.pointerInside = false;
+      state.hoverIndex = -1;
+      state.leaveTime = now;
+      Emit(ops, PointerOpKind::LayoutDirty);
+      return true;
+    case WM_DPICHANGED:
+      Emit(ops, PointerOpKind::ApplyScale);
+      return true;
+    case WM_TIMER:
+      if (wParam == kPreviewTimer) {
+        Emit(ops, PointerOpKind::KillPreviewTimer);
+        if (IsItem(view, state.hoverIndex) && !state.dragging && !view.popupOpen &&
+            view.hidden < 0.5f && VisibleWindows(view, state.hoverIndex)) {
+          Emit(ops, PointerOpKind::ShowPreview, state.hoverIndex);
+          Emit(ops, PointerOpKind::LayoutDirty);
+        }
+        return true;
+      }
+      if (wParam == kLongPressTimer) {
+        Emit(ops, PointerOpKind::KillLongPress);
+        if (state.pressedIndex >= 0 && !state.dragging) {
+          int32_t index = state.pressedIndex;
+          state.pressedIndex = -1;
+          if (view.captureHeld) Emit(ops, PointerOpKind::ReleaseCapture);
+          Emit(ops, PointerOpKind::ItemMenu, index);
+        }
+        return true;
+      }
+      return false;
+    default:
+      return false;
+  }
 }
 
 POINT DockMenuPoint(int32_t pointerScreenX, int32_t windowTop, float barTop, float scale) {

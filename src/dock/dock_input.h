@@ -117,6 +117,73 @@ int32_t LastOtherPinnedIndex(const std::vector<Slot>& slots, int32_t dragIndex);
 EndDragPlan DecideEndDrag(bool commit, const std::vector<Slot>& slots, int32_t index,
                           int32_t startIndex, bool inRemoveZone);
 
+// The dock window's pointer state: the dock's own fields of the same names.
+struct PointerState {
+  bool tracking = false;       // a mouse-leave notification is requested
+  bool pointerInside = false;
+  float mouseX = 0;
+  int32_t hoverIndex = -1;
+  int32_t pressedIndex = -1;
+  POINT pressPoint{};
+  bool dragging = false;
+  double leaveTime = 0;
+};
+
+// What the pointer handling reads of the dock when a message arrives.
+struct PointerView {
+  HWND window = nullptr;       // the dock window
+  float scale = 1;
+  int32_t height = 0;          // window height, pixels
+  bool autohide = false;
+  float hidden = 0;            // autohide slide fraction
+  bool showPreviews = true;
+  bool previewVisible = false;
+  bool popupOpen = false;      // a popup menu is open
+  bool captureHeld = false;    // the dock window holds the mouse capture
+  int32_t itemCount = 0;
+  std::function<int32_t(int32_t x, int32_t y)> hitTest;  // item index or -1
+  std::function<ItemKind(int32_t index)> kindAt;        // valid indices only
+  std::function<bool(int32_t index)> hasVisibleWindows;  // an App item's shown windows
+};
+
+// One thing the dock does for a message, in order.
+enum class PointerOpKind {
+  SetCapture,
+  ReleaseCapture,
+  TrackLeave,          // TrackMouseEvent(TME_LEAVE)
+  RefreshBin,
+  ClosePopup,          // without giving the focus back
+  StartLongPress,      // timer 7, 650 ms
+  KillLongPress,
+  StartPreviewTimer,   // timer 8, 450 ms
+  KillPreviewTimer,
+  ShowPreview,         // the item's visible windows at its icon rectangle
+  HidePreview,
+  BeginDrag,           // index; the state is already updated
+  DragMove,            // point: the move belongs to the drag
+  EndDrag,             // commit
+  Click,               // index
+  MiddleClick,         // index
+  DockMenu,
+  ItemMenu,            // index
+  ApplyScale,          // WM_DPICHANGED: UpdateScale, ApplyConfig
+  LayoutDirty,
+  MarkDirty,
+};
+struct PointerOp {
+  PointerOpKind kind;
+  int32_t index = -1;
+  POINT point{};
+  bool commit = false;
+};
+
+// Handles the dock window's pointer messages (mouse, capture, leave, its two
+// timers, DPI). False for any other message: the default procedure answers.
+bool HandlePointerMessage(PointerState& state, const PointerView& view, UINT msg, WPARAM wParam,
+                          LPARAM lParam, double now, std::vector<PointerOp>& ops, LRESULT& result);
+// The hover index changed: what happens to the preview.
+void OnHoverChanged(const PointerState& state, const PointerView& view, std::vector<PointerOp>& ops);
+
 // Screen points the menus open at: the dock menu at the pointer's x and 8
 // pixels (at scale 1) above the bar; an item menu above the icon's centre.
 POINT DockMenuPoint(int32_t pointerScreenX, int32_t windowTop, float barTop, float scale);

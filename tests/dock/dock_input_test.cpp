@@ -209,6 +209,295 @@ TEST(DockMenuPoints, AboveTheBarAndTheIcon) {
   EXPECT_EQ(q.y, 964);
 }
 
+// The dock window's pointer handling with five items: apps 0..2, the
+// separator 3 and the trash 4, 50 pixels each, in a 100 pixel high window.
+class DockPointer : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    view_.window = reinterpret_cast<HWND>(0x1000);
+    view_.height = 100;
+    view_.itemCount = 5;
+    view_.hitTest = [](int32_t x, int32_t y) { return y >= 0 && y < 100 && x >= 0 && x < 250 ? x / 50 : -1; };
+    view_.kindAt = [](int32_t i) {
+      return i == 3 ? ItemKind::Separator : i == 4 ? ItemKind::Trash : ItemKind::App;
+    };
+    view_.hasVisibleWindows = [this](int32_t i) { return i == withWindows_; };
+  }
+  std::vector<PointerOp> Send(UINT msg, int x, int y, WPARAM w = 0) {
+    std::vector<PointerOp> ops;
+    LRESULT r = 0;
+    EXPECT_TRUE(HandlePointerMessage(state_, view_, msg, w, MAKELPARAM(x, y), 5.0, ops, r));
+    return ops;
+  }
+  std::vector<PointerOp> Timer(UINT_PTR id) {
+    std::vector<PointerOp> ops;
+    LRESULT r = 0;
+    EXPECT_TRUE(HandlePointerMessage(state_, view_, WM_TIMER, id, 0, 5.0, ops, r));
+    return ops;
+  }
+  static const PointerOp* Find(const std::vector<PointerOp>& ops, PointerOpKind kind) {
+    for (const PointerOp& op : ops)
+      if (op.kind == kind) return &op;
+    return nullptr;
+  }
+  PointerState state_;
+  PointerView view_;
+  int withWindows_ = 1;
+};
+
+TEST_F(DockPointer, ClickNeedsPressAndReleaseOnTheSameItem) {
+  std::vector<PointerOp> down = Send(WM_LBUTTONDOWN, 60, 50, MK_LBUTTON);
+  EXPECT_NE(Find(down, PointerOpKind::StartLongPress), nullptr);
+  EXPECT_NE(Find(down, PointerOpKind::SetCapture), nullptr);
+  EXPECT_NE(Find(down, PointerOpKind::HidePreview), nullptr);
+  EXPECT_EQ(state_.pressedIndex, 1);
+  view_.captureHeld = true;
+  std::vector<PointerOp> up = Send(WM_LBUTTONUP, 70, 50);
+  ASSERT_NE(Find(up, PointerOpKind::Click), nullptr);
+  EXPECT_EQ(Find(up, PointerOpKind::Click)->index, 1);
+  EXPECT_NE(Find(up, PointerOpKind::ReleaseCapture), nullptr);
+  EXPECT_EQ(state_.pressedIndex, -1);
+
+  Send(WM_LBUTTONDOWN, 60, 50, MK_LBUTTON);
+  EXPECT_EQ(Find(Send(WM_LBUTTONUP, 110, 50), PointerOpKind::Click), nullptr);
+  // A press on empty space starts no long press and clicks nothing.
+  EXPECT_EQ(Find(Send(WM_LBUTTONDOWN, 400, 50, MK_LBUTTON), PointerOpKind::StartLongPress), nullptr);
+  EXPECT_EQ(Find(Send(WM_LBUTTONUP, 400, 50), PointerOpKind::Click), nullptr);
+}
+
+TEST_F(DockPointer, LongPressOpensTheItemMenuInsteadOfAClick) {
+  Send(WM_LBUTTONDOWN, 10, 50, MK_LBUTTON);
+  view_.captureHeld = true;
+  std::vector<PointerOp> fired = Timer(kLongPressTimer);
+  ASSERT_NE(Find(fired, PointerOpKind::ItemMenu), nullptr);
+  EXPECT_EQ(Find(fired, PointerOpKind::ItemMenu)->index, 0);
+  EXPECT_NE(Find(fired, PointerOpKind::ReleaseCapture), nullptr);
+  EXPECT_EQ(Find(Send(WM_LBUTTONUP, 10, 50), PointerOpKind::Click), nullptr);
+  // A timer left over from an earlier press does nothing.
+  EXPECT_EQ(Find(Timer(kLongPressTimer), PointerOpKind::ItemMenu), nullptr);
+}
+
+TEST_F(DockPointer, MovingMoreThanSixPixelsDragsAppsOnly) {
+  Send(WM_LBUTTONDOWN, 60, 50, MK_LBUTTON);
+  EXPECT_EQ(Find(Send(WM_MOUSEMOVE, 66, 56, MK_LBUTTON), PointerOpKind::BeginDrag), nullptr);
+  std::vector<PointerOp> move = Send(WM_MOUSEMOVE, 67, 50, MK_LBUTTON);
+  ASSERT_NE(Find(move, PointerOpKind::BeginDrag), nullptr);
+  EXPECT_EQ(Find(move, PointerOpKind::BeginDrag)->index, 1);
+  EXPECT_NE(Find(move, PointerOpKind::KillLongPress), nullptr);
+  EXPECT_TRUE(state_.dragging);
+  EXPECT_EQ(state_.pressedIndex, -1);
+  EXPECT_EQ(Find(Timer(kLongPressTimer), PointerOpKind::ItemMenu), nullptr);
+  std::vector<PointerOp> drag = Send(WM_MOUSEMOVE, 150, -80, MK_LBUTTON);
+  ASSERT_NE(Find(drag, PointerOpKind::DragMove), nullptr);
+  EXPECT_EQ(Find(drag, PointerOpKind::DragMove)->point.y, -80);
+  // The capture moving to our own window is no reason to stop.
+  std::vector<PointerOp> own;
+  LRESULT r;
+  HandlePointerMessage(state_, view_, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(view_.window),
+                       5.0, own, r);
+  EXPECT_EQ(Find(own, PointerOpKind::EndDrag), nullptr);
+  std::vector<PointerOp> up = Send(WM_LBUTTONUP, 150, -80);
+  ASSERT_NE(Find(up, PointerOpKind::EndDrag), nullptr);
+  EXPECT_TRUE(Find(up, PointerOpKind::EndDrag)->commit);
+  EXPECT_EQ(Find(up, PointerOpKind::Click), nullptr);
+  EXPECT_FALSE(state_.dragging);
+
+  // The trash does not drag; nor does a move without the left button.
+  Send(WM_LBUTTONDOWN, 210, 50, MK_LBUTTON);
+  EXPECT_EQ(Find(Send(WM_MOUSEMOVE, 240, 50, MK_LBUTTON), PointerOpKind::BeginDrag), nullptr);
+  Send(WM_LBUTTONUP, 240, 50);
+  Send(WM_LBUTTONDOWN, 60, 50, MK_LBUTTON);
+  EXPECT_EQ(Find(Send(WM_MOUSEMOVE, 90, 50, 0), PointerOpKind::BeginDrag), nullptr);
+}
+
+TEST_F(DockPointer, CaptureTakenByAnotherWindowEndsTheDrag) {
+  Send(WM_LBUTTONDOWN, 60, 50, MK_LBUTTON);
+  Send(WM_MOUSEMOVE, 90, 50, MK_LBUTTON);
+  ASSERT_TRUE(state_.dragging);
+  std::vector<PointerOp> ops;
+  LRESULT r;
+  HandlePointerMessage(state_, view_, WM_CAPTURECHANGED, 0, 0x2000, 5.0, ops, r);
+  ASSERT_NE(Find(ops, PointerOpKind::EndDrag), nullptr);
+  EXPECT_TRUE(Find(ops, PointerOpKind::EndDrag)->commit);
+  // The leave during a drag keeps the pointer inside.
+  state_.dragging = true;
+  state_.pointerInside = true;
+  Send(WM_MOUSELEAVE, 0, 0);
+  EXPECT_TRUE(state_.pointerInside);
+  state_.dragging = false;
+  Send(WM_MOUSELEAVE, 0, 0);
+  EXPECT_FALSE(state_.pointerInside);
+  EXPECT_EQ(state_.hoverIndex, -1);
+  EXPECT_EQ(state_.leaveTime, 5.0);
+}
+
+TEST_F(DockPointer, RightAndMiddleButtons) {
+  struct Case {
+    int x;
+    PointerOpKind want;
+    int index;
+  };
+  const Case right[] = {{10, PointerOpKind::ItemMenu, 0},
+                        {160, PointerOpKind::DockMenu, -1},  // the separator
+                        {400, PointerOpKind::DockMenu, -1},  // empty space
+                        {210, PointerOpKind::ItemMenu, 4}};
+  for (const Case& c : right) {
+    Send(WM_RBUTTONDOWN, c.x, 50);
+    std::vector<PointerOp> ops = Send(WM_RBUTTONUP, c.x, 50);
+    const PointerOp* op = Find(ops, c.want);
+    ASSERT_NE(op, nullptr) << c.x;
+    EXPECT_EQ(op->index, c.index);
+    EXPECT_EQ(state_.pressedIndex, -1);
+  }
+  Send(WM_MBUTTONDOWN, 110, 50);
+  std::vector<PointerOp> middle = Send(WM_MBUTTONUP, 110, 50);
+  ASSERT_NE(Find(middle, PointerOpKind::MiddleClick), nullptr);
+  EXPECT_EQ(Find(middle, PointerOpKind::MiddleClick)->index, 2);
+  EXPECT_EQ(Find(Send(WM_MBUTTONUP, 400, 50), PointerOpKind::MiddleClick), nullptr);
+  // A press closes any open popup menu first and never starts a long press
+  // for the right or middle button.
+  std::vector<PointerOp> press = Send(WM_RBUTTONDOWN, 10, 50);
+  EXPECT_EQ(press.front().kind, PointerOpKind::ClosePopup);
+  EXPECT_EQ(Find(press, PointerOpKind::StartLongPress), nullptr);
+}
+
+TEST_F(DockPointer, AutohiddenDockIgnoresMovesAboveTheBottomStrip) {
+  view_.autohide = true;
+  view_.hidden = 1.0f;
+  std::vector<PointerOp> first = Send(WM_MOUSEMOVE, 60, 96);
+  EXPECT_NE(Find(first, PointerOpKind::TrackLeave), nullptr);
+  EXPECT_NE(Find(first, PointerOpKind::RefreshBin), nullptr);
+  EXPECT_FALSE(state_.pointerInside);
+  EXPECT_EQ(state_.hoverIndex, -1);
+  Send(WM_MOUSEMOVE, 60, 97);
+  EXPECT_TRUE(state_.pointerInside);
+  EXPECT_EQ(state_.hoverIndex, 1);
+  // Once inside, moves higher up count.
+  Send(WM_MOUSEMOVE, 10, 20);
+  EXPECT_EQ(state_.hoverIndex, 0);
+  // The bin is looked at only when the pointer comes in.
+  EXPECT_EQ(Find(Send(WM_MOUSEMOVE, 10, 20), PointerOpKind::RefreshBin), nullptr);
+}
+
+TEST_F(DockPointer, PreviewWaitsAndFollowsTheHover) {
+  std::vector<PointerOp> onto = Send(WM_MOUSEMOVE, 60, 50);  // item 1 has windows
+  EXPECT_NE(Find(onto, PointerOpKind::StartPreviewTimer), nullptr);
+  std::vector<PointerOp> fired = Timer(kPreviewTimer);
+  ASSERT_NE(Find(fired, PointerOpKind::ShowPreview), nullptr);
+  EXPECT_EQ(Find(fired, PointerOpKind::ShowPreview)->index, 1);
+  view_.previewVisible = true;
+  // Moving on the same item moves the preview with the icon.
+  EXPECT_NE(Find(Send(WM_MOUSEMOVE, 70, 50), PointerOpKind::ShowPreview), nullptr);
+  // Onto an item without windows: hidden at once.
+  EXPECT_NE(Find(Send(WM_MOUSEMOVE, 10, 50), PointerOpKind::HidePreview), nullptr);
+  // Off every item: the preview keeps its own timer.
+  std::vector<PointerOp> off = Send(WM_MOUSEMOVE, 400, 50);
+  EXPECT_EQ(Find(off, PointerOpKind::HidePreview), nullptr);
+  EXPECT_EQ(Find(off, PointerOpKind::ShowPreview), nullptr);
+  // An open menu or a half-hidden dock keeps the timer from showing it.
+  view_.previewVisible = false;
+  Send(WM_MOUSEMOVE, 60, 50);
+  view_.popupOpen = true;
+  EXPECT_EQ(Find(Timer(kPreviewTimer), PointerOpKind::ShowPreview), nullptr);
+  view_.popupOpen = false;
+  view_.hidden = 0.6f;
+  EXPECT_EQ(Find(Timer(kPreviewTimer), PointerOpKind::ShowPreview), nullptr);
+  // Previews switched off: no timer.
+  view_.showPreviews = false;
+  Send(WM_MOUSEMOVE, 400, 50);
+  EXPECT_EQ(Find(Send(WM_MOUSEMOVE, 60, 50), PointerOpKind::StartPreviewTimer), nullptr);
+}
+
+TEST_F(DockPointer, OtherMessages) {
+  std::vector<PointerOp> ops;
+  LRESULT r = 0;
+  EXPECT_TRUE(HandlePointerMessage(state_, view_, WM_MOUSEACTIVATE, 0, 0, 0, ops, r));
+  EXPECT_EQ(r, MA_NOACTIVATE);
+  EXPECT_TRUE(HandlePointerMessage(state_, view_, WM_DPICHANGED, 0, 0, 0, ops, r));
+  EXPECT_EQ(ops.back().kind, PointerOpKind::ApplyScale);
+  EXPECT_FALSE(HandlePointerMessage(state_, view_, WM_TIMER, 99, 0, 0, ops, r));
+  EXPECT_FALSE(HandlePointerMessage(state_, view_, WM_PAINT, 0, 0, 0, ops, r));
+}
+
+// A real window under Wine that runs the pointer handling with real timers:
+// holding the left button on an item opens its menu after 650 ms.
+struct LongPressWindow {
+  PointerState state;
+  PointerView view;
+  double menuAt = -1;
+  int clicks = 0;
+  HWND hwnd = nullptr;
+  static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto* self = reinterpret_cast<LongPressWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (!self) return DefWindowProcW(hwnd, msg, wParam, lParam);
+    self->view.captureHeld = GetCapture() == hwnd;
+    std::vector<PointerOp> ops;
+    LRESULT result = 0;
+    if (!HandlePointerMessage(self->state, self->view, msg, wParam, lParam,
+                              GetTickCount64() / 1000.0, ops, result))
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    for (const PointerOp& op : ops) {
+      switch (op.kind) {
+        case PointerOpKind::SetCapture: SetCapture(hwnd); break;
+        case PointerOpKind::ReleaseCapture: ReleaseCapture(); break;
+        case PointerOpKind::StartLongPress: SetTimer(hwnd, kLongPressTimer, kLongPressMs, nullptr); break;
+        case PointerOpKind::KillLongPress: KillTimer(hwnd, kLongPressTimer); break;
+        case PointerOpKind::ItemMenu: self->menuAt = GetTickCount64() / 1000.0; break;
+        case PointerOpKind::Click: ++self->clicks; break;
+        default: break;
+      }
+    }
+    return result;
+  }
+};
+
+TEST(DockPointerWindow, LongPressOpensTheMenuAfter650Ms) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = LongPressWindow::Proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = L"QvTest.LongPress";
+  RegisterClassExW(&wc);
+  LongPressWindow w;
+  w.view.itemCount = 1;
+  w.view.height = 100;
+  w.view.hitTest = [](int32_t x, int32_t y) { return x >= 0 && x < 100 && y >= 0 && y < 100 ? 0 : -1; };
+  w.view.kindAt = [](int32_t) { return ItemKind::App; };
+  w.hwnd = CreateWindowExW(WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName,
+                           L"dock", WS_POPUP, 800, 800, 100, 100, nullptr, nullptr, wc.hInstance,
+                           nullptr);
+  ASSERT_NE(w.hwnd, nullptr);
+  w.view.window = w.hwnd;
+  SetWindowLongPtrW(w.hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&w));
+  ShowWindow(w.hwnd, SW_SHOWNOACTIVATE);
+  auto pump = [](DWORD ms) {
+    ULONGLONG until = GetTickCount64() + ms;
+    while (GetTickCount64() < until) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Sleep(5);
+    }
+  };
+  pump(100);
+  SetCursorPos(850, 850);
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  SendInput(1, &in, sizeof(in));
+  double pressed = GetTickCount64() / 1000.0;
+  ULONGLONG until = GetTickCount64() + 3000;
+  while (w.menuAt < 0 && GetTickCount64() < until) pump(10);
+  in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(1, &in, sizeof(in));
+  pump(100);
+  ASSERT_GE(w.menuAt, 0) << "the long press never opened the menu";
+  EXPECT_GE(w.menuAt - pressed, 0.6);
+  EXPECT_LT(w.menuAt - pressed, 2.0);
+  EXPECT_EQ(w.clicks, 0);
+  DestroyWindow(w.hwnd);
+}
+
 // Real windows of another program: three application windows of qvtools.
 class DockWindowOps : public ::testing::Test {
  protected:
