@@ -8,7 +8,7 @@
 #include <functional>
 #include <string>
 
-#include "core/pinned_app.h"
+#include "core/config.h"  // PinnedApp
 
 // One window's application.
 struct AppIdentity {

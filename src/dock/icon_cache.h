@@ -106,6 +106,8 @@ class IconStore {
   const std::vector<Entry>& Entries() const { return entries_; }
   uint64_t LastRequestId() const { return nextRequestId_; }
 
+  struct Loader;  // the loader thread's shared state
+
  private:
   void Request(Entry& e, HWND window);
   void Release(Entry& e);
@@ -113,7 +115,6 @@ class IconStore {
   IconHooks hooks_;
   std::vector<Entry> entries_;
   uint64_t nextRequestId_ = 0;  // never reset, so late deliveries never match
-  struct Loader;
   Loader* loader_ = nullptr;
 };
 
