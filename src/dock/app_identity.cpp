@@ -325,6 +325,9 @@ void LaunchAsync(const std::wstring& file, const std::wstring& params, const std
 
 void RevealInExplorer(const std::wstring& path) {
   if (path.empty() || _wcsnicmp(path.c_str(), L"shell:", 6) == 0) return;
+  // No file name holds a quotation mark; one here would end the quoted path
+  // and hand Explorer switches of the caller's choosing.
+  if (path.find(L'"') != std::wstring::npos) return;
   LaunchAsync(L"explorer.exe", L"/select,\"" + path + L"\"", L"");
 }
 

@@ -62,7 +62,8 @@ PinnedApp PinnedAppFromWindow(const AppIdentity& id);
 // Opens a file, program, folder or address with the shell on a detached
 // thread; empty parameters or verb are passed as absent. Empty file: nothing.
 void LaunchAsync(const std::wstring& file, const std::wstring& params, const std::wstring& verb);
-// Opens Explorer with the path selected; nothing for "" or "shell:" paths.
+// Opens Explorer with the path selected; nothing for "", "shell:" paths and
+// texts holding a quotation mark (no file name does).
 void RevealInExplorer(const std::wstring& path);
 // Each character is a virtual-key code: all keys down in order, then all up in
 // reverse order, in one SendInput call.

@@ -516,6 +516,7 @@ void IconStore::Shutdown() {
 // ---------------------------------------------------------------------------
 // The process's cache
 
+IconStore& IconCache::Instance() { return IconStore::Instance(); }
 ID2D1Bitmap* IconCache::Get(const std::wstring& source, int size, HWND window, bool* loading) {
   return IconStore::Instance().Get(source, size, window, loading);
 }

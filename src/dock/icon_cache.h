@@ -36,9 +36,14 @@ struct IconRequest {
   HWND window = nullptr; // for the window-icon fallback; may be null
 };
 
+class IconStore;
+
 // The process's icon cache. Every member is for the UI thread.
 class IconCache {
  public:
+  // The process's cache state (made on first use).
+  static IconStore& Instance();
+
   // Bitmap of source at about size pixels, or null; `loading` (when given) is
   // set while a load for it is queued. The bitmap is borrowed: it stays valid
   // until the cache next changes.

@@ -488,6 +488,7 @@ TEST(Launch, RevealSelectsThePathInExplorer) {
   RevealInExplorer(L"");
   RevealInExplorer(L"shell:AppsFolder\\Contoso.App!App");
   RevealInExplorer(L"SHELL:RecycleBinFolder");
+  RevealInExplorer(L"C:\\x\" /root,C:\\Windows");  // not a file name: no extra switches
   RevealInExplorer(L"C:\\Docs\\Informe final.txt");
   ASSERT_TRUE(qvtest::WaitFor([&] { return rec.Count() >= 1; }, 5000));
   std::lock_guard<std::mutex> g(rec.lock);
