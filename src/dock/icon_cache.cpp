@@ -273,11 +273,15 @@ ID2D1Bitmap* IconBitmapFromResult(ID2D1RenderTarget* target, const IconResult& r
     return bitmap;
   }
   if (!r.icon) return nullptr;
-  IWICImagingFactory* factory = nullptr;
+  // The graphics context's imaging factory when there is one.
+  IWICImagingFactory* factory = Gfx::Get().wicFactory;
+  if (factory)
+    factory->AddRef();
+  else if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
+    factory = nullptr;
   IWICBitmap* wic = nullptr;
   IWICFormatConverter* converter = nullptr;
-  if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))) &&
-      SUCCEEDED(factory->CreateBitmapFromHICON(r.icon, &wic)) &&
+  if (factory && SUCCEEDED(factory->CreateBitmapFromHICON(r.icon, &wic)) &&
       SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
       SUCCEEDED(converter->Initialize(wic, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
                                       WICBitmapPaletteTypeCustom))) {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "core/gfx.h"
+#include "core/util.h"
 #include "dock/icon_cache.h"
 #include "support/test_support.h"
 
@@ -377,7 +379,7 @@ TEST_F(ComTest, PngIsScaledIntoASquare) {
   EXPECT_TRUE(broken.pixels.empty());
 }
 
-TEST_F(ComTest, ShellIconOfAProgramIsARealImage) {
+TEST_F(ComTest, ShellIconsAreRealImages) {
   IconResult r;
   ASSERT_TRUE(LoadShellIcon(qvtest::BinDir() + L"\\qvtools.exe", 48, r));
   EXPECT_GT(r.width, 1u);
@@ -385,6 +387,14 @@ TEST_F(ComTest, ShellIconOfAProgramIsARealImage) {
   EXPECT_FALSE(IsBlankIcon(r.pixels, r.width, r.height));
   IconResult none;
   EXPECT_FALSE(LoadShellIcon(dir + L"\\missing\\nothing.exe", 48, none));
+  // What the dock shows besides programs: a folder, a document, the recycle bin.
+  std::wstring doc = dir + L"\\Notas.txt";
+  qvtest::WriteFileBytes(doc, "hola");
+  for (const std::wstring& source : {dir, doc, std::wstring(L"::{645FF040-5081-101B-9F08-00AA002F954E}")}) {
+    IconResult other;
+    EXPECT_TRUE(LoadShellIcon(source, 64, other)) << source;
+    EXPECT_FALSE(IsBlankIcon(other.pixels, other.width, other.height)) << source;
+  }
 }
 
 TEST_F(ComTest, IconHandlesBecomePixels) {
@@ -523,7 +533,52 @@ TEST_F(LoaderTest, ShutdownStopsTheLoaderAndALaterRequestStartsAnother) {
   EXPECT_NE(store->Get(exe, 64, nullptr, nullptr), nullptr);
 }
 
+LRESULT CALLBACK MainProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == kMsgRunClosure && RunPostedClosure(l)) return 0;
+  return DefWindowProcW(h, m, w, l);
+}
+
+// The process's cache as the shell uses it: the graphics context's device
+// bitmaps, delivered through the main window's posted closures.
+TEST(IconCacheProcess, DeliversDeviceBitmapsThroughTheMainWindow) {
+  HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+  bool wasReady = Gfx::Get().IsReady();
+  ASSERT_TRUE(Gfx::Get().Init());
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = MainProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"QvTest.IconMain";
+  RegisterClassW(&wc);
+  HWND main = CreateWindowExW(0, wc.lpszClassName, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(main, nullptr);
+  SetShellMainWindow(main);
+
+  std::wstring exe = qvtest::BinDir() + L"\\qvtools.exe";
+  bool loading = false;
+  EXPECT_EQ(IconCache::Get(exe, 48, nullptr, &loading), nullptr);
+  EXPECT_TRUE(loading);
+  ID2D1Bitmap* bmp = nullptr;
+  EXPECT_TRUE(qvtest::WaitFor([&] {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    return (bmp = IconCache::Get(exe, 48)) != nullptr;
+  }, 15000));
+  if (bmp) {
+    EXPECT_GT(bmp->GetPixelSize().width, 1u);
+  }
+  EXPECT_EQ(IconCache::BestLoaded(exe), bmp);
+
+  // Released before the graphics context goes.
+  IconCache::Shutdown();
+  EXPECT_EQ(IconCache::BestLoaded(exe), nullptr);
+  SetShellMainWindow(nullptr);
+  DestroyWindow(main);
+  if (!wasReady) Gfx::Get().ReleaseAll();
+  if (SUCCEEDED(com)) CoUninitialize();
+}
+
 TEST(IconCacheProcess, AnswersNothingWithoutGraphicsAndShutsDown) {
+  if (Gfx::Get().IsReady()) GTEST_SKIP() << "another test left the graphics context ready";
   // The shell's timer and exit call these on the process's cache.
   EXPECT_EQ(IconCache::Get(L"C:\\a.exe", 32), nullptr);
   EXPECT_EQ(IconCache::BestLoaded(L"C:\\a.exe"), nullptr);
