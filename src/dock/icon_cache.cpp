@@ -466,13 +466,14 @@ void IconStore::Request(Entry& e, HWND window) {
     loader_->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
     loader_->store = this;
     loader_->post = hooks_.post;
-    loader_->thread = CreateThread(nullptr, 0, IconLoaderProc, loader_, 0, nullptr);
+    // Without its event the thread could never be woken (nor stopped).
+    if (loader_->wake) loader_->thread = CreateThread(nullptr, 0, IconLoaderProc, loader_, 0, nullptr);
     if (loader_->thread) SetThreadPriority(loader_->thread, THREAD_PRIORITY_BELOW_NORMAL);
   }
   EnterCriticalSection(&loader_->lock);
   loader_->queue.push_back(std::move(req));
   LeaveCriticalSection(&loader_->lock);
-  SetEvent(loader_->wake);
+  if (loader_->wake) SetEvent(loader_->wake);
 }
 
 void IconStore::Deliver(uint64_t requestId, const std::shared_ptr<IconResult>& result, bool windowTried) {
@@ -503,11 +504,11 @@ void IconStore::Shutdown() {
   loader_->stop = true;
   loader_->queue.clear();
   LeaveCriticalSection(&loader_->lock);
-  SetEvent(loader_->wake);
+  if (loader_->wake) SetEvent(loader_->wake);
   bool ended = !loader_->thread || WaitForSingleObject(loader_->thread, 1000) == WAIT_OBJECT_0;
   if (loader_->thread) CloseHandle(loader_->thread);
   if (ended) {
-    CloseHandle(loader_->wake);
+    if (loader_->wake) CloseHandle(loader_->wake);
     DeleteCriticalSection(&loader_->lock);
     delete loader_;
   } else {

@@ -158,10 +158,13 @@ int WindowHostModes(const std::vector<std::wstring>& args) {
                            wc.hInstance, nullptr);
   }
   if (!hwnd) return 3;
-  FILE* f = _wfopen(args[3].c_str(), L"wb");
+  // Written whole under another name, so a reader never sees half of it.
+  std::wstring part = args[3] + L".part";
+  FILE* f = _wfopen(part.c_str(), L"wb");
   if (!f) return 4;
   fwrite(ready.data(), 1, ready.size(), f);
   fclose(f);
+  if (!MoveFileExW(part.c_str(), args[3].c_str(), MOVEFILE_REPLACE_EXISTING)) return 4;
   PumpFor(seconds);
   DestroyWindow(hwnd);
   return 0;
