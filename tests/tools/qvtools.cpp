@@ -8,6 +8,10 @@
 //                                           a window of CLASS that appends one
 //                                           line per message it receives
 //   qvtools hang-window CLASS [SECONDS]     a window of CLASS that stops pumping
+//   qvtools other-app X Y W H [SECONDS]     "another application": a plain visible
+//                                           window of class "QvTools.OtherApp"
+//                                           at that rectangle, brought to the
+//                                           foreground
 //   qvtools crash on|off [locked]           logs, then dies from an access
 //                                           violation with the crash report on
 //                                           (logging switched off with "off";
@@ -116,6 +120,34 @@ HWND MakeWindow(const std::wstring& cls, WNDPROC proc) {
                          nullptr, wc.hInstance, nullptr);
 }
 
+// Another program's ordinary window, for tests of what happens when the user
+// clicks or works outside Quorvane's own windows.
+int OtherApp(const std::vector<std::wstring>& args) {
+  int x = _wtoi(args[2].c_str()), y = _wtoi(args[3].c_str());
+  int w = _wtoi(args[4].c_str()), h = _wtoi(args[5].c_str());
+  DWORD seconds = args.size() > 6 ? _wtoi(args[6].c_str()) : 60;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = L"QvTools.OtherApp";
+  RegisterClassExW(&wc);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Other app", WS_POPUP | WS_VISIBLE, x, y, w, h,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+  if (!hwnd) return 3;
+  SetForegroundWindow(hwnd);
+  SetTimer(nullptr, 0, seconds * 1000, nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_TIMER && !msg.hwnd) break;
+    DispatchMessageW(&msg);
+  }
+  DestroyWindow(hwnd);
+  return 0;
+}
+
 // Pumps until WM_CLOSE reaches a window of this thread or the seconds pass.
 void PumpFor(DWORD seconds) {
   SetTimer(nullptr, 0, seconds * 1000, nullptr);
@@ -204,6 +236,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Sleep(seconds * 1000);
     return 0;
   }
+  if (mode == L"other-app" && args.size() > 5) return OtherApp(args);
   if (mode == L"write-marker" && args.size() > 2) {
     std::string text = args.size() > 3 ? std::string(args[3].begin(), args[3].end()) : "launched";
     FILE* f = _wfopen(args[2].c_str(), L"wb");
