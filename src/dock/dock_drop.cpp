@@ -5,6 +5,8 @@
 
 #include <cwctype>
 
+#include "dock/app_identity.h"
+
 namespace DockDrop {
 
 bool EqualNoCase(const std::wstring& a, const std::wstring& b) {
@@ -133,7 +135,8 @@ void ParseHdrop(IDataObject* data, std::vector<std::wstring>& files, std::vector
 }  // namespace
 
 void ParseDrop(IDataObject* data, std::vector<std::wstring>& files, std::vector<DroppedApp>& apps,
-               const PinFromPathFn& pinFromPath) {
+               const PinFromPathFn& pinFromPathIn) {
+  PinFromPathFn pinFromPath = pinFromPathIn ? pinFromPathIn : PinFromPathFn(PinnedAppFromPath);
   files.clear();
   apps.clear();
   if (!data) return;

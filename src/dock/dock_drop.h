@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "core/config.h"
 #include "dock/dock_input.h"
 
 // An application a drop offers for pinning (exe and aumid lower case).
-struct DroppedApp {
-  std::wstring target;
-  std::wstring args;
-  std::wstring exe;
-  std::wstring aumid;
-  std::wstring name;
-};
+using DroppedApp = PinnedApp;
 
 namespace DockDrop {
 
@@ -49,7 +44,8 @@ std::wstring AppsFolderEntryPath(const std::wstring& rest, const KnownFolderFn& 
 // The real resolver: CLSIDFromString, then SHGetKnownFolderPath; empty on failure.
 std::wstring KnownFolderFromGuid(const std::wstring& guidText);
 
-// The pin for a path that exists; false when none can be made.
+// The pin for a path that exists; false when none can be made. Null stands
+// for PinnedAppFromPath.
 using PinFromPathFn = std::function<bool(const std::wstring& path, DroppedApp& out)>;
 
 // One shell item of a drop, as ParseDrop reads it.

@@ -6,6 +6,7 @@
 #include <cwchar>
 
 #include "core/util.h"
+#include "dock/app_identity.h"
 
 namespace DockMenus {
 
@@ -324,27 +325,13 @@ std::vector<DWORD> ForceQuitTargets(const std::vector<WindowProcess>& windows, D
   return out;
 }
 
-namespace {
-std::wstring ImageFileName(DWORD pid) {
-  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!h) return {};
-  wchar_t buf[MAX_PATH * 2];
-  DWORD n = static_cast<DWORD>(std::size(buf));
-  std::wstring path;
-  if (QueryFullProcessImageNameW(h, 0, buf, &n)) path.assign(buf, n);
-  CloseHandle(h);
-  size_t slash = path.find_last_of(L"\\/");
-  return slash == std::wstring::npos ? path : path.substr(slash + 1);
-}
-}  // namespace
-
 WindowProcess WindowProcessOf(HWND hwnd, const std::function<DWORD(HWND)>& hostedPid) {
   WindowProcess wp;
   GetWindowThreadProcessId(hwnd, &wp.windowPid);
   if (wp.windowPid == 0) return wp;
-  wp.frameHost = EqualNoCase(ImageFileName(wp.windowPid), L"applicationframehost.exe");
+  wp.frameHost = EndsWithNoCase(ProcessImagePath(wp.windowPid), L"\\applicationframehost.exe");
   if (wp.frameHost) {
-    DWORD hosted = hostedPid ? hostedPid(hwnd) : 0;
+    DWORD hosted = hostedPid ? hostedPid(hwnd) : AppIdentityForWindow(hwnd).pid;
     wp.appPid = hosted != wp.windowPid ? hosted : 0;
   } else {
     wp.appPid = wp.windowPid;

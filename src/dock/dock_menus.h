@@ -177,8 +177,9 @@ struct WindowProcess {
 // host (it frames every UWP application), never our own, each once.
 std::vector<DWORD> ForceQuitTargets(const std::vector<WindowProcess>& windows, DWORD ownPid);
 // The window's process record; hostedPid resolves the application's process
-// of a frame-host window (0 when none is found).
-WindowProcess WindowProcessOf(HWND hwnd, const std::function<DWORD(HWND)>& hostedPid);
+// of a frame-host window (0 when none is found); null: the window's
+// application identity.
+WindowProcess WindowProcessOf(HWND hwnd, const std::function<DWORD(HWND)>& hostedPid = nullptr);
 // Ends each process with exit code 1; returns how many were ended.
 int TerminateProcesses(const std::vector<DWORD>& pids);
 

@@ -368,4 +368,40 @@ TEST(DockForceQuit, EndsAHelperWithExitCodeOne) {
   qvtest::RemoveTree(dir);
 }
 
+// A packaged app's window: a frame host (a copy of qvtools named like the
+// system's) holding a child window of the app's own process. "Forzar salida"
+// ends the app and leaves the frame host running.
+TEST(DockForceQuit, FrameHostWindowEndsTheHostedAppOnly) {
+  std::wstring dir = qvtest::NewTempDir(L"forcequitframe");
+  std::wstring host = dir + L"\\ApplicationFrameHost.exe";
+  ASSERT_TRUE(CopyFileW((qvtest::BinDir() + L"\\qvtools.exe").c_str(), host.c_str(), FALSE));
+  std::wstring ready1 = dir + L"\\frame.txt", ready2 = dir + L"\\child.txt";
+  qvtest::Process frame = qvtest::Start(host, L"frame-window QvTest.QuitFrame \"" + ready1 + L"\" 30");
+  ASSERT_TRUE(qvtest::WaitFor([&] { return !qvtest::ReadFileBytes(ready1).empty(); }, 10000));
+  HWND frameWnd =
+      reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(qvtest::ReadFileBytes(ready1))));
+  // Without a hosted app (suspended) there is nothing to end.
+  WindowProcess alone = WindowProcessOf(frameWnd);
+  EXPECT_TRUE(alone.frameHost);
+  EXPECT_EQ(alone.appPid, 0u);
+  EXPECT_TRUE(ForceQuitTargets({alone}, GetCurrentProcessId()).empty());
+
+  qvtest::Process app = qvtest::Start(
+      qvtest::BinDir() + L"\\qvtools.exe",
+      L"child-window " + std::to_wstring(reinterpret_cast<uintptr_t>(frameWnd)) + L" \"" + ready2 + L"\" 30");
+  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready2); }, 10000));
+  WindowProcess hosted = WindowProcessOf(frameWnd);
+  EXPECT_TRUE(hosted.frameHost);
+  EXPECT_EQ(hosted.windowPid, frame.pid);
+  EXPECT_EQ(hosted.appPid, app.pid);
+  std::vector<DWORD> targets = ForceQuitTargets({hosted, hosted}, GetCurrentProcessId());
+  ASSERT_EQ(targets, std::vector<DWORD>{app.pid});
+  EXPECT_EQ(TerminateProcesses(targets), 1);
+  EXPECT_EQ(app.Wait(10000), 1);
+  EXPECT_TRUE(frame.Running());
+  TerminateProcess(frame.handle, 0);
+  frame.Wait(5000);
+  qvtest::RemoveTree(dir);
+}
+
 }  // namespace
