@@ -77,6 +77,19 @@ int32_t DragTargetIndex(const std::vector<Slot>& slots, int32_t dragIndex, float
   return found >= 0 ? found : dragIndex;
 }
 
+DragStepResult DragStep(const std::vector<Slot>& slots, int32_t dragIndex, POINT point, float barTop,
+                        float scale) {
+  DragStepResult r;
+  r.index = dragIndex;
+  if (dragIndex < 0 || dragIndex >= static_cast<int32_t>(slots.size())) return r;
+  if (InRemoveZone(static_cast<float>(point.y), barTop, scale, slots[dragIndex].pinned)) {
+    r.inRemoveZone = true;
+    return r;
+  }
+  r.index = DragTargetIndex(slots, dragIndex, static_cast<float>(point.x));
+  return r;
+}
+
 int32_t LastOtherPinnedIndex(const std::vector<Slot>& slots, int32_t dragIndex) {
   int32_t c = -1;
   for (int32_t i = 0; i < static_cast<int32_t>(slots.size()); ++i)

@@ -85,6 +85,16 @@ struct Slot {
 // else the last item right of it whose centre lies left of x; else it stays.
 int32_t DragTargetIndex(const std::vector<Slot>& slots, int32_t dragIndex, float x);
 
+// One pointer move of an item drag: held high enough above the bar, a
+// pinned item is in the remove zone (and keeps its place); otherwise its new
+// place among the apps.
+struct DragStepResult {
+  int32_t index = -1;
+  bool inRemoveZone = false;
+};
+DragStepResult DragStep(const std::vector<Slot>& slots, int32_t dragIndex, POINT point, float barTop,
+                        float scale);
+
 // Moves one element to a new index; the elements between shift by one.
 template <typename T>
 void MoveElement(std::vector<T>& v, int32_t from, int32_t to) {

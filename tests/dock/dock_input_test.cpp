@@ -140,6 +140,24 @@ TEST(DockDrag, PositionSearchSkipsVanishingItems) {
   EXPECT_EQ(DragTargetIndex(slots, 2, 10), 1);
 }
 
+TEST(DockDrag, StepEitherRemovesOrMoves) {
+  std::vector<Slot> slots = Row({50, 100, 150});
+  slots[0].pinned = slots[1].pinned = true;
+  const float barTop = 40;
+  // A pinned item high above the bar: remove zone, same place.
+  DragStepResult up = DragStep(slots, 1, POINT{10, -21}, barTop, 1.0f);
+  EXPECT_TRUE(up.inRemoveZone);
+  EXPECT_EQ(up.index, 1);
+  DragStepResult edge = DragStep(slots, 1, POINT{10, -20}, barTop, 1.0f);
+  EXPECT_FALSE(edge.inRemoveZone);
+  EXPECT_EQ(edge.index, 0);
+  // An unpinned one just moves, however high.
+  DragStepResult running = DragStep(slots, 2, POINT{10, -500}, barTop, 1.0f);
+  EXPECT_FALSE(running.inRemoveZone);
+  EXPECT_EQ(running.index, 0);
+  EXPECT_EQ(DragStep(slots, 7, POINT{10, 10}, barTop, 1.0f).index, 7);
+}
+
 TEST(DockDrag, MoveElementShiftsTheOthers) {
   std::vector<int> v = {0, 1, 2, 3, 4};
   MoveElement(v, 1, 3);
