@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -136,8 +137,8 @@ class DockDropSink {
   virtual void OnDragLeave() = 0;
   virtual void OnDrop(IDataObject* data, POINT screen, DWORD* effect) = 0;
 
- protected:
-  ~DockDropSink() = default;
+ public:
+  virtual ~DockDropSink() = default;
 };
 
 // The dock's registered OLE drop target; it deletes itself with its last
@@ -145,7 +146,16 @@ class DockDropSink {
 class DockDropTarget : public IDropTarget {
  public:
   explicit DockDropTarget(DockDropSink* sink);
-  void SetSink(DockDropSink* sink) { sink_ = sink; }
+  // A sink the target does not own; replaces (and frees) an adopted one.
+  void SetSink(DockDropSink* sink) {
+    sink_ = sink;
+    owned_.reset();
+  }
+  // A sink the target owns until SetSink or its end.
+  void AdoptSink(std::unique_ptr<DockDropSink> sink) {
+    owned_ = std::move(sink);
+    sink_ = owned_.get();
+  }
 
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override;
   ULONG STDMETHODCALLTYPE AddRef() override;
@@ -159,6 +169,7 @@ class DockDropTarget : public IDropTarget {
 
  private:
   DockDropSink* sink_ = nullptr;
+  std::unique_ptr<DockDropSink> owned_;
   IDropTargetHelper* helper_ = nullptr;
   LONG refs_ = 1;
 };

@@ -399,7 +399,23 @@ TEST(DockDropTarget, InterfaceRules) {
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
   EXPECT_EQ(target->DragLeave(), S_OK);
   EXPECT_EQ(sink.calls.size(), 3u);
+  // An adopted sink lives until the dock lets go of it.
+  struct Counted : RecordingSink {
+    int* gone;
+    explicit Counted(int* g) : gone(g) {}
+    ~Counted() override { ++*gone; }
+  };
+  int gone = 0;
+  target->AdoptSink(std::make_unique<Counted>(&gone));
+  effect = DROPEFFECT_MOVE;
+  EXPECT_EQ(target->DragOver(0, pt, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
+  EXPECT_EQ(gone, 0);
+  target->SetSink(nullptr);
+  EXPECT_EQ(gone, 1);
+  target->AdoptSink(std::make_unique<Counted>(&gone));
   EXPECT_EQ(target->Release(), 0u);
+  EXPECT_EQ(gone, 2);
 }
 
 // A window that plays the dock for a real drag from another program: items
