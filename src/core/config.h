@@ -38,6 +38,15 @@ struct Config {
   static std::wstring DataDir();
   static std::wstring SettingsPath();
   static std::wstring StableDisplayId(const std::wstring& deviceName);
+  // Per-display settings: the global values with that display's overrides put
+  // in. Until per-display sets are read this is the global copy.
+  static Config ForDisplay(const Config& global, const std::wstring& displayName) {
+    (void)displayName;
+    return global;
+  }
+  // Takes the per-display set of the current number of displays; true when it
+  // switched to another set.
+  bool SwitchScreenSet() { return false; }
 };
 
 // The process-wide settings.
