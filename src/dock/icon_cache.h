@@ -2,6 +2,7 @@
 #pragma once
 
 namespace IconCache {
-inline void Trim(double) {}
+// Drops icons unused for that many seconds.
+inline void Trim(double seconds) { (void)seconds; }
 inline void Shutdown() {}
 }  // namespace IconCache
