@@ -7,10 +7,13 @@
 namespace {
 std::function<uint64_t()> g_notchTick;
 std::function<bool(const std::wstring&)> g_notchStarter;
+std::function<HWND()> g_notchFinder;
 
 uint64_t Tick() { return g_notchTick ? g_notchTick() : GetTickCount64(); }
 
-HWND NotchWindow() { return FindWindowW(L"Notch.Main", nullptr); }
+HWND NotchWindow() {
+  return g_notchFinder ? g_notchFinder() : FindWindowW(L"Notch.Main", nullptr);
+}
 
 bool StartProgram(const std::wstring& exe, std::wstring commandLine) {
   STARTUPINFOW si{};
@@ -29,6 +32,7 @@ void SetNotchClock(std::function<uint64_t()> tick) { g_notchTick = std::move(tic
 void SetNotchStarter(std::function<bool(const std::wstring&)> starter) {
   g_notchStarter = std::move(starter);
 }
+void SetNotchWindowFinder(std::function<HWND()> finder) { g_notchFinder = std::move(finder); }
 
 std::vector<uint64_t>& NotchStarts() {
   static std::vector<uint64_t> starts;

@@ -36,4 +36,6 @@ bool MayStartNotch(std::vector<uint64_t>& starts, uint64_t now);
 // starter (command line in, started or not out).
 void SetNotchClock(std::function<uint64_t()> tick);
 void SetNotchStarter(std::function<bool(const std::wstring& commandLine)> starter);
+// Tests point the launcher at their own stand-in "Notch.Main" window.
+void SetNotchWindowFinder(std::function<HWND()> finder);
 std::vector<uint64_t>& NotchStarts();
