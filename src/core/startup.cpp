@@ -107,26 +107,47 @@ void UpdateStartupEntry(bool enabled) {
   RegCloseKey(key);
 }
 
-void DisableMinimizeAnimation() {
+namespace {
+std::function<bool(int*)> g_getMinAnimate;
+std::function<void(int)> g_setMinAnimate;
+
+bool GetMinAnimate(int* value) {
+  if (g_getMinAnimate) return g_getMinAnimate(value);
   ANIMATIONINFO ai{};
   ai.cbSize = sizeof(ai);
-  if (!SystemParametersInfoW(SPI_GETANIMATION, sizeof(ai), &ai, 0)) return;
+  if (!SystemParametersInfoW(SPI_GETANIMATION, sizeof(ai), &ai, 0)) return false;
+  *value = ai.iMinAnimate;
+  return true;
+}
+
+void SetMinAnimate(int value) {
+  if (g_setMinAnimate) return g_setMinAnimate(value);
+  ANIMATIONINFO ai{};
+  ai.cbSize = sizeof(ai);
+  ai.iMinAnimate = value;
+  // For this session only: the user's profile keeps the saved value.
+  SystemParametersInfoW(SPI_SETANIMATION, sizeof(ai), &ai, 0);
+}
+}  // namespace
+
+void SetMinimizeAnimationSeam(std::function<bool(int*)> get, std::function<void(int)> set) {
+  g_getMinAnimate = std::move(get);
+  g_setMinAnimate = std::move(set);
+}
+
+void DisableMinimizeAnimation() {
+  int current = 0;
+  if (!GetMinAnimate(&current)) return;
   if (g_config.MinAnimate == -1) {
-    g_config.MinAnimate = ai.iMinAnimate;
+    g_config.MinAnimate = current;
     g_config.SaveState();
   }
-  if (ai.iMinAnimate != 0) {
-    ai.iMinAnimate = 0;
-    SystemParametersInfoW(SPI_SETANIMATION, sizeof(ai), &ai, 0);
-  }
+  if (current != 0) SetMinAnimate(0);
 }
 
 void RestoreMinimizeAnimation() {
   if (g_config.MinAnimate == -1) return;
-  ANIMATIONINFO ai{};
-  ai.cbSize = sizeof(ai);
-  ai.iMinAnimate = g_config.MinAnimate;
-  SystemParametersInfoW(SPI_SETANIMATION, sizeof(ai), &ai, 0);
+  SetMinAnimate(g_config.MinAnimate);
   g_config.MinAnimate = -1;
   g_config.SaveState();
 }

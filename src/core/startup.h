@@ -1,11 +1,15 @@
 // The start-with-Windows entry and the system minimize animation.
 #pragma once
+#include <functional>
 #include <string>
 
 // Switches Windows' own minimize animation off while the shell plays its own
 // effect, saving the user's value in [State] first; restores it.
 void DisableMinimizeAnimation();
 void RestoreMinimizeAnimation();
+// Seam for tests: reading (false when it fails) and writing the system's
+// iMinAnimate value. Empty functions restore SystemParametersInfoW.
+void SetMinimizeAnimationSeam(std::function<bool(int*)> get, std::function<void(int)> set);
 
 // Keeps HKCU\…\Run "Quorvane" in line with the option, leaving an entry that
 // an installed copy owns alone.
