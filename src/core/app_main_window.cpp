@@ -303,8 +303,8 @@ LRESULT CALLBACK App::HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         return 1;
       }
       if (cds->dwData == 12) {
-        if (cds->lpData && cds->cbData >= 1 && cds->cbData <= 8191)
-          Plugins::FromNotch(std::string(static_cast<const char*>(cds->lpData), cds->cbData));
+        if (!cds->lpData || cds->cbData < 1 || cds->cbData > 8191) return 0;
+        Plugins::FromNotch(std::string(static_cast<const char*>(cds->lpData), cds->cbData));
         return 1;
       }
       return 0;
