@@ -211,6 +211,8 @@ class LiveTracker : public ::testing::Test {
     tracker_.onAttention = [this](HWND h) { attention_.push_back(h); };
     tracker_.onMoved = [this](HWND h) { moved_.push_back(h); };
     ASSERT_TRUE(desk::StartHelper(app_, L"app-window Probe 60", L"QvApp"));
+    // Found while still being created: wait until it is shown.
+    ASSERT_TRUE(desk::PumpUntil([&] { return WindowTracker::IsAppWindow(app_.window); }, 5000));
     tracker_.Start(main_);
     ASSERT_TRUE(desk::PumpUntil([&] { return tracker_.Find(app_.window) != nullptr; }, 5000));
   }
