@@ -126,4 +126,41 @@ inline HWND MakeTestWindow(const wchar_t* cls, WNDPROC proc, DWORD ex = WS_EX_TO
   return CreateWindowExW(ex, cls, L"", style, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
+// Saves one registry value now and puts it back (or removes it) at the end.
+class SavedValue {
+ public:
+  SavedValue(HKEY root, std::wstring key, std::wstring name)
+      : root_(root), key_(std::move(key)), name_(std::move(name)) {
+    HKEY k;
+    if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_QUERY_VALUE, &k) == ERROR_SUCCESS) {
+      DWORD type = 0, bytes = 0;
+      if (RegQueryValueExW(k, name_.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS) {
+        std::string data(bytes, '\0');
+        RegQueryValueExW(k, name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
+        value_ = data;
+        type_ = type;
+      }
+      RegCloseKey(k);
+    }
+  }
+  ~SavedValue() {
+    HKEY k;
+    if (RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS)
+      return;
+    if (value_)
+      RegSetValueExW(k, name_.c_str(), 0, type_, reinterpret_cast<const BYTE*>(value_->data()),
+                     static_cast<DWORD>(value_->size()));
+    else
+      RegDeleteValueW(k, name_.c_str());
+    RegCloseKey(k);
+  }
+
+ private:
+  HKEY root_;
+  std::wstring key_, name_;
+  std::optional<std::string> value_;
+  DWORD type_ = REG_SZ;
+};
+
 }  // namespace desk

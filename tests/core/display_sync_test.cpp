@@ -4,6 +4,7 @@
 
 #include "core/app.h"
 #include "core/appbar.h"
+#include "core/taskbar.h"
 #include "core/util.h"
 #include "desktop_support.h"
 
@@ -25,6 +26,8 @@ class ShellAppTest : public ::testing::Test {
  protected:
   void SetUp() override {
     SetDisplaySource([this] { return list_; });
+    // No test of the App may reach Wine's own taskbar window.
+    Taskbar::SetExplorerFilter([](HWND) { return false; });
     main_ = desk::MakeTestWindow(L"QvTestShellMain", &App::HandleMain);
     ASSERT_NE(main_, nullptr);
     SetShellMainWindow(main_);
@@ -39,6 +42,7 @@ class ShellAppTest : public ::testing::Test {
     SetShellMainWindow(nullptr);
     DestroyWindow(main_);
     SetDisplaySource(nullptr);
+    Taskbar::SetExplorerFilter(nullptr);
   }
   std::vector<std::wstring> Keys() const {
     std::vector<std::wstring> keys;
@@ -188,6 +192,103 @@ TEST_F(ShellAppTest, FullScreenProgramHidesThatDisplaysBars) {
   }, 3000));
   EXPECT_FALSE(first.dock->fullscreenHidden);
   EXPECT_FALSE(first.menuBar->fullscreenHidden);
+}
+
+}  // namespace
+
+#include "core/notch_launcher.h"
+#include "core/taskbar.h"
+
+namespace {
+
+// The shell's reactions to Explorer and to new settings, against the stand-in
+// Explorer; Wine's own taskbar window is kept out by the filter.
+class ShellReactionsTest : public ShellAppTest {
+ protected:
+  void SetUp() override {
+    ShellAppTest::SetUp();
+    ASSERT_TRUE(desk::StartHelper(explorer_, L"fake-explorer 60", L"Shell_TrayWnd"));
+    DWORD fake = explorer_.pid();
+    Taskbar::SetExplorerFilter([fake](HWND w) {
+      DWORD pid = 0;
+      GetWindowThreadProcessId(w, &pid);
+      return pid == fake;
+    });
+    SetAppBarSender([this](DWORD msg, APPBARDATA*) -> UINT_PTR {
+      msgs_.push_back(msg);
+      return msg == ABM_GETSTATE ? ABS_ALWAYSONTOP : 1;
+    });
+    SetWorkAreaQuery([](const RECT&, RECT* w) {
+      *w = RECT{0, 0, 1920, 1000};
+      return true;
+    });
+    SetNotchWindowFinder([] { return HWND(nullptr); });
+    SetNotchStarter([this](const std::wstring&) {
+      ++notchStarts_;
+      return true;
+    });
+    g_config.TaskbarState = -1;
+    g_config.StartWithWindows = 0;
+  }
+  void TearDown() override {
+    Taskbar::StopGuard();
+    if (Taskbar::IsHidden()) Taskbar::Restore();
+    ShellAppTest::TearDown();
+    SetAppBarSender(nullptr);
+    SetWorkAreaQuery(nullptr);
+    SetNotchWindowFinder(nullptr);
+    SetNotchStarter(nullptr);
+    NotchStarts().clear();
+    Taskbar::SetExplorerFilter(nullptr);
+  }
+  int Count(DWORD msg) const {
+    int n = 0;
+    for (DWORD m : msgs_) n += m == msg;
+    return n;
+  }
+
+  desk::SettingsGuard settings_;
+  desk::SavedValue run_{HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Run",
+                        L"Quorvane"};
+  desk::Helper explorer_;
+  std::vector<DWORD> msgs_;
+  int notchStarts_ = 0;
+};
+
+TEST_F(ShellReactionsTest, ExplorerRestartReRegistersAppBarsAfterTheTrayGrace) {
+  g_config.HideTaskbar = 0;
+  app_->SyncDisplays();
+  app_->displays[0]->dock->appBar.Reserve(ABE_BOTTOM, RECT{0, 0, 1920, 1080}, 80);
+  msgs_.clear();
+  app_->trayGraceUntil = NowSeconds() + 60;  // the tray host just started
+  SendMessageW(main_, app_->taskbarCreatedMsg, 0, 0);
+  desk::PumpFor(1700);
+  EXPECT_EQ(Count(ABM_NEW), 0) << "ignored within the grace time";
+  app_->trayGraceUntil = 0;
+  EXPECT_EQ(SendMessageW(main_, app_->taskbarCreatedMsg, 0, 0), 0);
+  desk::PumpFor(1000);
+  EXPECT_EQ(Count(ABM_NEW), 0) << "not before 1.5 s";
+  ASSERT_TRUE(desk::PumpUntil([&] { return Count(ABM_NEW) == 1; }, 3000));
+  EXPECT_EQ(Count(ABM_REMOVE), 1);
+  EXPECT_FALSE(Taskbar::IsHidden()) << "the option is off";
+}
+
+TEST_F(ShellReactionsTest, ApplyingSettingsHidesAndRestoresTheTaskbarAndTheNotch) {
+  app_->SyncDisplays();
+  g_config.HideTaskbar = 1;
+  g_config.NotchEnabled = 1;
+  app_->ApplyConfig();
+  EXPECT_TRUE(Taskbar::IsHidden());
+  EXPECT_EQ(notchStarts_, 1) << "enabling the notch starts it at once";
+  HWND tray = explorer_.window;
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindowVisible(tray); }, 3000));
+
+  g_config.HideTaskbar = 0;
+  g_config.NotchEnabled = 0;
+  app_->ApplyConfig();
+  EXPECT_FALSE(Taskbar::IsHidden());
+  EXPECT_TRUE(desk::PumpUntil([&] { return IsWindowVisible(tray) != FALSE; }, 3000));
+  EXPECT_EQ(notchStarts_, 1) << "disabling starts nothing";
 }
 
 }  // namespace

@@ -50,43 +50,6 @@ TEST(StartupRules, WhoOwnsTheEntry) {
   for (const Case& c : cases) EXPECT_EQ(DecideStartupEntry(c.enabled, c.f), c.expected) << c.name;
 }
 
-// Saves one registry value now and puts it back (or removes it) at the end.
-class SavedValue {
- public:
-  SavedValue(HKEY root, std::wstring key, std::wstring name)
-      : root_(root), key_(std::move(key)), name_(std::move(name)) {
-    HKEY k;
-    if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_QUERY_VALUE, &k) == ERROR_SUCCESS) {
-      DWORD type = 0, bytes = 0;
-      if (RegQueryValueExW(k, name_.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS) {
-        std::string data(bytes, '\0');
-        RegQueryValueExW(k, name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
-        value_ = data;
-        type_ = type;
-      }
-      RegCloseKey(k);
-    }
-  }
-  ~SavedValue() {
-    HKEY k;
-    if (RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
-        ERROR_SUCCESS)
-      return;
-    if (value_)
-      RegSetValueExW(k, name_.c_str(), 0, type_, reinterpret_cast<const BYTE*>(value_->data()),
-                     static_cast<DWORD>(value_->size()));
-    else
-      RegDeleteValueW(k, name_.c_str());
-    RegCloseKey(k);
-  }
-
- private:
-  HKEY root_;
-  std::wstring key_, name_;
-  std::optional<std::string> value_;
-  DWORD type_ = REG_SZ;
-};
-
 const wchar_t* const kRun = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
 void SetString(HKEY root, const std::wstring& key, const wchar_t* name, const std::wstring& value) {
@@ -108,9 +71,9 @@ std::optional<std::wstring> GetString(const wchar_t* name) {
 
 class StartupEntryTest : public ::testing::Test {
  protected:
-  SavedValue run_{HKEY_CURRENT_USER, kRun, L"Quorvane"};
-  SavedValue legacy_{HKEY_CURRENT_USER, kRun, L"Brisalunde"};
-  SavedValue installed_{HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation"};
+  desk::SavedValue run_{HKEY_CURRENT_USER, kRun, L"Quorvane"};
+  desk::SavedValue legacy_{HKEY_CURRENT_USER, kRun, L"Brisalunde"};
+  desk::SavedValue installed_{HKEY_CURRENT_USER, kUninstallKey, L"InstallLocation"};
   const std::wstring me_ = L"\"" + ExePath() + L"\"";
 };
 
