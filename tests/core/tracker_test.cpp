@@ -350,3 +350,18 @@ TEST_F(LiveTracker, ToolWindowsAndHiddenWindowsAreNotTracked) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(LiveTracker, ActivateWindowRestoresAndBringsItToTheFront) {
+  HWND other = CreateWindowExW(0, L"STATIC", L"Front", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600, 400,
+                               200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  SetForegroundWindow(other);
+  desk::Command(app_.window, desk::kAppMinimize);
+  ASSERT_TRUE(desk::PumpUntil([&] { return IsIconic(app_.window) != FALSE; }, 3000));
+  ActivateWindow(app_.window);
+  EXPECT_TRUE(desk::PumpUntil(
+      [&] { return !IsIconic(app_.window) && GetForegroundWindow() == app_.window; }, 3000));
+  ActivateWindow(nullptr);  // a dead window: nothing happens
+  DestroyWindow(other);
+}
+}  // namespace
