@@ -441,7 +441,7 @@ struct PlayDock : DockDropSink {
     return h;
   }
   void OnDragEnter(IDataObject* data, POINT pt, DWORD* effect) override {
-    ParseDrop(data, dropFiles, dropApps, FakePin);
+    ParseDrop(data, dropFiles, dropApps, nullptr);
     OnDragOver(pt, effect);
   }
   void OnDragOver(POINT pt, DWORD* effect) override {
@@ -457,7 +457,7 @@ struct PlayDock : DockDropSink {
     gap = -1;
   }
   void OnDrop(IDataObject* data, POINT pt, DWORD* effect) override {
-    if (dropFiles.empty() && dropApps.empty()) ParseDrop(data, dropFiles, dropApps, FakePin);
+    if (dropFiles.empty() && dropApps.empty()) ParseDrop(data, dropFiles, dropApps, nullptr);
     OnDragOver(pt, effect);
     POINT c = pt;
     ScreenToClient(hwnd, &c);
@@ -573,8 +573,20 @@ TEST_F(DockRealDrag, ExeDroppedOnTheGapIsPinnedThere) {
   EXPECT_EQ(dock_.outcome.kind, DropOutcome::Pin);
   EXPECT_EQ(dock_.outcome.pinPosition, 1);
   ASSERT_EQ(dock_.pinned.size(), 4u);
-  EXPECT_EQ(dock_.pinned[1].target, exe);
+  EXPECT_TRUE(EqualNoCase(dock_.pinned[1].target, exe));
+  EXPECT_EQ(dock_.pinned[1].exe, LowerCase(exe));
   EXPECT_TRUE(qvtest::FileExists(exe));
+  // The pinned list as settings.ini keeps it.
+  std::wstring ini = dir_ + L"\\settings.ini";
+  qvtest::WriteFileBytes(ini, std::string("\xFF\xFE", 2));
+  Config saved;
+  saved.Pinned = dock_.pinned;
+  saved.Save(ini, 1);
+  Config loaded;
+  loaded.Load(ini, 1);
+  ASSERT_EQ(loaded.Pinned.size(), 4u);
+  EXPECT_TRUE(EqualNoCase(loaded.Pinned[1].target, exe));
+  EXPECT_EQ(loaded.Pinned[2].target, L"C:\\Pinned\\150.exe");
   // The same program again (other case) adds nothing.
   std::wstring upper = exe;
   CharUpperBuffW(upper.data(), static_cast<DWORD>(upper.size()));
