@@ -165,17 +165,28 @@ TEST(DisplayOrder, PrimaryThenLeftThenTop) {
 
 // ---- The real Quorvane.exe roles ----
 
+// The shells started here save settings.ini on exit: each test starts from
+// the user's file as it was (usually none) and puts it back afterwards.
 struct RolesE2E : ::testing::Test {
   std::wstring dir;
   std::wstring exe;
+  std::wstring settings = Config::SettingsPath();
+  bool hadSettings = false;
+  std::string savedSettings;
   void SetUp() override {
     KillAllQuorvane();
+    hadSettings = FileExists(settings);
+    if (hadSettings) savedSettings = ReadFileBytes(settings);
     dir = NewTempDir(L"roles");
     exe = CopyFromBin(L"Quorvane.exe", dir);
   }
   void TearDown() override {
     KillAllQuorvane();
     RemoveTree(dir);
+    if (hadSettings)
+      WriteFileBytes(settings, savedSettings);
+    else
+      DeleteFileW(settings.c_str());
   }
   std::string LogText() { return ReadFileBytes(dir + L"\\Quorvane.log"); }
 };
@@ -317,4 +328,33 @@ TEST_F(RolesE2E, CrashedShellIsRestarted) {
   EXPECT_EQ(watchdog.Wait(20000), 0);
 }
 
+}  // namespace
+
+namespace {
+// The program carries its icon as resource 1, a manifest asking for
+// per-monitor DPI awareness and the version "1.0.2612.010".
+TEST(Resources, IconManifestAndVersion) {
+  std::wstring exe = BinDir() + L"\\Quorvane.exe";
+  HMODULE m = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_AS_IMAGE_RESOURCE);
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(FindResourceW(m, MAKEINTRESOURCEW(1), RT_GROUP_ICON), nullptr);
+  HRSRC man = FindResourceW(m, MAKEINTRESOURCEW(1), RT_MANIFEST);
+  ASSERT_NE(man, nullptr);
+  std::string manifest(static_cast<const char*>(LockResource(LoadResource(m, man))), SizeofResource(m, man));
+  EXPECT_NE(manifest.find("PerMonitorV2"), std::string::npos);
+  EXPECT_NE(manifest.find("Microsoft.Windows.Common-Controls"), std::string::npos);
+  EXPECT_NE(manifest.find("{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}"), std::string::npos);
+  FreeLibrary(m);
+
+  DWORD handle = 0;
+  DWORD size = GetFileVersionInfoSizeW(exe.c_str(), &handle);
+  ASSERT_GT(size, 0u);
+  std::vector<char> data(size);
+  ASSERT_TRUE(GetFileVersionInfoW(exe.c_str(), 0, size, data.data()));
+  wchar_t* text = nullptr;
+  UINT len = 0;
+  ASSERT_TRUE(VerQueryValueW(data.data(), L"\\StringFileInfo\\040A04B0\\FileVersion",
+                             reinterpret_cast<void**>(&text), &len));
+  EXPECT_STREQ(text, L"1.0.2612.010");
+}
 }  // namespace
