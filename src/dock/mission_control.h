@@ -4,5 +4,6 @@
 
 namespace MissionControl {
 inline void RegisterShortcut(HWND, int) {}
+inline void Toggle() {}
 inline void Shutdown() {}
 }  // namespace MissionControl

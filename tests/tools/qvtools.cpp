@@ -26,6 +26,17 @@
 //                                           a child window inside the window
 //                                           PARENT (decimal handle, may belong to
 //                                           another process); writes "ready"
+//   qvtools fake-explorer [SECONDS]         plays Explorer's taskbars: visible
+//                                           "Shell_TrayWnd" and
+//                                           "Shell_SecondaryTrayWnd" windows
+//   qvtools app-window TITLE [SECONDS]      plays an application: a captioned
+//                                           window of class "QvApp" that obeys
+//                                           the kApp* messages below and raises
+//                                           the matching window event after
+//                                           each change
+//   qvtools record-copydata CLASS LOGFILE [SECONDS]
+//                                           like record-window, and logs each
+//                                           WM_COPYDATA payload in hex
 #include <windows.h>
 #include <shellapi.h>
 
@@ -149,6 +160,128 @@ int OtherApp(const std::vector<std::wstring>& args) {
 }
 
 // Pumps until WM_CLOSE reaches a window of this thread or the seconds pass.
+// Messages that drive app-window (also known to the tests).
+constexpr UINT kAppRename = WM_APP + 1;     // wParam n: title "TITLE n"
+constexpr UINT kAppMinimize = WM_APP + 2;
+constexpr UINT kAppRestore = WM_APP + 3;
+constexpr UINT kAppMove = WM_APP + 4;       // wParam x, lParam y
+constexpr UINT kAppDialog = WM_APP + 5;     // an owned dialog, activated
+constexpr UINT kAppToolWindow = WM_APP + 6; // a shown tool window
+constexpr UINT kAppHang = WM_APP + 7;       // wParam seconds without pumping
+constexpr UINT kAppActivate = WM_APP + 8;   // foreground, with the event
+constexpr UINT kAppBurst = WM_APP + 9;      // wParam n renames in a row
+constexpr UINT kAppFullscreen = WM_APP + 10;// borderless, topmost, whole screen
+constexpr UINT kAppHide = WM_APP + 11;
+
+std::wstring g_title;
+HWND g_dialog = nullptr;
+
+void Raise(DWORD event, HWND hwnd) { NotifyWinEvent(event, hwnd, OBJID_WINDOW, CHILDID_SELF); }
+
+void Rename(HWND hwnd, unsigned n) {
+  std::wstring t = g_title + L" " + std::to_wstring(n);
+  SetWindowTextW(hwnd, t.c_str());
+  Raise(EVENT_OBJECT_NAMECHANGE, hwnd);
+}
+
+HWND MakeClassWindow(const wchar_t* cls, DWORD ex, DWORD style, const wchar_t* title, int x, int y,
+                     int w, int h, HWND owner, WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = cls;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassExW(&wc);
+  return CreateWindowExW(ex, cls, title, style, x, y, w, h, owner, nullptr, wc.hInstance, nullptr);
+}
+
+LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case kAppRename:
+      Rename(hwnd, static_cast<unsigned>(wParam));
+      return 0;
+    case kAppBurst:
+      for (unsigned i = 1; i <= wParam; ++i) Rename(hwnd, i);
+      return 0;
+    case kAppMinimize:
+      Raise(EVENT_SYSTEM_MINIMIZESTART, hwnd);
+      ShowWindow(hwnd, SW_MINIMIZE);
+      return 0;
+    case kAppRestore:
+      ShowWindow(hwnd, SW_RESTORE);
+      Raise(EVENT_SYSTEM_MINIMIZEEND, hwnd);
+      return 0;
+    case kAppMove:
+      SetWindowPos(hwnd, nullptr, static_cast<int>(wParam), static_cast<int>(lParam), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      Raise(EVENT_OBJECT_LOCATIONCHANGE, hwnd);
+      Raise(EVENT_SYSTEM_MOVESIZEEND, hwnd);
+      return 0;
+    case kAppDialog:
+      g_dialog = MakeClassWindow(L"QvDialog", WS_EX_DLGMODALFRAME, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                 L"Dialog", 200, 200, 300, 200, hwnd, DefWindowProcW);
+      Raise(EVENT_OBJECT_SHOW, g_dialog);
+      SetForegroundWindow(g_dialog);
+      Raise(EVENT_SYSTEM_FOREGROUND, g_dialog);
+      return reinterpret_cast<LRESULT>(g_dialog);
+    case kAppToolWindow: {
+      HWND tool = MakeClassWindow(L"QvTool", WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, L"Tool", 50,
+                                  50, 120, 80, nullptr, DefWindowProcW);
+      Raise(EVENT_OBJECT_SHOW, tool);
+      return reinterpret_cast<LRESULT>(tool);
+    }
+    case kAppHang:
+      ReplyMessage(0);
+      Sleep(static_cast<DWORD>(wParam) * 1000);
+      return 0;
+    case kAppActivate:
+      SetForegroundWindow(hwnd);
+      Raise(EVENT_SYSTEM_FOREGROUND, hwnd);
+      return 0;
+    case kAppFullscreen:
+      SetWindowLongPtrW(hwnd, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+      SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                   GetSystemMetrics(SM_CYSCREEN), SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      Raise(EVENT_OBJECT_LOCATIONCHANGE, hwnd);
+      return 0;
+    case kAppHide:
+      ShowWindow(hwnd, SW_HIDE);
+      Raise(EVENT_OBJECT_HIDE, hwnd);
+      return 0;
+    case WM_CLOSE:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK TaskbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK RecordCopyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA && lParam) {
+    auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
+    std::string line = "copydata data=" + std::to_string(cds->dwData) +
+                       " bytes=" + std::to_string(cds->cbData) + " hex=";
+    const unsigned char* p = static_cast<const unsigned char*>(cds->lpData);
+    char hex[4];
+    for (DWORD i = 0; p && i < cds->cbData; ++i) {
+      snprintf(hex, sizeof(hex), "%02X", p[i]);
+      line += hex;
+    }
+    AppendLine(g_log, line);
+    return 1;
+  }
+  return RecordProc(hwnd, msg, wParam, lParam);
+}
+
 void PumpFor(DWORD seconds) {
   SetTimer(nullptr, 0, seconds * 1000, nullptr);
   MSG msg;
@@ -246,6 +379,38 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   if ((mode == L"frame-window" || mode == L"child-window") && args.size() > 3) return WindowHostModes(args);
+  if (mode == L"fake-explorer") {
+    DWORD seconds = args.size() > 2 ? _wtoi(args[2].c_str()) : 120;
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    HWND tray = MakeClassWindow(L"Shell_TrayWnd", WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, L"",
+                                0, cy - 40, cx, 40, nullptr, TaskbarProc);
+    HWND second = MakeClassWindow(L"Shell_SecondaryTrayWnd", WS_EX_TOOLWINDOW,
+                                  WS_POPUP | WS_VISIBLE, L"", 0, cy - 80, cx / 2, 40, nullptr,
+                                  TaskbarProc);
+    if (!tray || !second) return 3;
+    PumpFor(seconds);
+    return 0;
+  }
+  if (mode == L"app-window" && args.size() > 2) {
+    g_title = args[2];
+    DWORD seconds = args.size() > 3 ? _wtoi(args[3].c_str()) : 120;
+    HWND hwnd = MakeClassWindow(L"QvApp", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, g_title.c_str(),
+                                100, 100, 400, 300, nullptr, AppProc);
+    if (!hwnd) return 3;
+    Raise(EVENT_OBJECT_SHOW, hwnd);
+    PumpFor(seconds);
+    return 0;
+  }
+  if (mode == L"record-copydata" && args.size() > 3) {
+    g_log = args[3];
+    DWORD seconds = args.size() > 4 ? _wtoi(args[4].c_str()) : 60;
+    HWND hwnd = MakeWindow(args[2], RecordCopyProc);
+    if (!hwnd) return 3;
+    AppendLine(g_log, "ready");
+    PumpFor(seconds);
+    DestroyWindow(hwnd);
+    return 0;
+  }
   if (mode == L"crash") {
     LogInit(L"shell");
     SetLogging(!(args.size() > 2 && args[2] == L"off"));
