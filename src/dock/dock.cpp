@@ -224,8 +224,11 @@ void Dock::ApplyConfig() {
   if (h2 != height) SetPos(mon.left, mon.bottom - h2, w, h2, HWND_TOPMOST);
 
   const bool applied = backdrop && ApplyBackdrop(backdrop, BackdropMode(), Gfx::Get().dark);
-  if (!applied && backdropApplied != applied && BackdropMode() != 0)
+  static bool reportedMissing = false;
+  if (!applied && BackdropMode() != 0 && !reportedMissing) {
+    reportedMissing = true;
     Log(L"dock: the backdrop material is not available, the bar is drawn without it");
+  }
   backdropApplied = applied;
   if (!backdropApplied && backdrop) ShowWindow(backdrop, SW_HIDE);
 

@@ -428,3 +428,31 @@ TEST_F(DockWindowTest, ClaimsAndRegistryOrder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DockWindowTest, SavePinsKeepsDockOrderAndDropsUnpinnedItems) {
+  desk::SettingsGuard settings;
+  g_config.Pinned.push_back(PinnedApp{L"C:\\x\\Second.exe", L"-n", L"c:\\x\\second.exe", L"", L"Segunda"});
+  MakeDock();
+  int changed = 0;
+  dock_->pinsChanged = [&] { ++changed; };
+  ASSERT_EQ(dock_->items[1].key, L"pin:c:\\x\\second.exe");
+  // As a reorder would leave them: the second pin first; the first one unpinned.
+  std::swap(dock_->items[0], dock_->items[1]);
+  dock_->items[1].pinIndex = -1;
+  dock_->SavePins();
+  ASSERT_EQ(g_config.Pinned.size(), 1u);
+  EXPECT_EQ(g_config.Pinned[0].target, L"C:\\x\\Second.exe");
+  EXPECT_EQ(g_config.Pinned[0].args, L"-n");
+  EXPECT_EQ(g_config.Pinned[0].name, L"Segunda");
+  EXPECT_EQ(changed, 0) << "posted, not called inside";
+  desk::PumpFor(30);
+  EXPECT_EQ(changed, 1);
+  Config reread;
+  reread.Load();
+  ASSERT_EQ(reread.Pinned.size(), 1u);
+  EXPECT_EQ(reread.Pinned[0].exe, L"c:\\x\\second.exe");
+}
+
+}  // namespace
