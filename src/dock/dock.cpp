@@ -112,6 +112,7 @@ Dock::~Dock() {
   if (backdrop) DestroyWindow(backdrop);
   backdrop = nullptr;
   appBar.Destroy();
+  RevokeDockDropTarget(*this);
   Destroy();
 }
 
@@ -131,7 +132,7 @@ bool Dock::Create(Genie* effects, const std::wstring& screenName) {
     Log(L"dock: cannot create the window on %ls (error %lu)", screen.c_str(), GetLastError());
     return false;
   }
-  // Dropping files and shortcuts on the dock comes with its drag and drop.
+  RegisterDockDropTarget(*this);
 
   static const bool blurClass = [] {
     WNDCLASSEXW wc{};
@@ -719,60 +720,7 @@ void Dock::StopAttention(const std::wstring& appKey) {
   }
 }
 
-// ---------------------------------------------------------------- window messages
-
-LRESULT Dock::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
-  const int x = static_cast<short>(LOWORD(lParam));
-  const int y = static_cast<short>(HIWORD(lParam));
-  switch (msg) {
-    case WM_MOUSEACTIVATE:
-      return MA_NOACTIVATE;
-    case WM_MOUSEMOVE: {
-      if (!tracking) {
-        TRACKMOUSEEVENT tme{};
-        tme.cbSize = sizeof(tme);
-        tme.dwFlags = TME_LEAVE;
-        tme.hwndTrack = hwnd;
-        TrackMouseEvent(&tme);
-        tracking = true;
-        if (!pointerInside) RefreshBinState();
-      }
-      // A mostly hidden dock reveals only from the display's bottom edge.
-      if (config.Autohide && hidden > 0.5f && !pointerInside && y < height - 3 * s) return 0;
-      pointerInside = true;
-      if (!dragging) {
-        if (pressedIndex >= 0 && (wParam & MK_LBUTTON) &&
-            (std::abs(x - pressPoint.x) > 6 * s || std::abs(y - pressPoint.y) > 6 * s) &&
-            pressedIndex < static_cast<int32_t>(items.size()) && items[pressedIndex].kind == DockItemKind::App)
-          BeginDrag(pressedIndex);
-        mouseX = static_cast<float>(x);
-        int32_t hit = HitTest(x, y);
-        if (hit != hoverIndex) {
-          hoverIndex = hit;
-          OnHoverChanged();
-        } else if (hit >= 0 && IsPreviewVisible()) {
-          ShowPreview(VisibleWindows(hit), IconScreenRect(items[hit]));
-        }
-      }
-      layoutDirty = true;
-      return 0;
-    }
-    case WM_MOUSELEAVE:
-      tracking = false;
-      if (dragging) return 0;
-      pointerInside = false;
-      hoverIndex = -1;
-      leaveTime = NowSeconds();
-      layoutDirty = true;
-      return 0;
-    case WM_DPICHANGED:
-      UpdateScale();
-      ApplyConfig();
-      return 0;
-    default:
-      return DefaultProc(msg, wParam, lParam);
-  }
-}
+// The window procedure, clicks, menus and drag and drop: dock_clicks.cpp.
 
 // ---------------------------------------------------------------- restoring and launching
 

@@ -19,7 +19,7 @@
 
 class Genie;
 class WindowTracker;
-struct DockDropTarget;
+class DockDropTarget;
 
 class Dock : public SurfaceWindow {
  public:
@@ -125,6 +125,7 @@ class Dock : public SurfaceWindow {
   void BeginDrag(int32_t index);
   void EndDrag(bool commit);
   void RefreshBinState();
+  void ChangeItemIcon(const std::wstring& key);
 
   static std::wstring ItemIconKey(const DockItem& item) { return DockItemIconKey(item); }
   static void SortRegistry(const std::vector<Dock*>& order);
@@ -148,3 +149,6 @@ PinnedApp PinnedAppFromItem(const DockItem& item);
 std::vector<HWND> NonMinimizedWindows(const DockItem& item);
 // Custom icon of an item when its file still exists.
 void ApplyCustomIcon(DockItem& item, const Config& config);
+// The dock window's OLE drop target: registered at creation, revoked at the end.
+bool RegisterDockDropTarget(Dock& dock);
+void RevokeDockDropTarget(Dock& dock);

@@ -1,0 +1,179 @@
+// The real dock window under Wine taking pointer input: dragging to pin and
+// to unpin, the dock and item menus (right click and long press), and a
+// click that restores a minimized application window of another program.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "core/config.h"
+#include "core/desktop_support.h"
+#include "core/gfx.h"
+#include "core/popup_menu.h"
+#include "core/strings.h"
+#include "core/util.h"
+#include "core/window_tracker.h"
+#include "dock/dock.h"
+#include "dock/icon_cache.h"
+
+namespace {
+
+WindowTracker* g_clickTracker = nullptr;
+Dock* g_clickDock = nullptr;
+
+LRESULT CALLBACK ClickTestMainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
+  if (g_clickTracker && g_clickTracker->HandleMessage(hwnd, msg, wParam, lParam)) return 0;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+class DockClicksTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    com_ = SUCCEEDED(OleInitialize(nullptr));
+    ASSERT_TRUE(Gfx::Get().Init());
+    guard_ = std::make_unique<desk::SettingsGuard>();
+    g_config.ResetToDefaults();
+    g_config.Pinned = {PinnedApp{L"C:\\windows\\notepad.exe", L"", L"c:\\windows\\notepad.exe", L"",
+                                 L"Bloc de notas"}};
+    g_config.Icons.clear();
+    main_ = desk::MakeTestWindow(L"QvDockClicksMain", ClickTestMainProc);
+    ASSERT_NE(main_, nullptr);
+    SetShellMainWindow(main_);
+    g_clickTracker = &tracker_;
+    tracker_.onChanged = [] {
+      if (g_clickDock) g_clickDock->Rebuild();
+    };
+    tracker_.Start(main_);
+    Dock::SetTrackerForTest(&tracker_);
+    dock_ = std::make_unique<Dock>();
+    ASSERT_TRUE(dock_->Create(nullptr, L"\\\\.\\DISPLAY1"));
+    g_clickDock = dock_.get();
+    Settle();
+  }
+  void TearDown() override {
+    if (PopupMenu::IsOpen()) PopupMenu::Close(false);
+    g_clickDock = nullptr;
+    dock_.reset();
+    desk::PumpFor(20);
+    tracker_.Stop();
+    Dock::SetTrackerForTest(nullptr);
+    g_clickTracker = nullptr;
+    SetShellMainWindow(nullptr);
+    DestroyWindow(main_);
+    guard_.reset();
+    IconCache::Shutdown();
+    Gfx::Get().ReleaseAll();
+    if (com_) OleUninitialize();
+  }
+  void Settle(int frames = 40) {
+    for (int i = 0; i < frames; ++i) {
+      desk::PumpOnce();
+      dock_->Animate(NowSeconds(), 0.05f);
+    }
+    dock_->UpdateLayout();
+  }
+  int32_t IndexOfKey(const std::wstring& prefix) {
+    for (size_t i = 0; i < dock_->items.size(); ++i)
+      if (dock_->items[i].targetOpacity > 0 && dock_->items[i].key.rfind(prefix, 0) == 0)
+        return static_cast<int32_t>(i);
+    return -1;
+  }
+  POINT Centre(int32_t index) {
+    const DockItem& it = dock_->items[index];
+    return POINT{static_cast<LONG>(it.iconX + it.iconSize / 2), static_cast<LONG>(it.iconY + it.iconSize / 2)};
+  }
+  void Send(UINT msg, POINT p, WPARAM keys = 0) {
+    SendMessageW(dock_->hwnd, msg, keys, MAKELPARAM(p.x, p.y));
+  }
+  // A left-button drag from one client point to another in a few moves.
+  void Drag(POINT from, POINT to) {
+    Send(WM_LBUTTONDOWN, from, MK_LBUTTON);
+    for (int i = 1; i <= 4; ++i) {
+      POINT p{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4};
+      Send(WM_MOUSEMOVE, p, MK_LBUTTON);
+      dock_->UpdateLayout();
+    }
+    Send(WM_LBUTTONUP, to);
+    Settle();
+  }
+  int32_t RunningApp(desk::Helper& app, const wchar_t* title) {
+    if (!desk::StartHelper(app, std::wstring(L"app-window ") + title + L" 60", L"QvApp")) return -1;
+    if (!desk::PumpUntil([&] { return IndexOfKey(L"run:") >= 0; }, 5000)) return -1;
+    Settle();
+    return IndexOfKey(L"run:");
+  }
+
+  bool com_ = false;
+  std::unique_ptr<desk::SettingsGuard> guard_;
+  HWND main_ = nullptr;
+  WindowTracker tracker_;
+  std::unique_ptr<Dock> dock_;
+};
+
+TEST_F(DockClicksTest, DraggingARunningAppBeforeThePinnedOnePinsIt) {
+  desk::Helper app;
+  int32_t running = RunningApp(app, L"Sonda");
+  ASSERT_GE(running, 0);
+  int32_t pinned = IndexOfKey(L"pin:");
+  ASSERT_GE(pinned, 0);
+  POINT to = Centre(pinned);
+  to.x -= static_cast<LONG>(dock_->items[pinned].iconSize / 2) + 2;
+  Drag(Centre(running), to);
+  ASSERT_EQ(g_config.Pinned.size(), 2u);
+  EXPECT_EQ(g_config.Pinned[0].exe, ::ToLower(qvtest::BinDir() + L"\\qvtools.exe"));
+  EXPECT_EQ(g_config.Pinned[1].target, L"C:\\windows\\notepad.exe");
+  Config saved;
+  saved.Load();
+  ASSERT_EQ(saved.Pinned.size(), 2u);
+  EXPECT_EQ(saved.Pinned[1].target, L"C:\\windows\\notepad.exe");
+}
+
+TEST_F(DockClicksTest, ReleasedSixtyOnePixelsAboveTheBarUnpins) {
+  int32_t pinned = IndexOfKey(L"pin:");
+  ASSERT_GE(pinned, 0);
+  POINT from = Centre(pinned);
+  LONG top = static_cast<LONG>(dock_->barTop);
+  Drag(from, POINT{from.x, top - 60});
+  EXPECT_EQ(g_config.Pinned.size(), 1u) << "60 pixels above the bar keeps the pin";
+  pinned = IndexOfKey(L"pin:");
+  ASSERT_GE(pinned, 0);
+  Drag(Centre(pinned), POINT{from.x, top - 61});
+  EXPECT_TRUE(g_config.Pinned.empty());
+  EXPECT_LT(IndexOfKey(L"pin:"), 0);
+}
+
+TEST_F(DockClicksTest, RightClickAndLongPressOpenTheMenus) {
+  Send(WM_RBUTTONDOWN, POINT{2, 2});
+  Send(WM_RBUTTONUP, POINT{2, 2});
+  EXPECT_TRUE(PopupMenu::IsOpen());
+  EXPECT_TRUE(dock_->menuOpen);
+  PopupMenu::Close(false);
+  desk::PumpFor(20);
+  EXPECT_FALSE(dock_->menuOpen);
+
+  int32_t pinned = IndexOfKey(L"pin:");
+  ASSERT_GE(pinned, 0);
+  Send(WM_LBUTTONDOWN, Centre(pinned), MK_LBUTTON);
+  desk::PumpFor(450);
+  EXPECT_FALSE(PopupMenu::IsOpen()) << "not before 650 ms";
+  EXPECT_TRUE(desk::PumpUntil([] { return PopupMenu::IsOpen(); }, 2000));
+  Send(WM_LBUTTONUP, Centre(pinned));
+  EXPECT_TRUE(dock_->menuOpen);
+}
+
+TEST_F(DockClicksTest, ClickOnAnAppWithOnlyMinimizedWindowsRestoresIt) {
+  desk::Helper app;
+  int32_t running = RunningApp(app, L"Minimo");
+  ASSERT_GE(running, 0);
+  desk::Command(app.window, desk::kAppMinimize);
+  ASSERT_TRUE(desk::PumpUntil([&] { return IsIconic(app.window) != 0; }, 5000));
+  desk::PumpFor(100);
+  Settle();
+  running = IndexOfKey(L"run:");
+  ASSERT_GE(running, 0);
+  Send(WM_LBUTTONDOWN, Centre(running), MK_LBUTTON);
+  Send(WM_LBUTTONUP, Centre(running));
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsIconic(app.window); }, 5000));
+}
+
+}  // namespace
