@@ -3,7 +3,12 @@
 // click that restores a minimized application window of another program.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <shellapi.h>
+
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "core/config.h"
 #include "core/desktop_support.h"
@@ -174,6 +179,57 @@ TEST_F(DockClicksTest, ClickOnAnAppWithOnlyMinimizedWindowsRestoresIt) {
   Send(WM_LBUTTONDOWN, Centre(running), MK_LBUTTON);
   Send(WM_LBUTTONUP, Centre(running));
   EXPECT_TRUE(desk::PumpUntil([&] { return !IsIconic(app.window); }, 5000));
+}
+
+// Drags files from another program onto the dock (qvtools drag-files);
+// returns the helper's exit code (100 + the effect of a drop).
+long DragOnto(const std::vector<std::wstring>& paths, POINT screen, const std::wstring& dir) {
+  std::string list;
+  for (const auto& p : paths) list += WideToUtf8(p) + "\n";
+  std::wstring listFile = dir + L"\\list.txt";
+  qvtest::WriteFileBytes(listFile, list);
+  qvtest::Process p = qvtest::Start(desk::Tools(), L"drag-files 300 300 " + std::to_wstring(screen.x) + L" " +
+                                                       std::to_wstring(screen.y) + L" \"" + listFile + L"\"");
+  desk::PumpUntil([&] { return !p.Running(); }, 30000);
+  return p.Wait(0);
+}
+
+TEST_F(DockClicksTest, ExeDroppedAtTheGapIsPinnedThereInSettings) {
+  std::wstring dir = qvtest::NewTempDir(L"dockdropexe");
+  std::wstring exe = dir + L"\\Nuevo.exe";
+  ASSERT_TRUE(CopyFileW(desk::Tools().c_str(), exe.c_str(), FALSE));
+  int32_t pinned = IndexOfKey(L"pin:");
+  ASSERT_GE(pinned, 0);
+  RECT icon = dock_->IconScreenRect(dock_->items[pinned]);
+  // Left of the pinned icon's centre: the gap before it.
+  POINT at{icon.left + 4, (icon.top + icon.bottom) / 2};
+  EXPECT_EQ(DragOnto({exe}, at, dir), 100 + DROPEFFECT_LINK);
+  Settle();
+  ASSERT_EQ(g_config.Pinned.size(), 2u);
+  EXPECT_EQ(g_config.Pinned[0].exe, ::ToLower(exe));
+  EXPECT_EQ(g_config.Pinned[1].target, L"C:\\windows\\notepad.exe");
+  Config saved;
+  saved.Load();
+  ASSERT_EQ(saved.Pinned.size(), 2u);
+  EXPECT_EQ(saved.Pinned[0].exe, ::ToLower(exe));
+  EXPECT_LT(IndexOfKey(L"drop:placeholder"), 0) << "the gap closes after the drop";
+  qvtest::RemoveTree(dir);
+}
+
+TEST_F(DockClicksTest, FileDroppedOnTheRecycleBinLeavesItsFolder) {
+  int32_t trash = IndexOfKey(L"trash");
+  ASSERT_GE(trash, 0);
+  std::wstring dir = qvtest::NewTempDir(L"dockdroptrash");
+  std::wstring file = dir + L"\\nota.txt";
+  qvtest::WriteFileBytes(file, "x");
+  RECT icon = dock_->IconScreenRect(dock_->items[trash]);
+  POINT at{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+  EXPECT_EQ(DragOnto({file}, at, dir), 100 + DROPEFFECT_MOVE);
+  EXPECT_FALSE(qvtest::FileExists(file));
+  EXPECT_TRUE(dock_->binFull);
+  EXPECT_EQ(g_config.Pinned.size(), 1u);
+  SHEmptyRecycleBinW(nullptr, nullptr, SHERB_NOCONFIRMATION | SHERB_NOPROGRESSUI | SHERB_NOSOUND);
+  qvtest::RemoveTree(dir);
 }
 
 }  // namespace
