@@ -13,6 +13,7 @@
 #include "core/config.h"
 #include "core/desktop_support.h"
 #include "core/gfx.h"
+#include "core/menu_level.h"
 #include "core/popup_menu.h"
 #include "core/strings.h"
 #include "core/util.h"
@@ -179,6 +180,62 @@ TEST_F(DockClicksTest, ClickOnAnAppWithOnlyMinimizedWindowsRestoresIt) {
   Send(WM_LBUTTONDOWN, Centre(running), MK_LBUTTON);
   Send(WM_LBUTTONUP, Centre(running));
   EXPECT_TRUE(desk::PumpUntil([&] { return !IsIconic(app.window); }, 5000));
+}
+
+int FindText(const std::vector<MenuItem>& items, const std::wstring& text) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].text == text) return static_cast<int>(i);
+  return -1;
+}
+
+TEST_F(DockClicksTest, DockMenuTogglesAutohideForThisDisplayOnly) {
+  const std::wstring id = Config::StableDisplayId(dock_->screen);
+  g_config.ScreenSets[L"MON:OTHER0001"][L"Autohide"] = 0;
+  Send(WM_RBUTTONDOWN, POINT{2, 2});
+  Send(WM_RBUTTONUP, POINT{2, 2});
+  auto levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  std::vector<MenuItem>& items = levels[0]->items;
+  ASSERT_EQ(items.size(), 5u);
+  EXPECT_EQ(items[0].text, L"Activar ocultación");
+  EXPECT_EQ(items[1].text, L"Desactivar ampliación");
+  EXPECT_EQ(items[4].text, L"Ajustes del Dock…");
+  levels[0]->Activate(0);
+  desk::PumpFor(50);
+  EXPECT_FALSE(PopupMenu::IsOpen());
+  EXPECT_EQ(g_config.ScreenSets[id][L"Autohide"], 1);
+  EXPECT_EQ(dock_->config.Autohide, 1);
+  EXPECT_EQ(g_config.Autohide, 0) << "the global value stays";
+  EXPECT_EQ(g_config.ScreenSets[L"MON:OTHER0001"][L"Autohide"], 0);
+  Config saved;
+  saved.Load();
+  EXPECT_EQ(saved.ScreenSets[id][L"Autohide"], 1);
+  EXPECT_EQ(saved.ScreenSets[L"MON:OTHER0001"][L"Autohide"], 0);
+}
+
+TEST_F(DockClicksTest, ShiftRightClickOffersForceQuitWhichEndsTheApp) {
+  desk::Helper app;
+  int32_t running = RunningApp(app, L"Bloqueo");
+  ASSERT_GE(running, 0);
+  BYTE keys[256] = {};
+  GetKeyboardState(keys);
+  keys[VK_SHIFT] = 0x80;
+  SetKeyboardState(keys);
+  Send(WM_RBUTTONDOWN, Centre(running));
+  Send(WM_RBUTTONUP, Centre(running));
+  keys[VK_SHIFT] = 0;
+  SetKeyboardState(keys);
+  auto levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  std::vector<MenuItem>& items = levels[0]->items;
+  EXPECT_EQ(FindText(items, L"Salir"), -1);
+  int quit = FindText(items, L"Forzar salida");
+  ASSERT_GE(quit, 0);
+  EXPECT_EQ(items[0].text, L"Bloqueo");
+  EXPECT_EQ(items[0].mark, MenuMark::None);
+  levels[0]->Activate(quit);
+  EXPECT_TRUE(desk::PumpUntil([&] { return !app.proc->Running(); }, 10000));
+  EXPECT_EQ(app.proc->Wait(0), 1);
 }
 
 // Drags files from another program onto the dock (qvtools drag-files);
