@@ -19,6 +19,7 @@
 #include "core/util.h"
 #include "core/window_tracker.h"
 #include "dock/dock.h"
+#include "dock/dock_menus.h"
 #include "dock/icon_cache.h"
 
 namespace {
@@ -236,6 +237,68 @@ TEST_F(DockClicksTest, ShiftRightClickOffersForceQuitWhichEndsTheApp) {
   levels[0]->Activate(quit);
   EXPECT_TRUE(desk::PumpUntil([&] { return !app.proc->Running(); }, 10000));
   EXPECT_EQ(app.proc->Wait(0), 1);
+}
+
+TEST_F(DockClicksTest, ClickOnTheForegroundAppMinimizesItWhenAsked) {
+  g_config.ClickActiveMinimizes = 1;
+  dock_->ApplyConfig();
+  desk::Helper app;
+  int32_t running = RunningApp(app, L"Activa");
+  ASSERT_GE(running, 0);
+  desk::Command(app.window, desk::kAppActivate);
+  ASSERT_TRUE(desk::PumpUntil([&] { return tracker_.foreground == app.window; }, 5000));
+  running = IndexOfKey(L"run:");
+  Send(WM_LBUTTONDOWN, Centre(running), MK_LBUTTON);
+  Send(WM_LBUTTONUP, Centre(running));
+  EXPECT_TRUE(desk::PumpUntil([&] { return IsIconic(app.window) != 0; }, 5000));
+}
+
+TEST_F(DockClicksTest, ChangeIconCopiesThePngAndRestoreDeletesTheCopy) {
+  std::wstring dir = qvtest::NewTempDir(L"dockicon");
+  std::wstring png = dir + L"\\mine.png";
+  qvtest::WriteFileBytes(png, "PNG");
+  DockMenus::PickIconFn previous = DockMenus::SetIconPicker([&](std::wstring& path) {
+    path = png;
+    return true;
+  });
+  int32_t pinned = IndexOfKey(L"pin:");
+  ASSERT_GE(pinned, 0);
+  const std::wstring key = Dock::ItemIconKey(dock_->items[pinned]);
+  auto openOptions = [&]() -> std::vector<MenuItem>* {
+    Send(WM_RBUTTONDOWN, Centre(IndexOfKey(L"pin:")));
+    Send(WM_RBUTTONUP, Centre(IndexOfKey(L"pin:")));
+    auto levels = PopupMenu::OpenLevels();
+    if (levels.empty()) return nullptr;
+    int options = FindText(levels[0]->items, L"Opciones");
+    return options < 0 ? nullptr : &levels[0]->items[options].children;
+  };
+  std::vector<MenuItem>* options = openOptions();
+  ASSERT_NE(options, nullptr);
+  ASSERT_EQ(options->size(), 3u);
+  EXPECT_EQ((*options)[1].text, L"Cambiar icono…");
+  EXPECT_FALSE((*options)[2].enabled);
+  (*options)[1].action();
+  PopupMenu::Close(false);
+  std::wstring copy;
+  ASSERT_TRUE(desk::PumpUntil([&] { return !(copy = g_config.IconOverride(key)).empty(); }, 3000));
+  EXPECT_TRUE(DockMenus::IsOwnedIconPath(copy, DockMenus::IconsFolder(Config::DataDir())));
+  EXPECT_EQ(qvtest::ReadFileBytes(copy), "PNG");
+  Config saved;
+  saved.Load();
+  EXPECT_EQ(saved.IconOverride(key), copy);
+  Settle();
+
+  options = openOptions();
+  ASSERT_NE(options, nullptr);
+  EXPECT_TRUE((*options)[2].enabled);
+  (*options)[2].action();
+  PopupMenu::Close(false);
+  desk::PumpFor(50);
+  EXPECT_TRUE(g_config.IconOverride(key).empty());
+  EXPECT_FALSE(qvtest::FileExists(copy));
+  EXPECT_TRUE(qvtest::FileExists(png)) << "the chosen file stays where it was";
+  DockMenus::SetIconPicker(std::move(previous));
+  qvtest::RemoveTree(dir);
 }
 
 // Drags files from another program onto the dock (qvtools drag-files);
