@@ -239,6 +239,22 @@ TEST_F(DockClicksTest, ShiftRightClickOffersForceQuitWhichEndsTheApp) {
   EXPECT_EQ(app.proc->Wait(0), 1);
 }
 
+TEST_F(DockClicksTest, ClickOnAMinimizedWindowItemRestoresIt) {
+  g_config.MinimizeToAppIcon = 0;
+  dock_->ApplyConfig();
+  dock_->Rebuild();
+  desk::Helper app;
+  ASSERT_GE(RunningApp(app, L"Ventana"), 0);
+  desk::Command(app.window, desk::kAppMinimize);
+  ASSERT_TRUE(desk::PumpUntil([&] { return IndexOfKey(L"min:") >= 0; }, 5000));
+  Settle();
+  int32_t item = IndexOfKey(L"min:");
+  ASSERT_EQ(dock_->items[item].window, app.window);
+  Send(WM_LBUTTONDOWN, Centre(item), MK_LBUTTON);
+  Send(WM_LBUTTONUP, Centre(item));
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsIconic(app.window); }, 5000));
+}
+
 TEST_F(DockClicksTest, ClickOnTheForegroundAppMinimizesItWhenAsked) {
   g_config.ClickActiveMinimizes = 1;
   dock_->ApplyConfig();
