@@ -41,7 +41,7 @@ int main() {
     TerminateProcess(pi.hProcess, 1);
     return 1;
   }
-  Sleep(2000);  // start-up work settles
+  Sleep(10000);  // start-up and the intro settle first
   const double seconds = 5.0;
   double before = CpuSeconds(pi.hProcess);
   Sleep(static_cast<DWORD>(seconds * 1000));

@@ -14,6 +14,8 @@ restore() {
 trap restore EXIT
 cp "$exe" "$dir/Quorvane.exe"
 cd "$dir"
+# A copy left running by an earlier test would answer for the shell.
+wine "$dir/Quorvane.exe" --force-close </dev/null >/dev/null 2>&1
 env -u DISPLAY timeout 60 wine "$dir/Quorvane.exe" --no-watchdog </dev/null >/dev/null 2>&1
 code=$?
 [ "$code" -eq 3 ] || { echo "shell without a display exited $code, expected 3"; exit 1; }

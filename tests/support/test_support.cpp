@@ -169,8 +169,12 @@ void KillAllQuorvane() {
 namespace {
 // Wine kills a process that exits with Direct2D/Direct3D objects alive, so
 // every test program lets go of the graphics context before it ends.
+// Nor may a program leave copies of Quorvane running for the next one to find.
 struct ReleaseGraphics : ::testing::Environment {
-  void TearDown() override { Gfx::Get().ReleaseAll(); }
+  void TearDown() override {
+    Gfx::Get().ReleaseAll();
+    qvtest::KillAllQuorvane();
+  }
 };
 const auto* const kReleaseGraphics = ::testing::AddGlobalTestEnvironment(new ReleaseGraphics);
 }  // namespace
