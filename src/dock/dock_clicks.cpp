@@ -375,6 +375,7 @@ void Dock::ShowItemMenu(int32_t index) {
       case A::Pin: {
         int32_t i = FindByKey(items, item.key);
         g_config.Pinned.push_back(PinnedAppFromItem(i >= 0 ? items[i] : item));
+        config.Pinned = g_config.Pinned;
         g_config.Save();
         if (pinsChanged) PostToDock(this, [](Dock& d) { if (d.pinsChanged) d.pinsChanged(); });
         Rebuild();
@@ -390,6 +391,7 @@ void Dock::ShowItemMenu(int32_t index) {
         std::wstring key = ItemIconKey(item);
         std::wstring previous = g_config.IconOverride(key);
         g_config.SetIconOverride(key, L"");
+        config.Icons = g_config.Icons;
         g_config.Save();
         DockMenus::DeleteOwnedIcon(previous, Config::DataDir());
         PostToDock(this, [](Dock& d) { if (d.pinsChanged) d.pinsChanged(); });
@@ -435,6 +437,7 @@ void Dock::ChangeItemIcon(const std::wstring& key) {
     return;
   }
   g_config.SetIconOverride(key, r.path);
+  config.Icons = g_config.Icons;
   g_config.Save();
   PostToDock(this, [](Dock& d) { if (d.pinsChanged) d.pinsChanged(); });
   Rebuild();
@@ -521,6 +524,7 @@ void DockDropAdapter::OnDrop(IDataObject* data, POINT pt, DWORD* effect) {
     case DockDrop::DropOutcome::Pin:
       DockDrop::InsertDroppedPins(g_config.Pinned, apps, out.pinPosition,
                                   std::function<PinnedApp(const PinnedApp&)>([](const PinnedApp& a) { return a; }));
+      d.config.Pinned = g_config.Pinned;
       g_config.Save();
       PostToDock(&d, [](Dock& dd) { if (dd.pinsChanged) dd.pinsChanged(); });
       break;

@@ -299,6 +299,7 @@ TEST_F(DockClicksTest, ChangeIconCopiesThePngAndRestoreDeletesTheCopy) {
   ASSERT_TRUE(desk::PumpUntil([&] { return !(copy = g_config.IconOverride(key)).empty(); }, 3000));
   EXPECT_TRUE(DockMenus::IsOwnedIconPath(copy, DockMenus::IconsFolder(Config::DataDir())));
   EXPECT_EQ(qvtest::ReadFileBytes(copy), "PNG");
+  EXPECT_EQ(dock_->items[IndexOfKey(L"pin:")].iconSource, copy) << "this dock shows it at once";
   Config saved;
   saved.Load();
   EXPECT_EQ(saved.IconOverride(key), copy);
@@ -349,6 +350,10 @@ TEST_F(DockClicksTest, ExeDroppedAtTheGapIsPinnedThereInSettings) {
   ASSERT_EQ(saved.Pinned.size(), 2u);
   EXPECT_EQ(saved.Pinned[0].exe, ::ToLower(exe));
   EXPECT_LT(IndexOfKey(L"drop:placeholder"), 0) << "the gap closes after the drop";
+  // This dock shows the new pin first at once, without waiting for the shell.
+  int32_t first = IndexOfKey(L"pin:");
+  ASSERT_GE(first, 0);
+  EXPECT_EQ(dock_->items[first].exe, ::ToLower(exe));
   qvtest::RemoveTree(dir);
 }
 
