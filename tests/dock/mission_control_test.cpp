@@ -1,0 +1,330 @@
+// Mission control: the grid, order, navigation and animation as plain values;
+// the overlay with real windows through the software thumbnails; shortcuts.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "core/gfx.h"
+#include "core/surface.h"
+#include "dock/mission_control.h"
+
+namespace effects_test {
+bool EnsureGfx();
+HWND MakeSolidWindow(const wchar_t* title, COLORREF colour, int x, int y, int w, int h, bool show);
+void PumpMessages(int ms);
+bool RenderAndSave(SurfaceWindow& w, const std::wstring& name, PresentedImage& out);
+int Red(uint32_t p);
+int Green(uint32_t p);
+int Blue(uint32_t p);
+int Alpha(uint32_t p);
+}  // namespace effects_test
+
+using namespace effects_test;
+
+namespace {
+
+std::vector<SIZE> Sizes(int n, int w, int h) { return std::vector<SIZE>(static_cast<size_t>(n), SIZE{w, h}); }
+
+TEST(MissionGridTest, FiveEqualWindowsTakeTheColumnsWithTheLargestScale) {
+  std::vector<RectF> s = MissionGrid(Sizes(5, 800, 600), 1920, 1080, 1);
+  ASSERT_EQ(s.size(), 5u);
+  // Three columns (scale 0.688) beat two (0.429) and four (0.544).
+  EXPECT_FLOAT_EQ(s[0].left, 67);
+  EXPECT_FLOAT_EQ(s[0].top, 64);
+  EXPECT_FLOAT_EQ(s[0].right, 618);
+  EXPECT_FLOAT_EQ(s[0].bottom, 477);
+  EXPECT_FLOAT_EQ(s[1].top, s[0].top);
+  EXPECT_FLOAT_EQ(s[2].top, s[0].top);
+  EXPECT_GT(s[3].top, s[0].bottom);
+  EXPECT_FLOAT_EQ(s[3].top, s[4].top);
+  // The short second row is centred.
+  float mid = (s[3].left + s[4].right) / 2;
+  EXPECT_NEAR(mid, 960, 1.0);
+  for (const RectF& r : s) EXPECT_NEAR((r.right - r.left) / (r.bottom - r.top), 800.f / 600, 0.01);
+}
+
+TEST(MissionGridTest, ASmallWindowKeepsItsSizeCentredInTheCell) {
+  std::vector<RectF> s = MissionGrid(Sizes(1, 300, 200), 1920, 1080, 1);
+  ASSERT_EQ(s.size(), 1u);
+  EXPECT_FLOAT_EQ(s[0].left, 810);
+  EXPECT_FLOAT_EQ(s[0].right, 1110);
+  EXPECT_FLOAT_EQ(s[0].top, 404);  // the cell starts 64 px from the top
+  EXPECT_FLOAT_EQ(s[0].bottom, 604);
+  EXPECT_TRUE(MissionGrid({}, 1920, 1080, 1).empty());
+}
+
+TEST(MissionGridTest, OrderIsStableAndSafeWithAnInconsistentRelation) {
+  auto R = [](float cx, float cy) { return RectF{cx - 50, cy - 50, cx + 50, cy + 50}; };
+  struct Case {
+    std::vector<RectF> rects;
+    std::vector<size_t> want;
+  } cases[] = {
+      // Two rows: top row first, each row left to right.
+      {{R(900, 700), R(100, 100), R(500, 110), R(100, 690)}, {1, 2, 3, 0}},
+      // Equal places keep their order.
+      {{R(300, 300), R(300, 300), R(300, 300)}, {0, 1, 2}},
+      // A near B and B near C but A far above C: not a strict weak ordering.
+      {{R(1000, 0), R(0, 100), R(500, 200)}, {1, 0, 2}},
+      {{}, {}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MissionOrder(c.rects), c.want);
+  // Many shuffled windows in a chain of near rows: still a permutation.
+  std::vector<RectF> chain;
+  for (int i = 0; i < 40; ++i) chain.push_back(R(static_cast<float>((i * 37) % 900), static_cast<float>(i * 61 % 1000)));
+  std::vector<size_t> order = MissionOrder(chain);
+  std::vector<bool> seen(chain.size());
+  for (size_t i : order) seen.at(i) = true;
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), 40);
+}
+
+TEST(MissionGridTest, KeysMoveTheSelection) {
+  std::vector<RectF> s = MissionGrid(Sizes(5, 800, 600), 1920, 1080, 1);
+  struct Case {
+    int from;
+    UINT key;
+    int want;
+  } cases[] = {
+      {-1, VK_RIGHT, 0}, {-1, VK_TAB, 0}, {0, VK_RIGHT, 1}, {4, VK_RIGHT, 0}, {0, VK_LEFT, 4},
+      {-1, VK_LEFT, 3},  {-1, VK_UP, 0},  {-1, VK_DOWN, 0}, {0, VK_DOWN, 3},  {2, VK_DOWN, 4},
+      {4, VK_UP, 1},     {3, VK_UP, 1},   {0, VK_UP, 0},    {3, VK_DOWN, 3},  {1, 'A', 1},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MissionNavigate(c.from, c.key, s), c.want) << c.from << " " << c.key;
+  EXPECT_EQ(MissionNavigate(-1, VK_RIGHT, {}), -1);
+}
+
+TEST(MissionGridTest, HitTestCountsTheLabelBand) {
+  std::vector<RectF> s{{100, 100, 300, 250}, {400, 100, 600, 250}};
+  EXPECT_EQ(MissionHitTest(s, 100, 100, 1), 0);
+  EXPECT_EQ(MissionHitTest(s, 299, 200, 1), 0);
+  EXPECT_EQ(MissionHitTest(s, 300, 200, 1), -1);
+  EXPECT_EQ(MissionHitTest(s, 200, 270, 1), 0);   // the title under it
+  EXPECT_EQ(MissionHitTest(s, 200, 276, 1), -1);
+  EXPECT_EQ(MissionHitTest(s, 200, 300, 2), 0);   // 26 px at scale 2 is 52
+  EXPECT_EQ(MissionHitTest(s, 500, 99, 1), -1);
+  EXPECT_EQ(MissionHitTest(s, 500, 120, 1), 1);
+}
+
+TEST(MissionGridTest, OpeningAndClosingProgress) {
+  EXPECT_FLOAT_EQ(MissionOpenProgress(0), 0);
+  EXPECT_FLOAT_EQ(MissionOpenProgress(0.5f), 0.875f);
+  EXPECT_FLOAT_EQ(MissionOpenProgress(1), 1);
+  EXPECT_FLOAT_EQ(MissionOpenProgress(2), 1);
+  EXPECT_FLOAT_EQ(MissionCloseProgress(0), 1);
+  EXPECT_FLOAT_EQ(MissionCloseProgress(0.5f), 0.5f);
+  EXPECT_FLOAT_EQ(MissionCloseProgress(1), 0);
+  RectF m = MissionLerp({0, 0, 100, 100}, {100, 200, 150, 250}, 0.5f);
+  EXPECT_FLOAT_EQ(m.left, 50);
+  EXPECT_FLOAT_EQ(m.bottom, 175);
+  EXPECT_EQ(MissionControl::ShortcutName(0), L"Ctrl+\u2191");
+  EXPECT_EQ(MissionControl::ShortcutName(4), L"Win+Alt+M");
+  EXPECT_EQ(MissionControl::ShortcutName(3), L"");
+}
+
+// The overlay with real windows, drawn through the software thumbnails.
+class MissionControlTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnsureGfx());
+    MissionControl::SetClockForTest([this] { return now; });
+    windows = {MakeSolidWindow(L"Rojo", RGB(210, 40, 40), 100, 120, 800, 600, true),
+               MakeSolidWindow(L"Verde", RGB(40, 190, 60), 1000, 140, 800, 600, true),
+               MakeSolidWindow(L"Azul \U0001F600 con un título bastante largo para el rótulo", RGB(40, 60, 210), 300, 420, 700, 500, true)};
+    for (HWND w : windows) ASSERT_TRUE(w);
+    MissionControl::SetWindowSource([this] { return windows; });
+    PumpMessages(50);
+  }
+  void TearDown() override {
+    MissionControl::Shutdown();
+    MissionControl::SetWindowSource(nullptr);
+    MissionControl::SetClockForTest(nullptr);
+    for (HWND w : windows)
+      if (IsWindow(w)) DestroyWindow(w);
+  }
+  void AnimateAll(double t) {
+    now = t;
+    for (SurfaceWindow* w : SurfaceWindow::All()) w->Animate(t, 1 / 60.f);
+  }
+  double now = 10.0;
+  std::vector<HWND> windows;
+};
+
+TEST_F(MissionControlTest, OpensOverTheDisplayAndShowsTheWindowsInAGrid) {
+  MissionControl::Open();
+  ASSERT_TRUE(MissionControl::IsOpen());
+  auto ov = MissionControl::Overlays();
+  ASSERT_GE(ov.size(), 1u);
+  EXPECT_TRUE(ov[0].visible);
+  RECT rc{};
+  GetWindowRect(ov[0].hwnd, &rc);
+  EXPECT_TRUE(EqualRect(&rc, &ov[0].monitor));
+  wchar_t cls[64] = {};
+  GetClassNameW(ov[0].hwnd, cls, 64);
+  EXPECT_STREQ(cls, L"Quorvane.MissionControl");
+  // Sorted: the two upper windows left to right, then the lower one.
+  ASSERT_EQ(ov[0].windows.size(), 3u);
+  EXPECT_EQ(ov[0].windows[0], windows[0]);
+  EXPECT_EQ(ov[0].windows[1], windows[1]);
+  EXPECT_EQ(ov[0].windows[2], windows[2]);
+  EXPECT_FLOAT_EQ(ov[0].progress, 0);
+  AnimateAll(10.14);
+  float half = MissionControl::Overlays()[0].progress;
+  EXPECT_GT(half, 0.8f);
+  EXPECT_LT(half, 1.f);
+  AnimateAll(10.3);
+  EXPECT_FLOAT_EQ(MissionControl::Overlays()[0].progress, 1);
+
+  SurfaceWindow* o = MissionControl::OverlaySurface(0);
+  ASSERT_NE(o, nullptr);
+  SendMessageW(o->hwnd, WM_KEYDOWN, VK_RIGHT, 0);
+  SendMessageW(o->hwnd, WM_KEYDOWN, VK_RIGHT, 0);
+  SendMessageW(o->hwnd, WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(MissionControl::Overlays()[0].selected, 2);
+  PresentedImage img;
+  ASSERT_TRUE(RenderAndSave(*o, L"mission_control", img));
+  RectF slot0 = MissionControl::Overlays()[0].slots[0];
+  uint32_t c0 = img.At(static_cast<int>((slot0.left + slot0.right) / 2), static_cast<int>((slot0.top + slot0.bottom) / 2));
+  EXPECT_GT(Red(c0), 150);  // the red window's picture in its slot
+  EXPECT_LT(Green(c0), 100);
+  RectF slot2 = MissionControl::Overlays()[0].slots[2];
+  uint32_t frame = img.At(static_cast<int>(slot2.left - 2), static_cast<int>((slot2.top + slot2.bottom) / 2));
+  EXPECT_GT(Blue(frame), 200);  // the selection frame
+  EXPECT_EQ(Alpha(img.At(5, 5)), static_cast<int>(std::lround(0.92 * 255)));
+
+  SendMessageW(o->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  EXPECT_TRUE(MissionControl::IsClosing());
+  AnimateAll(10.4);
+  EXPECT_TRUE(MissionControl::IsOpen());
+  AnimateAll(10.6);
+  EXPECT_FALSE(MissionControl::IsOpen());
+  ov = MissionControl::Overlays();
+  EXPECT_FALSE(ov[0].visible);
+  EXPECT_TRUE(ov[0].windows.empty());  // thumbnails only while open
+}
+
+TEST_F(MissionControlTest, ClickingAThumbnailChoosesItsWindowAndEmptySpaceCloses) {
+  MissionControl::Open();
+  AnimateAll(10.3);
+  SurfaceWindow* o = MissionControl::OverlaySurface(0);
+  ASSERT_NE(o, nullptr);
+  RectF slot1 = MissionControl::Overlays()[0].slots[1];
+  LPARAM at = MAKELPARAM(static_cast<int>((slot1.left + slot1.right) / 2), static_cast<int>(slot1.bottom + 10));
+  SendMessageW(o->hwnd, WM_MOUSEMOVE, 0, at);
+  EXPECT_EQ(MissionControl::Overlays()[0].selected, 1);
+  SendMessageW(o->hwnd, WM_LBUTTONUP, 0, at);
+  EXPECT_TRUE(MissionControl::IsClosing());
+  MissionControl::Toggle();  // ignored while closing
+  EXPECT_TRUE(MissionControl::IsClosing());
+  AnimateAll(10.6);
+  EXPECT_FALSE(MissionControl::IsOpen());
+  EXPECT_EQ(GetForegroundWindow(), windows[1]);
+
+  now = 20;
+  MissionControl::Open();
+  AnimateAll(20.3);
+  SendMessageW(o->hwnd, WM_LBUTTONUP, 0, MAKELPARAM(5, 5));
+  EXPECT_TRUE(MissionControl::IsClosing());
+  AnimateAll(20.6);
+  EXPECT_FALSE(MissionControl::IsOpen());
+}
+
+TEST_F(MissionControlTest, ToggleDuringOpeningClosesFromTheGrid) {
+  MissionControl::Toggle();
+  ASSERT_TRUE(MissionControl::IsOpen());
+  AnimateAll(10.05);
+  MissionControl::Toggle();
+  EXPECT_TRUE(MissionControl::IsClosing());
+  AnimateAll(10.05);
+  EXPECT_FLOAT_EQ(MissionControl::Overlays()[0].progress, 1);
+  AnimateAll(10.3);
+  EXPECT_FALSE(MissionControl::IsOpen());
+}
+
+TEST_F(MissionControlTest, ADisplayWithoutWindowsSaysSo) {
+  MissionControl::SetWindowSource([] { return std::vector<HWND>{}; });
+  MissionControl::Open();
+  AnimateAll(10.3);
+  SurfaceWindow* o = MissionControl::OverlaySurface(0);
+  ASSERT_NE(o, nullptr);
+  PresentedImage img;
+  ASSERT_TRUE(RenderAndSave(*o, L"mission_control_empty", img));
+  int bright = 0;
+  for (int x = 700; x < 1220; ++x)
+    for (int y = 520; y < 560; ++y) bright += Red(img.At(x, y)) > 150;
+  EXPECT_GT(bright, 50);  // the message in white in the middle
+}
+
+// A window that counts the hot key.
+int g_hotKeys = 0;
+LRESULT CALLBACK HotKeyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
+  if (m == WM_HOTKEY && w == kMissionControlHotKey) ++g_hotKeys;
+  return DefWindowProcW(h, m, w, l);
+}
+HWND MakeMainWindow() {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = &HotKeyProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"QvEffectsHotKeyMain";
+  RegisterClassW(&wc);
+  return CreateWindowExW(0, L"QvEffectsHotKeyMain", L"", 0, 0, 0, 10, 10, HWND_MESSAGE, nullptr,
+                         GetModuleHandleW(nullptr), nullptr);
+}
+
+void SendChord(std::vector<WORD> keys) {
+  std::vector<INPUT> in;
+  for (WORD k : keys) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    in.push_back(i);
+  }
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+TEST(MissionShortcutTest, HotKeysArriveAndATakenKeyIsReported) {
+  HWND main = MakeMainWindow();
+  ASSERT_TRUE(main);
+  g_hotKeys = 0;
+  ASSERT_TRUE(MissionControl::RegisterShortcut(main, 0));
+  SendChord({VK_CONTROL, VK_UP});
+  PumpMessages(200);
+  EXPECT_EQ(g_hotKeys, 1);
+  ASSERT_TRUE(MissionControl::RegisterShortcut(main, 2));
+  SendChord({VK_F3});
+  PumpMessages(200);
+  EXPECT_EQ(g_hotKeys, 2);
+  SendChord({VK_CONTROL, VK_UP});  // no longer ours
+  PumpMessages(100);
+  EXPECT_EQ(g_hotKeys, 2);
+
+  // Someone else holds Ctrl+Alt+Up.
+  HWND other = MakeMainWindow();
+  ASSERT_TRUE(RegisterHotKey(other, 7, MOD_NOREPEAT | MOD_CONTROL | MOD_ALT, VK_UP));
+  EXPECT_FALSE(MissionControl::RegisterShortcut(main, 1));
+  UnregisterHotKey(other, 7);
+
+  // Win+Alt+M: a hook thread that really runs; F3 replaces it.
+  EXPECT_TRUE(MissionControl::RegisterShortcut(main, 4));
+  EXPECT_TRUE(MissionControl::HookRunning());
+  SendChord({VK_LWIN, VK_MENU, 'M'});  // injected: the hook lets it pass by design
+  PumpMessages(100);
+  EXPECT_EQ(g_hotKeys, 2);
+  EXPECT_TRUE(MissionControl::RegisterShortcut(main, 2));
+  EXPECT_FALSE(MissionControl::HookRunning());
+  EXPECT_TRUE(MissionControl::RegisterShortcut(main, 3));
+  SendChord({VK_F3});
+  PumpMessages(100);
+  EXPECT_EQ(g_hotKeys, 2);
+  MissionControl::Shutdown();
+  DestroyWindow(other);
+  DestroyWindow(main);
+}
+
+}  // namespace
