@@ -18,13 +18,22 @@ PreviewGeometry LayoutPreviewCards(const std::vector<SIZE>& sources, const RECT&
   const float n = static_cast<float>(std::max<size_t>(sources.size(), 1));
   const float A = static_cast<float>(work.right - work.left);
   float k = std::min(1.f, (A - 40 * s - e) / ((200 * s + e) * n));
-  // The gaps are not scaled, so many windows would still overflow: then the
-  // factor is chosen so that the whole preview fits, less the margins.
-  if (n * (200 * s * k + e) + e > A - 40 * s) k = (A - 40 * s - e - n * e) / (200 * s * n);
-  k = std::max(k, 0.02f);
+  // The factor leaves the gaps unscaled, so from about 13 windows the preview
+  // would be wider than the work area: then the factor is the one that makes
+  // it exactly as wide as the work area less the 4 px kept free on each side.
+  const float room = A - 8;
+  bool fits = std::ceil(n * (200 * s * k + e) + e) <= room;
+  if (!fits) {
+    k = (room - e - n * e) / (200 * s * n);
+    if (k < 0.01f) {  // too many windows even for that: keep a sliver each
+      k = 0.01f;
+      fits = true;
+    }
+  }
   geo.k = k;
   const float g = 200 * s * k, t = 126 * s * k, m = g + e;
   geo.width = static_cast<int>(std::ceil(n * m + e));
+  if (!fits) geo.width = std::min(geo.width, static_cast<int>(std::max(room, 1.f)));
   geo.height = static_cast<int>(std::ceil(24 * s + e + t + e));
   const float H = static_cast<float>(geo.height);
   for (size_t i = 0; i < sources.size(); ++i) {
@@ -105,6 +114,7 @@ class PreviewWindow : public SurfaceWindow {
   int pressedIndex = -1;
   bool closeHover = false;
   double leaveTime = 0;
+  bool material = false;  // Windows applied the blur behind the window
 
   ~PreviewWindow() override { Clear(); }
 
@@ -163,7 +173,6 @@ class PreviewWindow : public SurfaceWindow {
     Gfx& g = Gfx::Get();
     const bool dark = g.dark, win11 = IsWindows11();
     const float R = (win11 ? 8.f : 10.f) * s;
-    const bool material = BackdropMode() != 0;
     D2D1_RECT_F all = D2D1::RectF(0, 0, static_cast<float>(width), static_cast<float>(height));
     float a = dark ? (material ? 0.70f : 0.97f) : (material ? 0.74f : 0.98f);
     FillRoundRect(dc, all, R,
@@ -172,7 +181,11 @@ class PreviewWindow : public SurfaceWindow {
     StrokeRoundRect(dc, D2D1::RectF(0.5f, 0.5f, all.right - 0.5f, all.bottom - 0.5f), R,
                     dark ? D2D1::ColorF(1, 1, 1, 0.16f) : D2D1::ColorF(0, 0, 0, 0.12f), 1.f);
     IDWriteTextFormat* font = g.TextFormat(12 * s, 400);
-    IDWriteTextFormat* icons = g.TextFormat(9 * s, 400, g.iconFont);
+    // Without the icon font (Wine has only DejaVu) a plain multiplication
+    // sign in the UI font stands in for the close glyph.
+    const bool iconFont = g.FontExists(g.iconFont);
+    IDWriteTextFormat* icons = iconFont ? g.TextFormat(9 * s, 400, g.iconFont) : g.TextFormat(11 * s, 400);
+    const std::wstring glyph = iconFont ? L"\uE8BB" : L"\u00D7";
     for (size_t i = 0; i < cards.size(); ++i) {
       const Card& c = cards[i];
       const bool hovered = static_cast<int>(i) == hoverIndex;
@@ -191,7 +204,6 @@ class PreviewWindow : public SurfaceWindow {
         if (closeHover)
           FillRoundRect(dc, rf(c.closeRect), 4 * s, D2D1::ColorF(232 / 255.f, 17 / 255.f, 35 / 255.f, 1));
         if (icons) {
-          std::wstring glyph = L"\uE8BB";
           float gw = g.MeasureText(glyph, icons).width;
           float x = std::round((c.closeRect.left + c.closeRect.right - gw) / 2);
           DrawTextInBand(dc, glyph, icons, x, c.closeRect.top, c.closeRect.bottom,
@@ -343,7 +355,7 @@ void ShowPreview(const std::vector<HWND>& windows, const RECT& anchor) {
     return;
   }
   w.Layout();
-  ApplyBackdrop(w.hwnd, BackdropMode(), Gfx::Get().dark);
+  w.material = ApplyBackdrop(w.hwnd, BackdropMode(), Gfx::Get().dark);
   ShowWindow(w.hwnd, SW_SHOWNOACTIVATE);
   SetTimer(w.hwnd, 1, 80, nullptr);
 }
