@@ -282,6 +282,22 @@ struct SoftThumbnails::State {
     return ok;
   }
 
+  static bool Live(HWND w) { return IsWindow(w) && IsWindowVisible(w) && !IsIconic(w); }
+
+  // A copy is taken while the source is on screen, at most every 250 ms, and
+  // not again while the destination covers part of it (the copy comes from
+  // the screen, so it would show our own window).
+  bool MayCopy(const Entry& e, const Capture& c, double now) const {
+    if (!Live(e.source)) return false;
+    if (c.at >= 0 && now >= c.at && now - c.at < 0.25) return false;
+    if (c.at >= 0 && IsWindowVisible(e.destination)) {
+      RECT a{}, b{}, both{};
+      if (GetWindowRect(e.destination, &a) && GetWindowRect(e.source, &b) && IntersectRect(&both, &a, &b))
+        return false;
+    }
+    return true;
+  }
+
   ID2D1Bitmap* BitmapOf(Capture& c, ID2D1DeviceContext* dc) {
     if (!c.bitmap && !c.pixels.empty()) {
       D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
@@ -309,7 +325,9 @@ HRESULT SoftThumbnails::Register(HWND destination, HWND source, HTHUMBNAIL* out)
   e.source = source;
   uintptr_t id = st_->next++;
   st_->entries[id] = e;
-  st_->captures[source];  // made on first draw
+  // The first copy now, before the destination shows over the source.
+  State::Capture& c = st_->captures[source];
+  if (c.at < 0 && State::Live(source) && st_->Grab(source, c)) c.at = st_->Now();
   st_->UpdateTimer();
   *out = reinterpret_cast<HTHUMBNAIL>(id);
   return S_OK;
@@ -362,10 +380,7 @@ void SoftThumbnails::DrawInto(SurfaceWindow& surface, ID2D1DeviceContext* dc) {
     const RECT& d = e.destinationRect;
     if (d.right <= d.left || d.bottom <= d.top) continue;
     State::Capture& c = st_->captures[e.source];
-    bool live = IsWindow(e.source) && IsWindowVisible(e.source) && !IsIconic(e.source);
-    if (live && (c.at < 0 || now - c.at >= 0.25 || now < c.at)) {
-      if (st_->Grab(e.source, c)) c.at = now;
-    }
+    if (st_->MayCopy(e, c, now) && st_->Grab(e.source, c)) c.at = now;
     float alpha = e.opacity / 255.f;
     D2D1_RECT_F dest = D2D1::RectF(static_cast<float>(d.left), static_cast<float>(d.top),
                                    static_cast<float>(d.right), static_cast<float>(d.bottom));

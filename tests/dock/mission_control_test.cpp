@@ -8,6 +8,7 @@
 #include "core/gfx.h"
 #include "core/surface.h"
 #include "dock/mission_control.h"
+#include "support/test_support.h"
 
 namespace effects_test {
 bool EnsureGfx();
@@ -252,6 +253,47 @@ TEST_F(MissionControlTest, ADisplayWithoutWindowsSaysSo) {
   for (int x = 700; x < 1220; ++x)
     for (int y = 520; y < 560; ++y) bright += Red(img.At(x, y)) > 150;
   EXPECT_GT(bright, 50);  // the message in white in the middle
+}
+
+TEST_F(MissionControlTest, ShowsOtherProgramsWindowsAndKeepsThemUnderTheOverlay) {
+  std::wstring tools = qvtest::BinDir() + L"\\qvtools.exe";
+  qvtest::Process a = qvtest::Start(tools, L"app-window \"Cian\" 00C8C8 200 300 700 500 30");
+  qvtest::Process b = qvtest::Start(tools, L"app-window \"Naranja\" F08C00 1000 320 700 500 30");
+  HWND wa = nullptr, wb = nullptr;
+  ASSERT_TRUE(qvtest::WaitFor([&] {
+    wa = qvtest::FindWindowOf(L"QvToolsAppWindow", a.pid);
+    wb = qvtest::FindWindowOf(L"QvToolsAppWindow", b.pid);
+    return wa && wb && IsWindowVisible(wa) && IsWindowVisible(wb);
+  }, 10000));
+  PumpMessages(300);
+  MissionControl::SetWindowSource([&] { return std::vector<HWND>{wa, wb}; });
+  MissionControl::Open();
+  AnimateAll(10.3);
+  SurfaceWindow* o = MissionControl::OverlaySurface(0);
+  ASSERT_NE(o, nullptr);
+  auto ov = MissionControl::Overlays();
+  ASSERT_EQ(ov[0].windows.size(), 2u);
+  auto centre = [](const RectF& r) { return std::pair<int, int>{static_cast<int>((r.left + r.right) / 2), static_cast<int>((r.top + r.bottom) / 2)}; };
+  PresentedImage img;
+  ASSERT_TRUE(RenderAndSave(*o, L"mission_control_processes", img));
+  auto [ax, ay] = centre(ov[0].slots[0]);
+  auto [bx, by] = centre(ov[0].slots[1]);
+  EXPECT_GT(Blue(img.At(ax, ay)), 150);
+  EXPECT_LT(Red(img.At(ax, ay)), 60);
+  EXPECT_GT(Red(img.At(bx, by)), 200);
+  // Later frames, with the overlay over the windows, keep their pictures.
+  PumpMessages(400);
+  now = 11;
+  ASSERT_TRUE(RenderAndSave(*o, L"mission_control_processes_later", img));
+  EXPECT_GT(Blue(img.At(ax, ay)), 150);
+  EXPECT_LT(Red(img.At(ax, ay)), 60);
+  EXPECT_GT(Red(img.At(bx, by)), 200);
+  MissionControl::Close();
+  AnimateAll(11.5);
+  PostMessageW(wa, WM_CLOSE, 0, 0);
+  PostMessageW(wb, WM_CLOSE, 0, 0);
+  EXPECT_EQ(a.Wait(5000), 0);
+  EXPECT_EQ(b.Wait(5000), 0);
 }
 
 // A window that counts the hot key.

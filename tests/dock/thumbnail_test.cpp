@@ -210,13 +210,16 @@ TEST_F(ThumbnailTest, StandInCopiesAtMostEveryQuarterSecond) {
   HWND src = MakeSolidWindow(L"blue", RGB(0, 0, 220), 700, 100, 200, 150, true);
   PumpMessages(30);
   HTHUMBNAIL t = nullptr;
+  g_fakeNow = 100.0;
+  int before = soft.CaptureCount();
+  // The first copy is taken at once, before the destination may cover it.
   ASSERT_HRESULT_SUCCEEDED(soft.Register(dest.hwnd, src, &t));
+  EXPECT_EQ(soft.CaptureCount(), before + 1);
   DWM_THUMBNAIL_PROPERTIES p{};
   p.dwFlags = DWM_TNP_RECTDESTINATION;
   p.rcDestination = RECT{0, 0, 100, 75};
   soft.UpdateProperties(t, p);
   ShowWindow(dest.hwnd, SW_SHOWNOACTIVATE);
-  int before = soft.CaptureCount();
   PresentedImage img;
   for (double now : {100.0, 100.1, 100.2}) {
     g_fakeNow = now;
@@ -228,6 +231,13 @@ TEST_F(ThumbnailTest, StandInCopiesAtMostEveryQuarterSecond) {
   dest.dirty = true;
   dest.Render();
   EXPECT_EQ(soft.CaptureCount(), before + 2);
+  // Moved over its source, the destination keeps the last copy.
+  dest.SetPos(650, 80, 200, 150);
+  g_fakeNow = 100.8;
+  dest.dirty = true;
+  dest.Render();
+  EXPECT_EQ(soft.CaptureCount(), before + 2);
+  dest.SetPos(40, 500, 200, 150);
   ASSERT_TRUE(ReadPresentedPixels(dest, img));
   EXPECT_GT(Blue(img.At(50, 40)), 150);
 
