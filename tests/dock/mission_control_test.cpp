@@ -370,3 +370,53 @@ TEST(MissionShortcutTest, HotKeysArriveAndATakenKeyIsReported) {
 }
 
 }  // namespace
+
+namespace {
+
+// Runs xdotool on the X display Wine draws on: its keys are real (not marked
+// injected), as a user's typing is. Wine gives no handle for a Unix program,
+// so the caller waits by pumping.
+bool RunXdotool(const std::wstring& args) {
+  std::wstring cmd = L"/usr/bin/xdotool " + args;
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(L"/usr/bin/xdotool", cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
+                      &si, &pi))
+    return false;
+  if (pi.hThread) CloseHandle(pi.hThread);
+  if (pi.hProcess) CloseHandle(pi.hProcess);
+  return true;
+}
+
+TEST(MissionShortcutTest, WinAltMFromTheKeyboardTogglesOncePerPress) {
+  HWND main = MakeMainWindow();
+  ASSERT_TRUE(main);
+  g_hotKeys = 0;
+  // X sends keys to the window with the focus: one of ours, as a user's
+  // window would be.
+  HWND focus = MakeSolidWindow(L"Foco", RGB(90, 90, 90), 700, 400, 500, 300, true);
+  SetForegroundWindow(focus);
+  SetCursorPos(950, 550);
+  PumpMessages(100);
+  ASSERT_TRUE(MissionControl::RegisterShortcut(main, 4));
+  ASSERT_TRUE(RunXdotool(L"key super+alt+m"));
+  PumpMessages(600);
+  EXPECT_EQ(g_hotKeys, 1);
+  // Pressed and held, then released in another order: one toggle.
+  ASSERT_TRUE(RunXdotool(L"keydown super+alt+m keydown m keydown m keyup m keyup alt keyup super"));
+  PumpMessages(600);
+  EXPECT_EQ(g_hotKeys, 2);
+  // Without the Windows key nothing happens.
+  ASSERT_TRUE(RunXdotool(L"key alt+m"));
+  PumpMessages(400);
+  EXPECT_EQ(g_hotKeys, 2);
+  RunXdotool(L"keyup m keyup alt keyup super");
+  PumpMessages(100);
+  MissionControl::Shutdown();
+  EXPECT_FALSE(MissionControl::HookRunning());
+  DestroyWindow(focus);
+  DestroyWindow(main);
+}
+
+}  // namespace
