@@ -112,16 +112,16 @@ bool RestoredRectFromPlacement(const WINDOWPLACEMENT& wp, bool toolWindow, const
   return r.right - r.left > 7 && r.bottom - r.top > 7;
 }
 
-bool GetRestoredRect(HWND window, RECT& out) {
+bool GetRestoredRect(HWND window, RECT* out) {
   WINDOWPLACEMENT wp{};
   wp.length = sizeof(wp);
-  if (!window || !GetWindowPlacement(window, &wp)) return false;
+  if (!window || !out || !GetWindowPlacement(window, &wp)) return false;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   HMONITOR mon = MonitorFromRect(&wp.rcNormalPosition, MONITOR_DEFAULTTONEAREST);
   if (!mon || !GetMonitorInfoW(mon, &mi)) return false;
   bool tool = (GetWindowLongPtrW(window, GWL_EXSTYLE) & WS_EX_TOOLWINDOW) != 0;
-  return RestoredRectFromPlacement(wp, tool, mi.rcMonitor, mi.rcWork, out);
+  return RestoredRectFromPlacement(wp, tool, mi.rcMonitor, mi.rcWork, *out);
 }
 
 // ---- The surface that draws snapshots ----

@@ -52,7 +52,7 @@ GenieScaleFrame ScaleFrameAt(float p, const RECT& from, const RECT& to, POINT or
 // when it restores to maximized. False when not larger than 7 x 7.
 bool RestoredRectFromPlacement(const WINDOWPLACEMENT& wp, bool toolWindow, const RECT& monitor,
                                const RECT& work, RECT& out);
-bool GetRestoredRect(HWND window, RECT& out);
+bool GetRestoredRect(HWND window, RECT* out);
 
 class GenieSurface : public SurfaceWindow {
  public:

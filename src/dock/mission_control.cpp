@@ -205,7 +205,7 @@ void BringToFront(HWND w) {
   SetForegroundWindow(w);
 }
 
-bool IsCloaked(HWND w) {
+bool WindowCloaked(HWND w) {
   DWORD cloaked = 0;
   if (FAILED(DwmGetWindowAttribute(w, DWMWA_CLOAKED, &cloaked, sizeof(cloaked)))) return false;
   return cloaked != 0;
@@ -606,7 +606,7 @@ void Open() {
   std::vector<HWND> all = st.source ? st.source() : DefaultWindows();
   std::vector<HWND> windows;
   for (HWND w : all)
-    if (IsWindow(w) && IsWindowVisible(w) && !IsIconic(w) && !IsCloaked(w)) windows.push_back(w);
+    if (IsWindow(w) && IsWindowVisible(w) && !IsIconic(w) && !WindowCloaked(w)) windows.push_back(w);
 
   POINT pt{};
   GetCursorPos(&pt);

@@ -149,6 +149,23 @@ TEST(GenieGeometry, RestoredRectangleFromPlacement) {
   }
 }
 
+TEST(GenieWindowTest, RestoredRectangleOfAMinimizedWindow) {
+  HWND w = MakeSolidWindow(L"placement", RGB(1, 2, 3), 300, 200, 640, 480, true);
+  ASSERT_TRUE(w);
+  ShowWindow(w, SW_MINIMIZE);
+  RECT r{};
+  ASSERT_TRUE(GetRestoredRect(w, &r));
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  GetMonitorInfoW(MonitorFromWindow(w, MONITOR_DEFAULTTONEAREST), &mi);
+  EXPECT_EQ(r.left, 300 + mi.rcWork.left - mi.rcMonitor.left);
+  EXPECT_EQ(r.right - r.left, 640);
+  EXPECT_EQ(r.bottom - r.top, 480);
+  DestroyWindow(w);
+  EXPECT_FALSE(GetRestoredRect(w, &r));
+  EXPECT_FALSE(GetRestoredRect(nullptr, &r));
+}
+
 // The animation with recording thumbnails and a hand-driven clock.
 class GenieTest : public ::testing::Test {
  protected:
