@@ -463,7 +463,7 @@ LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
         in[0].ki.wVk = in[1].ki.wVk = 0xE8;
         in[1].ki.dwFlags = KEYEVENTF_KEYUP;
         SendInput(2, in, sizeof(INPUT));
-        if (HWND target = g_hookTarget.load()) PostMessageW(target, WM_HOTKEY, kMissionControlHotKey, 0);
+        if (HWND target = g_hookTarget.load()) PostMessageW(target, WM_HOTKEY, MissionControl::kHotKeyId, 0);
         return 1;
       }
       if (!down && g_hookLatch) {
@@ -567,7 +567,7 @@ std::wstring ShortcutName(int choice) {
 }
 
 bool RegisterShortcut(HWND main, int choice) {
-  if (main) UnregisterHotKey(main, kMissionControlHotKey);
+  if (main) UnregisterHotKey(main, MissionControl::kHotKeyId);
   StopHook();
   UINT mods = 0, vk = 0;
   switch (choice) {
@@ -577,7 +577,7 @@ bool RegisterShortcut(HWND main, int choice) {
     case 4: return main && StartHook(main);
     default: return true;
   }
-  if (!main || !RegisterHotKey(main, kMissionControlHotKey, mods, vk)) {
+  if (!main || !RegisterHotKey(main, MissionControl::kHotKeyId, mods, vk)) {
     Log(L"mission control: shortcut %ls is taken (%lu)", ShortcutName(choice).c_str(), GetLastError());
     return false;
   }

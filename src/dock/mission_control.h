@@ -15,9 +15,10 @@
 
 class SurfaceWindow;
 
-constexpr int kMissionControlHotKey = 0x4D43;
-
 namespace MissionControl {
+
+// The id of the shortcut's WM_HOTKEY on the main window.
+constexpr int kHotKeyId = 0x4D43;
 
 // 0 "Ctrl+↑", 1 "Ctrl+Alt+↑", 2 "F3", 4 "Win+Alt+M", any other "".
 std::wstring ShortcutName(int choice);

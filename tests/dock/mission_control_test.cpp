@@ -299,7 +299,7 @@ TEST_F(MissionControlTest, ShowsOtherProgramsWindowsAndKeepsThemUnderTheOverlay)
 // A window that counts the hot key.
 int g_hotKeys = 0;
 LRESULT CALLBACK HotKeyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
-  if (m == WM_HOTKEY && w == kMissionControlHotKey) ++g_hotKeys;
+  if (m == WM_HOTKEY && w == MissionControl::kHotKeyId) ++g_hotKeys;
   return DefWindowProcW(h, m, w, l);
 }
 HWND MakeMainWindow() {
