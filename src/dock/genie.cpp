@@ -223,8 +223,9 @@ void Genie::DropThumbnails() {
   lastVisible_.clear();
 }
 
-void Genie::Play(HWND target, const RECT& from, const RECT& to, bool restoring, int effect,
+void Genie::Play(HWND target, const RECT& from, const RECT& to, bool minimizing, int effect,
                  double seconds, std::function<void()> onDone, const RECT* capture) {
+  const bool restoring = !minimizing;
   Stop();
   if (!window_ || effect == 2 || !target || !IsWindow(target) || EmptyRect(from) || EmptyRect(to)) {
     if (onDone) onDone();

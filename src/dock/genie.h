@@ -88,10 +88,12 @@ class Genie {
   // Stop, every snapshot released, the surface and the window destroyed.
   void Destroy();
 
-  // Starts an effect (0 genie, 1 scale, 2 none). onDone runs once, posted,
-  // when the effect ends; at once when nothing can be played. capture: the
-  // window's rectangle on screen for a snapshot, or null.
-  void Play(HWND target, const RECT& from, const RECT& to, bool restoring, int effect,
+  // Starts an effect (0 genie, 1 scale, 2 none): minimizing true plays from
+  // the window into the icon, false (a restore) from the icon back out.
+  // onDone runs once, posted, when the effect ends; at once when nothing can
+  // be played. capture: the window's rectangle on screen for a snapshot of a
+  // minimize, or null.
+  void Play(HWND target, const RECT& from, const RECT& to, bool minimizing, int effect,
             double seconds, std::function<void()> onDone, const RECT* capture);
   // One frame of the main loop.
   void Tick(double now);

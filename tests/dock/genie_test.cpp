@@ -196,7 +196,7 @@ class GenieTest : public ::testing::Test {
 
 TEST_F(GenieTest, CompletionIsPostedExactlyOnceAndNeverRunInsideTickOrStop) {
   int done = 0;
-  genie.Play(target, kFrom, kIcon, false, 0, 0.5, [&] { ++done; }, nullptr);
+  genie.Play(target, kFrom, kIcon, true, 0, 0.5, [&] { ++done; }, nullptr);
   ASSERT_TRUE(genie.IsBusy());
   EXPECT_TRUE(genie.IsBusyWith(target));
   EXPECT_FALSE(genie.IsBusyWith(reinterpret_cast<HWND>(0x1234)));
@@ -224,7 +224,7 @@ TEST_F(GenieTest, CompletionIsPostedExactlyOnceAndNeverRunInsideTickOrStop) {
 
 TEST_F(GenieTest, ARestoreWaitsThreeTailFrames) {
   int done = 0;
-  genie.Play(target, kFrom, kIcon, true, 1, 0.5, [&] { ++done; }, nullptr);
+  genie.Play(target, kFrom, kIcon, false, 1, 0.5, [&] { ++done; }, nullptr);
   ASSERT_TRUE(genie.IsBusy());
   EXPECT_EQ(genie.ThumbnailCount(), 1u);
   genie.Tick(51.0);
@@ -240,8 +240,8 @@ TEST_F(GenieTest, ARestoreWaitsThreeTailFrames) {
 
 TEST_F(GenieTest, ANewPlayPostsTheRunningCompletion) {
   int first = 0, second = 0;
-  genie.Play(target, kFrom, kIcon, false, 0, 0.5, [&] { ++first; }, nullptr);
-  genie.Play(target, kFrom, kIcon, true, 0, 0.5, [&] { ++second; }, nullptr);
+  genie.Play(target, kFrom, kIcon, true, 0, 0.5, [&] { ++first; }, nullptr);
+  genie.Play(target, kFrom, kIcon, false, 0, 0.5, [&] { ++second; }, nullptr);
   ASSERT_EQ(posted.size(), 1u);
   RunPosted();
   EXPECT_EQ(first, 1);
@@ -265,7 +265,7 @@ TEST_F(GenieTest, NothingToPlayRunsTheCompletionAtOnce) {
   for (const Case& c : cases) {
     int done = 0;
     HWND w = c.window ? target : reinterpret_cast<HWND>(0x7777);
-    genie.Play(w, c.from, c.to, true, c.effect, 0.5, [&] { ++done; }, nullptr);
+    genie.Play(w, c.from, c.to, false, c.effect, 0.5, [&] { ++done; }, nullptr);
     EXPECT_EQ(done, 1);
     EXPECT_FALSE(genie.IsBusy());
   }
@@ -276,7 +276,7 @@ TEST_F(GenieTest, NothingToPlayRunsTheCompletionAtOnce) {
 TEST_F(GenieTest, NoThumbnailStopsAtOnceAndPostsTheCompletion) {
   thumbs.fake.refuse = [](HWND, HWND) { return true; };
   int done = 0;
-  genie.Play(target, kFrom, kIcon, true, 0, 0.5, [&] { ++done; }, nullptr);
+  genie.Play(target, kFrom, kIcon, false, 0, 0.5, [&] { ++done; }, nullptr);
   EXPECT_FALSE(genie.IsBusy());
   EXPECT_EQ(done, 0);
   ASSERT_EQ(posted.size(), 1u);
@@ -285,7 +285,7 @@ TEST_F(GenieTest, NoThumbnailStopsAtOnceAndPostsTheCompletion) {
 }
 
 TEST_F(GenieTest, ShortDurationsPlayForATenthOfASecond) {
-  genie.Play(target, kFrom, kIcon, false, 1, 0.05, nullptr, nullptr);
+  genie.Play(target, kFrom, kIcon, true, 1, 0.05, nullptr, nullptr);
   EXPECT_DOUBLE_EQ(genie.Duration(), 0.1);
   genie.Tick(50.08);
   EXPECT_EQ(genie.TailFrames(), 0);
@@ -294,7 +294,7 @@ TEST_F(GenieTest, ShortDurationsPlayForATenthOfASecond) {
 }
 
 TEST_F(GenieTest, FirstFrameSetsSourcesAndLaterFramesSendOnlyChangedStrips) {
-  genie.Play(target, kFrom, kIcon, false, 0, 0.5, nullptr, nullptr);
+  genie.Play(target, kFrom, kIcon, true, 0, 0.5, nullptr, nullptr);
   ASSERT_EQ(genie.ThumbnailCount(), 100u);
   int updates = thumbs.fake.Count(RecordingThumbnails::Kind::Update);
   EXPECT_EQ(updates, 100);
@@ -323,7 +323,7 @@ TEST_F(GenieTest, FirstFrameSetsSourcesAndLaterFramesSendOnlyChangedStrips) {
 
 TEST_F(GenieTest, TooSmallCaptureFallsBackToThumbnailsAndLeavesNoneBehind) {
   RECT tiny{400, 200, 410, 210};
-  genie.Play(target, kFrom, kIcon, false, 0, 0.5, nullptr, &tiny);
+  genie.Play(target, kFrom, kIcon, true, 0, 0.5, nullptr, &tiny);
   EXPECT_FALSE(genie.UsingSnapshot());
   EXPECT_EQ(genie.ThumbnailCount(), 100u);
   genie.Stop();
@@ -372,7 +372,7 @@ TEST_F(GenieTest, ARestoreAfterADeviceChangePlaysWithThumbnails) {
   ASSERT_NE(genie.FindSnapshot(target), nullptr);
   genie.Stop();
   Gfx::Get().generation += 1;  // as a new device would
-  genie.Play(target, kFrom, kIcon, true, 0, 0.5, nullptr, nullptr);
+  genie.Play(target, kFrom, kIcon, false, 0, 0.5, nullptr, nullptr);
   Gfx::Get().generation -= 1;
   EXPECT_FALSE(genie.UsingSnapshot());
   EXPECT_EQ(genie.ThumbnailCount(), 100u);
@@ -385,7 +385,7 @@ TEST_F(GenieTest, SnapshotGenieDrawsTheWindowInStrips) {
   // capture sees the window itself.
   thumbs.fake.refuse = [](HWND, HWND) { return true; };
   PumpMessages(50);
-  genie.Play(target, kFrom, kIcon, false, 0, 0.5, nullptr, &kFrom);
+  genie.Play(target, kFrom, kIcon, true, 0, 0.5, nullptr, &kFrom);
   ASSERT_TRUE(genie.UsingSnapshot());
   GenieSurface* surface = genie.Surface();
   ASSERT_NE(surface, nullptr);
@@ -413,7 +413,7 @@ TEST_F(GenieTest, SnapshotGenieDrawsTheWindowInStrips) {
   EXPECT_FALSE(IsWindowVisible(surface->hwnd));
   // The snapshot stays for the restore.
   EXPECT_NE(genie.FindSnapshot(target), nullptr);
-  genie.Play(target, kFrom, kIcon, true, 0, 0.5, nullptr, nullptr);
+  genie.Play(target, kFrom, kIcon, false, 0, 0.5, nullptr, nullptr);
   EXPECT_TRUE(genie.UsingSnapshot());
   genie.Stop();
   EXPECT_EQ(genie.FindSnapshot(target), nullptr);  // used up by the restore
