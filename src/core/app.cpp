@@ -104,10 +104,7 @@ int App::Init() {
     return 3;
   }
 
-  tracker.onWindowsChanged = [this] {
-    for (auto& d : displays)
-      if (d->dock) d->dock->Rebuild();
-  };
+  WireTrackerCallbacks();
   tracker.Start(g_main);
 
   if (ShouldHideTaskbar())
@@ -120,7 +117,10 @@ int App::Init() {
   status.Init(g_main);
   uia.Start(g_main);
 
+  WireStatusCallbacks();
   if (g_config.ShowTemps) temps.Start(3000);
+
+  WireMovedCallback();
   if (g_config.ShowTray) StartTray();
 
   Controls::Start(g_main);

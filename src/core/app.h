@@ -57,6 +57,21 @@ struct App {
   void OnCheckUpdates();
   void PostApplyConfig();
   void StartTray();
+  void OnMinimizeStart(HWND hwnd);
+  Dock* DockForWindow(HWND hwnd);
+  void CheckZOrder();
+  void OnFullscreenChanged(bool fullscreen, const std::wstring& displayName);
+  void OnDisplayChange();
+  void DropRetiredDisplays();
+  // The callbacks of the tracker (all but window moved), of the tray host and
+  // the temperatures, and the tracker's window-moved callback, wired at
+  // start-up in that order.
+  void WireTrackerCallbacks();
+  void WireStatusCallbacks();
+  void WireMovedCallback();
+  // Every menu bar: slot layout stale, surface dirty.
+  void RelayoutMenuBars();
+  void Housekeeping();
   static LRESULT CALLBACK HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <memory>
 
+#include "core/app.h"
 #include "core/gfx.h"
 #include "core/log.h"
 #include "core/surface.h"
@@ -199,20 +200,14 @@ bool g_hookLatch = false;  // touched by the hook thread only
 
 double Now() { return St().clock ? St().clock() : NowSeconds(); }
 
-void BringToFront(HWND w) {
-  if (!w || !IsWindow(w)) return;
-  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
-  SetForegroundWindow(w);
-}
-
-bool WindowCloaked(HWND w) {
-  DWORD cloaked = 0;
-  if (FAILED(DwmGetWindowAttribute(w, DWMWA_CLOAKED, &cloaked, sizeof(cloaked)))) return false;
-  return cloaked != 0;
-}
-
+// The tracked windows in the tracker's order; without a running tracker the
+// visible top-level application windows of other programs in z-order.
 std::vector<HWND> DefaultWindows() {
   std::vector<HWND> out;
+  if (g_app && g_app->tracker.Running()) {
+    for (const WindowInfo& w : g_app->tracker.windows) out.push_back(w.hwnd);
+    return out;
+  }
   EnumWindows(
       [](HWND w, LPARAM lp) -> BOOL {
         DWORD pid = 0;
@@ -339,7 +334,7 @@ class ScreenOverlay : public SurfaceWindow {
       st.open = st.closing = false;
       HWND chosen = st.chosen;
       st.chosen = nullptr;
-      if (chosen && IsWindow(chosen)) BringToFront(chosen);
+      if (chosen && IsWindow(chosen)) ActivateWindow(chosen);
     }
     return false;
   }
@@ -606,7 +601,7 @@ void Open() {
   std::vector<HWND> all = st.source ? st.source() : DefaultWindows();
   std::vector<HWND> windows;
   for (HWND w : all)
-    if (IsWindow(w) && IsWindowVisible(w) && !IsIconic(w) && !WindowCloaked(w)) windows.push_back(w);
+    if (IsWindow(w) && IsWindowVisible(w) && !IsIconic(w) && !IsCloaked(w)) windows.push_back(w);
 
   POINT pt{};
   GetCursorPos(&pt);
@@ -671,7 +666,7 @@ void Open() {
     ShowWindow(o.hwnd, SW_SHOWNOACTIVATE);
     if (monitors[i] == pointer) st.focus = &o;
   }
-  if (st.focus) BringToFront(st.focus->hwnd);
+  if (st.focus) ActivateWindow(st.focus->hwnd);
   Log(L"mission control: %zu windows on %zu screens", windows.size(), monitors.size());
 }
 

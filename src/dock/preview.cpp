@@ -93,12 +93,6 @@ std::wstring ShortenTitle(std::wstring t, float maxWidth,
 
 namespace {
 
-void BringToFront(HWND w) {
-  if (!w || !IsWindow(w)) return;
-  if (IsIconic(w)) ShowWindow(w, SW_RESTORE);
-  SetForegroundWindow(w);
-}
-
 class PreviewWindow : public SurfaceWindow {
  public:
   struct Card {
@@ -253,7 +247,7 @@ class PreviewWindow : public SurfaceWindow {
           } else {
             HWND w = cards[static_cast<size_t>(hit)].window;
             HidePreview();
-            BringToFront(w);
+            ActivateWindow(w);
           }
         }
         return 0;

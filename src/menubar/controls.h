@@ -6,3 +6,8 @@ namespace Controls {
 inline void Start(HWND) {}
 inline void Stop() {}
 }  // namespace Controls
+
+// Do-not-disturb follows the settings.
+namespace Dnd {
+inline void Apply() {}
+}  // namespace Dnd

@@ -3,7 +3,9 @@
 
 namespace TrayPanel {
 inline void Destroy() {}
-}
+inline void Hide() {}
+inline void Refresh() {}
+}  // namespace TrayPanel
 namespace CalendarPopup {
 inline void Destroy() {}
 }

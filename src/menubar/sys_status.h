@@ -6,4 +6,8 @@ class SysStatus {
  public:
   void Init(HWND) {}
   void Shutdown() {}
+  void RefreshBattery() {}
+  void RefreshNetwork() {}
+  void RefreshVolume(bool reopen) { (void)reopen; }
+  bool hasAudio = false;
 };

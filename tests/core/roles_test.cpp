@@ -165,17 +165,28 @@ TEST(DisplayOrder, PrimaryThenLeftThenTop) {
 
 // ---- The real Quorvane.exe roles ----
 
+// The shells started here save settings.ini on exit: each test starts from
+// the user's file as it was (usually none) and puts it back afterwards.
 struct RolesE2E : ::testing::Test {
   std::wstring dir;
   std::wstring exe;
+  std::wstring settings = Config::SettingsPath();
+  bool hadSettings = false;
+  std::string savedSettings;
   void SetUp() override {
     KillAllQuorvane();
+    hadSettings = FileExists(settings);
+    if (hadSettings) savedSettings = ReadFileBytes(settings);
     dir = NewTempDir(L"roles");
     exe = CopyFromBin(L"Quorvane.exe", dir);
   }
   void TearDown() override {
     KillAllQuorvane();
     RemoveTree(dir);
+    if (hadSettings)
+      WriteFileBytes(settings, savedSettings);
+    else
+      DeleteFileW(settings.c_str());
   }
   std::string LogText() { return ReadFileBytes(dir + L"\\Quorvane.log"); }
 };

@@ -257,12 +257,12 @@ TEST_F(MissionControlTest, ADisplayWithoutWindowsSaysSo) {
 
 TEST_F(MissionControlTest, ShowsOtherProgramsWindowsAndKeepsThemUnderTheOverlay) {
   std::wstring tools = qvtest::BinDir() + L"\\qvtools.exe";
-  qvtest::Process a = qvtest::Start(tools, L"app-window \"Cian\" 00C8C8 200 300 700 500 30");
-  qvtest::Process b = qvtest::Start(tools, L"app-window \"Naranja\" F08C00 1000 320 700 500 30");
+  qvtest::Process a = qvtest::Start(tools, L"color-window \"Cian\" 00C8C8 200 300 700 500 30");
+  qvtest::Process b = qvtest::Start(tools, L"color-window \"Naranja\" F08C00 1000 320 700 500 30");
   HWND wa = nullptr, wb = nullptr;
   ASSERT_TRUE(qvtest::WaitFor([&] {
-    wa = qvtest::FindWindowOf(L"QvToolsAppWindow", a.pid);
-    wb = qvtest::FindWindowOf(L"QvToolsAppWindow", b.pid);
+    wa = qvtest::FindWindowOf(L"QvToolsColorWindow", a.pid);
+    wb = qvtest::FindWindowOf(L"QvToolsColorWindow", b.pid);
     return wa && wb && IsWindowVisible(wa) && IsWindowVisible(wb);
   }, 10000));
   PumpMessages(300);

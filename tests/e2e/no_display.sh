@@ -4,7 +4,14 @@
 set -u
 exe=$1
 dir=$(mktemp -d)
-trap 'rm -rf "$dir"' EXIT
+# The shell saves settings.ini on the way out: keep the prefix's file as it was.
+settings="$WINEPREFIX/drive_c/users/$USER/AppData/Roaming/Quorvane/settings.ini"
+[ -e "$settings" ] && cp "$settings" "$dir.settings"
+restore() {
+  if [ -e "$dir.settings" ]; then mv "$dir.settings" "$settings"; else rm -f "$settings"; fi
+  rm -rf "$dir"
+}
+trap restore EXIT
 cp "$exe" "$dir/Quorvane.exe"
 cd "$dir"
 env -u DISPLAY timeout 60 wine "$dir/Quorvane.exe" --no-watchdog </dev/null >/dev/null 2>&1

@@ -8,16 +8,40 @@
 //                                           a window of CLASS that appends one
 //                                           line per message it receives
 //   qvtools hang-window CLASS [SECONDS]     a window of CLASS that stops pumping
+//   qvtools other-app X Y W H [SECONDS]     "another application": a plain visible
+//                                           window of class "QvTools.OtherApp"
+//                                           at that rectangle, brought to the
+//                                           foreground
 //   qvtools crash on|off [locked]           logs, then dies from an access
 //                                           violation with the crash report on
 //                                           (logging switched off with "off";
 //                                           another thread holding the log lock
 //                                           with "locked")
-//   qvtools app-window TITLE RRGGBB X Y W H [SECONDS]
-//                                           an application window (in the
-//                                           taskbar, can be minimized) of that
-//                                           title and size filled with one
-//                                           colour; ends when closed
+//   qvtools write-marker FILE [TEXT]        writes TEXT (or "launched") to FILE
+//   qvtools frame-window CLASS READYFILE [SECONDS]
+//                                           a visible top-level window of CLASS;
+//                                           writes its handle (decimal) to
+//                                           READYFILE
+//   qvtools child-window PARENT READYFILE [SECONDS]
+//                                           a child window inside the window
+//                                           PARENT (decimal handle, may belong to
+//                                           another process); writes "ready"
+//   qvtools fake-explorer [SECONDS]         plays Explorer's taskbars: visible
+//                                           "Shell_TrayWnd" and
+//                                           "Shell_SecondaryTrayWnd" windows
+//   qvtools app-window TITLE [SECONDS]      plays an application: a captioned
+//                                           window of class "QvApp" that obeys
+//                                           the kApp* messages below and raises
+//                                           the matching window event after
+//                                           each change
+//   qvtools record-copydata CLASS LOGFILE [SECONDS]
+//                                           like record-window, and logs each
+//                                           WM_COPYDATA payload in hex
+//   qvtools color-window TITLE RRGGBB X Y W H [SECONDS]
+//                                           an application window of class
+//                                           "QvToolsColorWindow" (in the
+//                                           taskbar, can be minimized) filled
+//                                           with one colour; ends when closed
 #include <windows.h>
 #include <shellapi.h>
 
@@ -112,9 +136,213 @@ HWND MakeWindow(const std::wstring& cls, WNDPROC proc) {
                          nullptr, wc.hInstance, nullptr);
 }
 
+// Another program's ordinary window, for tests of what happens when the user
+// clicks or works outside Quorvane's own windows.
+int OtherApp(const std::vector<std::wstring>& args) {
+  int x = _wtoi(args[2].c_str()), y = _wtoi(args[3].c_str());
+  int w = _wtoi(args[4].c_str()), h = _wtoi(args[5].c_str());
+  DWORD seconds = args.size() > 6 ? _wtoi(args[6].c_str()) : 60;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = L"QvTools.OtherApp";
+  RegisterClassExW(&wc);
+  HWND hwnd = CreateWindowExW(0, wc.lpszClassName, L"Other app", WS_POPUP | WS_VISIBLE, x, y, w, h,
+                              nullptr, nullptr, wc.hInstance, nullptr);
+  if (!hwnd) return 3;
+  SetForegroundWindow(hwnd);
+  SetTimer(nullptr, 0, seconds * 1000, nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_TIMER && !msg.hwnd) break;
+    DispatchMessageW(&msg);
+  }
+  DestroyWindow(hwnd);
+  return 0;
+}
+
+// Pumps until WM_CLOSE reaches a window of this thread or the seconds pass.
+// Messages that drive app-window (also known to the tests).
+constexpr UINT kAppRename = WM_APP + 1;     // wParam n: title "TITLE n"
+constexpr UINT kAppMinimize = WM_APP + 2;
+constexpr UINT kAppRestore = WM_APP + 3;
+constexpr UINT kAppMove = WM_APP + 4;       // wParam x, lParam y
+constexpr UINT kAppDialog = WM_APP + 5;     // an owned dialog, activated
+constexpr UINT kAppToolWindow = WM_APP + 6; // a shown tool window
+constexpr UINT kAppHang = WM_APP + 7;       // wParam seconds without pumping
+constexpr UINT kAppActivate = WM_APP + 8;   // foreground, with the event
+constexpr UINT kAppBurst = WM_APP + 9;      // wParam n renames in a row
+constexpr UINT kAppFullscreen = WM_APP + 10;// borderless, topmost, whole screen
+constexpr UINT kAppHide = WM_APP + 11;
+
+std::wstring g_title;
+HWND g_dialog = nullptr;
+
+void Raise(DWORD event, HWND hwnd) { NotifyWinEvent(event, hwnd, OBJID_WINDOW, CHILDID_SELF); }
+
+void Rename(HWND hwnd, unsigned n) {
+  std::wstring t = g_title + L" " + std::to_wstring(n);
+  SetWindowTextW(hwnd, t.c_str());
+  Raise(EVENT_OBJECT_NAMECHANGE, hwnd);
+}
+
+HWND MakeClassWindow(const wchar_t* cls, DWORD ex, DWORD style, const wchar_t* title, int x, int y,
+                     int w, int h, HWND owner, WNDPROC proc) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = cls;
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  RegisterClassExW(&wc);
+  return CreateWindowExW(ex, cls, title, style, x, y, w, h, owner, nullptr, wc.hInstance, nullptr);
+}
+
+LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case kAppRename:
+      Rename(hwnd, static_cast<unsigned>(wParam));
+      return 0;
+    case kAppBurst:
+      for (unsigned i = 1; i <= wParam; ++i) Rename(hwnd, i);
+      return 0;
+    case kAppMinimize:
+      Raise(EVENT_SYSTEM_MINIMIZESTART, hwnd);
+      ShowWindow(hwnd, SW_MINIMIZE);
+      return 0;
+    case kAppRestore:
+      ShowWindow(hwnd, SW_RESTORE);
+      Raise(EVENT_SYSTEM_MINIMIZEEND, hwnd);
+      return 0;
+    case kAppMove:
+      SetWindowPos(hwnd, nullptr, static_cast<int>(wParam), static_cast<int>(lParam), 0, 0,
+                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+      Raise(EVENT_OBJECT_LOCATIONCHANGE, hwnd);
+      Raise(EVENT_SYSTEM_MOVESIZEEND, hwnd);
+      return 0;
+    case kAppDialog:
+      g_dialog = MakeClassWindow(L"QvDialog", WS_EX_DLGMODALFRAME, WS_POPUP | WS_CAPTION | WS_VISIBLE,
+                                 L"Dialog", 200, 200, 300, 200, hwnd, DefWindowProcW);
+      Raise(EVENT_OBJECT_SHOW, g_dialog);
+      SetForegroundWindow(g_dialog);
+      Raise(EVENT_SYSTEM_FOREGROUND, g_dialog);
+      return reinterpret_cast<LRESULT>(g_dialog);
+    case kAppToolWindow: {
+      HWND tool = MakeClassWindow(L"QvTool", WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, L"Tool", 50,
+                                  50, 120, 80, nullptr, DefWindowProcW);
+      Raise(EVENT_OBJECT_SHOW, tool);
+      return reinterpret_cast<LRESULT>(tool);
+    }
+    case kAppHang:
+      ReplyMessage(0);
+      Sleep(static_cast<DWORD>(wParam) * 1000);
+      return 0;
+    case kAppActivate:
+      SetForegroundWindow(hwnd);
+      Raise(EVENT_SYSTEM_FOREGROUND, hwnd);
+      return 0;
+    case kAppFullscreen:
+      SetWindowLongPtrW(hwnd, GWL_STYLE, WS_POPUP | WS_VISIBLE);
+      SetWindowPos(hwnd, HWND_TOPMOST, 0, 0, GetSystemMetrics(SM_CXSCREEN),
+                   GetSystemMetrics(SM_CYSCREEN), SWP_NOACTIVATE | SWP_FRAMECHANGED);
+      Raise(EVENT_OBJECT_LOCATIONCHANGE, hwnd);
+      return 0;
+    case kAppHide:
+      ShowWindow(hwnd, SW_HIDE);
+      Raise(EVENT_OBJECT_HIDE, hwnd);
+      return 0;
+    case WM_CLOSE:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+LRESULT CALLBACK TaskbarProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+LRESULT CALLBACK RecordCopyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_COPYDATA && lParam) {
+    auto* cds = reinterpret_cast<COPYDATASTRUCT*>(lParam);
+    std::string line = "copydata data=" + std::to_string(cds->dwData) +
+                       " bytes=" + std::to_string(cds->cbData) + " hex=";
+    const unsigned char* p = static_cast<const unsigned char*>(cds->lpData);
+    char hex[4];
+    for (DWORD i = 0; p && i < cds->cbData; ++i) {
+      snprintf(hex, sizeof(hex), "%02X", p[i]);
+      line += hex;
+    }
+    AppendLine(g_log, line);
+    return 1;
+  }
+  return RecordProc(hwnd, msg, wParam, lParam);
+}
+
+void PumpFor(DWORD seconds) {
+  SetTimer(nullptr, 0, seconds * 1000, nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_TIMER && !msg.hwnd) break;
+    DispatchMessageW(&msg);
+  }
+}
+
+LRESULT CALLBACK QuitOnCloseProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_CLOSE) {
+    PostQuitMessage(0);
+    return 0;
+  }
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// Plays a frame host (copied under that name) or the app it hosts.
+int WindowHostModes(const std::vector<std::wstring>& args) {
+  const std::wstring& mode = args[1];
+  DWORD seconds = args.size() > 4 ? _wtoi(args[4].c_str()) : 60;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = QuitOnCloseProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  HWND hwnd = nullptr;
+  std::string ready = "ready";
+  if (mode == L"frame-window") {
+    wc.lpszClassName = args[2].c_str();
+    RegisterClassExW(&wc);
+    hwnd = CreateWindowExW(0, wc.lpszClassName, L"Frame", WS_POPUP | WS_VISIBLE, 100, 100, 200, 150, nullptr,
+                           nullptr, wc.hInstance, nullptr);
+    ready = std::to_string(reinterpret_cast<uintptr_t>(hwnd));
+  } else {
+    wc.lpszClassName = L"QvTools.Hosted";
+    RegisterClassExW(&wc);
+    HWND parent = reinterpret_cast<HWND>(static_cast<uintptr_t>(_wcstoui64(args[2].c_str(), nullptr, 10)));
+    hwnd = CreateWindowExW(0, wc.lpszClassName, L"Hosted", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr,
+                           wc.hInstance, nullptr);
+  }
+  if (!hwnd) return 3;
+  // Written whole under another name, so a reader never sees half of it.
+  std::wstring part = args[3] + L".part";
+  FILE* f = _wfopen(part.c_str(), L"wb");
+  if (!f) return 4;
+  fwrite(ready.data(), 1, ready.size(), f);
+  fclose(f);
+  if (!MoveFileExW(part.c_str(), args[3].c_str(), MOVEFILE_REPLACE_EXISTING)) return 4;
+  PumpFor(seconds);
+  DestroyWindow(hwnd);
+  return 0;
+}
+
 COLORREF g_fill = 0;
 
-LRESULT CALLBACK AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+LRESULT CALLBACK ColorWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   switch (msg) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
@@ -137,8 +365,8 @@ LRESULT CALLBACK AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam
   }
 }
 
-// A plain application window for the dock's effects to show.
-int AppWindow(const std::vector<std::wstring>& args) {
+// A plain coloured application window for the dock's effects to show.
+int ColorWindow(const std::vector<std::wstring>& args) {
   const std::wstring& title = args[2];
   unsigned long rgb = wcstoul(args[3].c_str(), nullptr, 16);
   g_fill = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
@@ -147,10 +375,10 @@ int AppWindow(const std::vector<std::wstring>& args) {
   DWORD seconds = args.size() > 8 ? _wtoi(args[8].c_str()) : 120;
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = AppWindowProc;
+  wc.lpfnWndProc = ColorWindowProc;
   wc.hInstance = GetModuleHandleW(nullptr);
   wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = L"QvToolsAppWindow";
+  wc.lpszClassName = L"QvToolsColorWindow";
   RegisterClassExW(&wc);
   HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, wc.lpszClassName, title.c_str(),
                               WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, x, y, w, h, nullptr, nullptr,
@@ -201,7 +429,49 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Sleep(seconds * 1000);
     return 0;
   }
-  if (mode == L"app-window" && args.size() > 7) return AppWindow(args);
+  if (mode == L"other-app" && args.size() > 5) return OtherApp(args);
+  if (mode == L"write-marker" && args.size() > 2) {
+    std::string text = args.size() > 3 ? std::string(args[3].begin(), args[3].end()) : "launched";
+    FILE* f = _wfopen(args[2].c_str(), L"wb");
+    if (!f) return 3;
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+    return 0;
+  }
+  if ((mode == L"frame-window" || mode == L"child-window") && args.size() > 3) return WindowHostModes(args);
+  if (mode == L"fake-explorer") {
+    DWORD seconds = args.size() > 2 ? _wtoi(args[2].c_str()) : 120;
+    int cx = GetSystemMetrics(SM_CXSCREEN), cy = GetSystemMetrics(SM_CYSCREEN);
+    HWND tray = MakeClassWindow(L"Shell_TrayWnd", WS_EX_TOOLWINDOW, WS_POPUP | WS_VISIBLE, L"",
+                                0, cy - 40, cx, 40, nullptr, TaskbarProc);
+    HWND second = MakeClassWindow(L"Shell_SecondaryTrayWnd", WS_EX_TOOLWINDOW,
+                                  WS_POPUP | WS_VISIBLE, L"", 0, cy - 80, cx / 2, 40, nullptr,
+                                  TaskbarProc);
+    if (!tray || !second) return 3;
+    PumpFor(seconds);
+    return 0;
+  }
+  if (mode == L"app-window" && args.size() > 2) {
+    g_title = args[2];
+    DWORD seconds = args.size() > 3 ? _wtoi(args[3].c_str()) : 120;
+    HWND hwnd = MakeClassWindow(L"QvApp", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, g_title.c_str(),
+                                100, 100, 400, 300, nullptr, AppProc);
+    if (!hwnd) return 3;
+    Raise(EVENT_OBJECT_SHOW, hwnd);
+    PumpFor(seconds);
+    return 0;
+  }
+  if (mode == L"record-copydata" && args.size() > 3) {
+    g_log = args[3];
+    DWORD seconds = args.size() > 4 ? _wtoi(args[4].c_str()) : 60;
+    HWND hwnd = MakeWindow(args[2], RecordCopyProc);
+    if (!hwnd) return 3;
+    AppendLine(g_log, "ready");
+    PumpFor(seconds);
+    DestroyWindow(hwnd);
+    return 0;
+  }
+  if (mode == L"color-window" && args.size() > 7) return ColorWindow(args);
   if (mode == L"crash") {
     LogInit(L"shell");
     SetLogging(!(args.size() > 2 && args[2] == L"off"));

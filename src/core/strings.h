@@ -1,0 +1,17 @@
+// Small text routines shared by the settings code and every part that keeps
+// lists in string settings.
+#pragma once
+#include <string>
+#include <vector>
+
+// Without leading and trailing blanks, tabs, CR and LF.
+std::wstring TrimWhitespace(const std::wstring& text);
+// The pieces between separators, empty pieces kept; never an empty list.
+std::vector<std::wstring> SplitString(const std::wstring& text, wchar_t separator);
+// Lower-cased copy (the system's lower-casing).
+std::wstring ToLower(const std::wstring& text);
+// The file name part of a path (after the last '\' or '/'), lower-cased.
+std::wstring LowerFileName(const std::wstring& path);
+// The program part of a tray icon key "program|id": false when there is no
+// '|', '|' comes first, nothing follows it, or the id is a GUID ('{').
+bool TrayKeyProgram(const std::wstring& key, std::wstring& program);
