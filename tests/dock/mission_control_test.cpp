@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
+#include "core/config.h"
 #include "core/gfx.h"
 #include "core/surface.h"
 #include "dock/mission_control.h"
@@ -417,6 +419,161 @@ TEST(MissionShortcutTest, WinAltMFromTheKeyboardTogglesOncePerPress) {
   EXPECT_FALSE(MissionControl::HookRunning());
   DestroyWindow(focus);
   DestroyWindow(main);
+}
+
+}  // namespace
+
+namespace {
+
+// ---- Mission control in the real shell ----
+
+// The screen as the user sees it (Xvfb's framebuffer), opaque.
+bool GrabScreen(PresentedImage& out) {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY) != FALSE;
+    SelectObject(mem, old);
+    if (ok) {
+      out.width = w;
+      out.height = h;
+      const uint32_t* p = static_cast<const uint32_t*>(bits);
+      out.pixels.assign(p, p + static_cast<size_t>(w) * h);
+      for (uint32_t& px : out.pixels) px |= 0xFF000000u;
+    }
+  }
+  if (dib) DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+int CountColour(const PresentedImage& img, int r, int g, int b) {
+  int n = 0;
+  for (uint32_t p : img.pixels)
+    n += std::abs(Red(p) - r) < 24 && std::abs(Green(p) - g) < 24 && std::abs(Blue(p) - b) < 24;
+  return n;
+}
+
+void SendKeys(std::vector<WORD> keys) {
+  std::vector<INPUT> in;
+  for (WORD k : keys) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = k;
+    in.push_back(i);
+  }
+  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
+    INPUT i{};
+    i.type = INPUT_KEYBOARD;
+    i.ki.wVk = *it;
+    i.ki.dwFlags = KEYEVENTF_KEYUP;
+    in.push_back(i);
+  }
+  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
+}
+
+// A shell of its own folder, with the settings written for it and the user's
+// settings.ini put back afterwards.
+class ShellMissionControl : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnsureGfx());
+    qvtest::KillAllQuorvane();
+    settings = Config::SettingsPath();
+    had = qvtest::FileExists(settings);
+    if (had) saved = qvtest::ReadFileBytes(settings);
+    dir = qvtest::NewTempDir(L"mission");
+    exe = qvtest::CopyFromBin(L"Quorvane.exe", dir);
+    std::wstring tools = qvtest::BinDir() + L"\\qvtools.exe";
+    cyan.emplace(qvtest::Start(tools, L"color-window \"Cian\" 00C8C8 150 250 700 500 60"));
+    orange.emplace(qvtest::Start(tools, L"color-window \"Naranja\" F08C00 1050 260 700 500 60"));
+    ASSERT_TRUE(qvtest::WaitFor([&] {
+      return qvtest::FindWindowOf(L"QvToolsColorWindow", cyan->pid) &&
+             qvtest::FindWindowOf(L"QvToolsColorWindow", orange->pid);
+    }, 10000));
+  }
+  void TearDown() override {
+    if (main) PostMessageW(main, WM_QUIT, 0, 0);
+    if (shell) {
+      EXPECT_EQ(shell->Wait(20000), 0);
+    }
+    shell.reset();
+    qvtest::KillAllQuorvane();
+    for (auto* p : {&cyan, &orange}) {
+      if (!*p) continue;
+      if (HWND w = qvtest::FindWindowOf(L"QvToolsColorWindow", (*p)->pid)) PostMessageW(w, WM_CLOSE, 0, 0);
+      (*p)->Wait(5000);
+      p->reset();
+    }
+    if (had)
+      qvtest::WriteFileBytes(settings, saved);
+    else
+      DeleteFileW(settings.c_str());
+    qvtest::RemoveTree(dir);
+  }
+  void StartShell(int key) {
+    qvtest::WriteFileBytes(settings, std::string("\xFF\xFE", 2));
+    WritePrivateProfileStringW(L"General", L"MissionControlKey", std::to_wstring(key).c_str(), settings.c_str());
+    WritePrivateProfileStringW(L"General", L"ShowIntro", L"0", settings.c_str());
+    shell.emplace(qvtest::Start(exe, L"--no-watchdog"));
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell->pid)) != nullptr; }, 20000));
+    PumpMessages(1500);  // the tracker's first scan
+  }
+  HWND Overlay() {
+    HWND o = qvtest::FindWindowOf(L"Quorvane.MissionControl", shell->pid);
+    return o && IsWindowVisible(o) ? o : nullptr;
+  }
+  std::string Log() { return qvtest::ReadFileBytes(dir + L"\\Quorvane.log"); }
+
+  std::wstring settings, dir, exe;
+  bool had = false;
+  std::string saved;
+  std::optional<qvtest::Process> cyan, orange, shell;
+  HWND main = nullptr;
+};
+
+TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
+  StartShell(0);
+  SetCursorPos(960, 540);
+  SendKeys({VK_CONTROL, VK_UP});
+  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, 5000)) << Log();
+  PumpMessages(700);
+  PresentedImage screen;
+  ASSERT_TRUE(GrabScreen(screen));
+  WritePng(screen, qvtest::BinDir() + L"\\..\\effects-png\\shell_mission_control.png");
+  EXPECT_NE(Log().find("mission control: 2 windows on 1 screens"), std::string::npos) << Log();
+  // The dimmed background over the whole display, and both windows in the
+  // grid at their own size (two columns leave them unscaled).
+  uint32_t corner = screen.At(20, 20);
+  EXPECT_LT(Red(corner), 40);
+  EXPECT_LT(Blue(corner), 45);
+  EXPECT_NEAR(CountColour(screen, 0, 200, 200), 350000, 10000);
+  EXPECT_NEAR(CountColour(screen, 240, 140, 0), 350000, 10000);
+  EXPECT_GT(Blue(screen.At(497, 504)), 150);  // the first slot's centre
+  SendKeys({VK_ESCAPE});
+  EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
+}
+
+TEST_F(ShellMissionControl, F3TogglesIt) {
+  StartShell(2);
+  SendKeys({VK_F3});
+  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, 5000)) << Log();
+  PumpMessages(500);
+  SendKeys({VK_F3});
+  EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
 }
 
 }  // namespace
