@@ -41,7 +41,11 @@
 //                                           an application window of class
 //                                           "QvToolsColorWindow" (in the
 //                                           taskbar, can be minimized) filled
-//                                           with one colour; ends when closed
+//                                           with one colour; ends when closed.
+//                                           WM_APP + 2 minimizes it as Windows
+//                                           does: the minimize-start event
+//                                           first, the window goes 300 ms
+//                                           later; WM_APP + 3 restores it
 #include <windows.h>
 #include <shellapi.h>
 
@@ -357,6 +361,20 @@ LRESULT CALLBACK ColorWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
     case WM_ERASEBKGND:
       return 1;
+    case WM_APP + 2:
+      NotifyWinEvent(EVENT_SYSTEM_MINIMIZESTART, hwnd, OBJID_WINDOW, CHILDID_SELF);
+      SetTimer(hwnd, 1, 300, nullptr);
+      return 0;
+    case WM_TIMER:
+      if (wParam == 1) {
+        KillTimer(hwnd, 1);
+        ShowWindow(hwnd, SW_MINIMIZE);
+      }
+      return 0;
+    case WM_APP + 3:
+      ShowWindow(hwnd, SW_RESTORE);
+      NotifyWinEvent(EVENT_SYSTEM_MINIMIZEEND, hwnd, OBJID_WINDOW, CHILDID_SELF);
+      return 0;
     case WM_DESTROY:
       PostQuitMessage(0);
       return 0;
