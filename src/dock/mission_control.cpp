@@ -188,6 +188,7 @@ struct State {
   DWORD hookThreadId = 0;
   std::function<std::vector<HWND>()> source;
   std::function<double()> clock;
+  std::function<std::wstring(const RECT&)> wallpaperSource;
 };
 
 State& St() {
@@ -635,7 +636,7 @@ void Open() {
     o.selected = -1;
     o.monitor = mr;
     o.SetPos(mr.left, mr.top, mr.right - mr.left, mr.bottom - mr.top, HWND_TOPMOST);
-    o.wallpaper = WallpaperFor(mr);
+    o.wallpaper = st.wallpaperSource ? st.wallpaperSource(mr) : WallpaperFor(mr);
     o.DropThumbnails();
     std::vector<WindowRecord> recs;
     for (HWND w : windows) {
@@ -707,6 +708,9 @@ void Shutdown() {
 
 void SetWindowSource(std::function<std::vector<HWND>()> source) { St().source = std::move(source); }
 void SetClockForTest(std::function<double()> clock) { St().clock = std::move(clock); }
+void SetWallpaperSourceForTest(std::function<std::wstring(const RECT&)> source) {
+  St().wallpaperSource = std::move(source);
+}
 
 std::vector<OverlayState> Overlays() {
   std::vector<OverlayState> out;

@@ -53,6 +53,9 @@ struct OverlayState {
 std::vector<OverlayState> Overlays();
 // The overlay window of a display slot, null when none.
 SurfaceWindow* OverlaySurface(size_t index);
+// Tests: where the wallpaper of a display comes from (IDesktopWallpaper when
+// empty).
+void SetWallpaperSourceForTest(std::function<std::wstring(const RECT& monitor)> source);
 // Tests: the clock of the animation (NowSeconds when empty).
 void SetClockForTest(std::function<double()> clock);
 

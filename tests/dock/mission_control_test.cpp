@@ -298,6 +298,43 @@ TEST_F(MissionControlTest, ShowsOtherProgramsWindowsAndKeepsThemUnderTheOverlay)
   EXPECT_EQ(b.Wait(5000), 0);
 }
 
+TEST_F(MissionControlTest, TheWallpaperFillsTheOverlayDimmed) {
+  // A 960 x 400 wallpaper: left half yellow, right half purple.
+  PresentedImage wall;
+  wall.width = 960;
+  wall.height = 400;
+  wall.pixels.resize(static_cast<size_t>(960) * 400);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 960; ++x) wall.pixels[static_cast<size_t>(y) * 960 + x] = x < 480 ? 0xFFF0D020u : 0xFF8020C0u;
+  std::wstring path = qvtest::NewTempDir(L"wallpaper") + L"\\wall.png";
+  ASSERT_TRUE(WritePng(wall, path));
+  MissionControl::SetWallpaperSourceForTest([&](const RECT&) { return path; });
+  MissionControl::SetWindowSource([] { return std::vector<HWND>{}; });
+  MissionControl::Open();
+  AnimateAll(10.3);
+  SurfaceWindow* o = MissionControl::OverlaySurface(0);
+  ASSERT_NE(o, nullptr);
+  PresentedImage img;
+  ASSERT_TRUE(RenderAndSave(*o, L"mission_control_wallpaper", img));
+  // Scaled to cover 1920 x 1080 (by 2.7, cropped at the sides), under
+  // black at 0.28.
+  uint32_t left = img.At(200, 100), right = img.At(1700, 100);
+  EXPECT_NEAR(Red(left), 0xF0 * 0.72, 6);
+  EXPECT_NEAR(Green(left), 0xD0 * 0.72, 6);
+  EXPECT_NEAR(Blue(right), 0xC0 * 0.72, 6);
+  EXPECT_NEAR(Red(right), 0x80 * 0.72, 6);
+  EXPECT_EQ(Alpha(left), 255);
+  MissionControl::Shutdown();
+  MissionControl::SetWallpaperSourceForTest(nullptr);
+  // A missing file gives the plain background.
+  MissionControl::SetWallpaperSourceForTest([](const RECT&) { return std::wstring(L"C:\\no\\such.png"); });
+  MissionControl::Open();
+  AnimateAll(11.0);
+  ASSERT_TRUE(RenderAndSave(*MissionControl::OverlaySurface(0), L"mission_control_nowallpaper", img));
+  EXPECT_EQ(Alpha(img.At(200, 100)), static_cast<int>(std::lround(0.92 * 255)));
+  MissionControl::SetWallpaperSourceForTest(nullptr);
+}
+
 // A window that counts the hot key.
 int g_hotKeys = 0;
 LRESULT CALLBACK HotKeyProc(HWND h, UINT m, WPARAM w, LPARAM l) {
