@@ -286,10 +286,18 @@ void Genie::Play(HWND target, const RECT& from, const RECT& to, bool minimizing,
 
   int strips = effect == 1 ? 1 : GenieThumbnailStrips(from_.bottom - from_.top);
   DropThumbnails();
-  for (int i = 0; i < strips; ++i) {
-    HTHUMBNAIL t = RegisterThumbnail(window_, target);
-    if (!t) break;
-    thumbnails_.push_back(t);
+  // Where the genie window cannot take thumbnails (no DWM thumbnails, as
+  // under Wine) the surface hosts them: the software stand-in draws into
+  // surfaces only.
+  HWND host = window_;
+  for (HWND candidate : {window_, surface_ ? surface_->hwnd : nullptr}) {
+    if (!candidate || !thumbnails_.empty()) break;
+    host = candidate;
+    for (int i = 0; i < strips; ++i) {
+      HTHUMBNAIL t = RegisterThumbnail(candidate, target);
+      if (!t) break;
+      thumbnails_.push_back(t);
+    }
   }
   SIZE size{};
   if (thumbnails_.empty() || !ThumbnailSourceSize(thumbnails_.front(), size) || size.cx < 1 ||
@@ -298,13 +306,21 @@ void Genie::Play(HWND target, const RECT& from, const RECT& to, bool minimizing,
     return;
   }
   sourceSize_ = size;
-  SetWindowPos(window_, HWND_TOPMOST, area_.left, area_.top, aw, ah, SWP_NOACTIVATE);
   lastDest_.assign(thumbnails_.size(), RECT{-1, -1, -1, -1});
   lastVisible_.assign(thumbnails_.size(), -1);
   sourcesSet_ = false;
   running_ = true;
-  ApplyFrame(restoring_ ? 1.f : 0.f);
-  ShowWindow(window_, SW_SHOWNOACTIVATE);
+  if (host == window_) {
+    SetWindowPos(window_, HWND_TOPMOST, area_.left, area_.top, aw, ah, SWP_NOACTIVATE);
+    ApplyFrame(restoring_ ? 1.f : 0.f);
+    ShowWindow(window_, SW_SHOWNOACTIVATE);
+  } else {
+    surface_->hidden = true;  // its own strips stay empty; the thumbnails draw
+    surface_->SetPos(area_.left, area_.top, aw, ah, HWND_TOPMOST);
+    ApplyFrame(restoring_ ? 1.f : 0.f);
+    ShowWindow(surface_->hwnd, SW_SHOWNOACTIVATE);
+    surface_->dirty = true;
+  }
 }
 
 void Genie::Tick(double now) {

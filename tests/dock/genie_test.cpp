@@ -420,3 +420,49 @@ TEST_F(GenieTest, SnapshotGenieDrawsTheWindowInStrips) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without DWM thumbnails (Wine) the genie window cannot show the scale
+// effect: the surface hosts the software thumbnail instead.
+TEST(GenieStandInTest, ScaleEffectDrawsThroughTheSurface) {
+  ASSERT_TRUE(EnsureGfx());
+  Genie genie;
+  double now = 5.0;
+  std::vector<std::function<void()>> posted;
+  genie.clockForTest = [&] { return now; };
+  genie.postForTest = [&](std::function<void()> fn) { posted.push_back(std::move(fn)); };
+  ASSERT_TRUE(genie.Create());
+  HWND target = MakeSolidWindow(L"escala", RGB(30, 160, 220), 400, 200, 800, 600, true);
+  PumpMessages(50);
+  genie.Play(target, kFrom, kIcon, true, 1, 0.5, nullptr, nullptr);
+  ASSERT_TRUE(genie.IsBusy());
+  ASSERT_EQ(genie.ThumbnailCount(), 1u);
+  GenieSurface* surface = genie.Surface();
+  ASSERT_NE(surface, nullptr);
+  bool composited = Gfx::Get().compDevice != nullptr;
+  if (!composited) {
+    EXPECT_TRUE(IsWindowVisible(surface->hwnd));
+    EXPECT_FALSE(IsWindowVisible(genie.Window()));
+  }
+  ShowWindow(target, SW_HIDE);
+  genie.Tick(5.25);  // p = 0.5: half way, at 80 % opacity
+  if (!composited) {
+    PresentedImage img;
+    ASSERT_TRUE(RenderAndSave(*surface, L"genie_scale_p50", img));
+    // Half way from (0,0)-(800,600) to (500,800)-(564,864) in the area.
+    uint32_t mid = img.At(300, 500);
+    EXPECT_NEAR(Alpha(mid), 204, 3);
+    EXPECT_EQ(Alpha(img.At(100, 100)), 0);
+    EXPECT_EQ(Alpha(img.At(600, 100)), 0);
+  }
+  genie.Tick(5.6);
+  genie.Tick(5.61);
+  EXPECT_FALSE(genie.IsBusy());
+  EXPECT_FALSE(IsWindowVisible(surface->hwnd));
+  EXPECT_EQ(genie.ThumbnailCount(), 0u);
+  genie.Destroy();
+  DestroyWindow(target);
+}
+
+}  // namespace
