@@ -338,6 +338,14 @@ HRESULT SoftThumbnails::QuerySourceSize(HTHUMBNAIL thumb, SIZE* size) {
   if (!e || !size) return E_INVALIDARG;
   RECT r{};
   if (!GetWindowRect(e->source, &r)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
+  // A minimized window's rectangle is its icon's; DWM answers the size it
+  // has when restored.
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  if (IsIconic(e->source) && GetWindowPlacement(e->source, &wp) &&
+      wp.rcNormalPosition.right > wp.rcNormalPosition.left &&
+      wp.rcNormalPosition.bottom > wp.rcNormalPosition.top)
+    r = wp.rcNormalPosition;
   size->cx = r.right - r.left;
   size->cy = r.bottom - r.top;
   return S_OK;

@@ -143,6 +143,12 @@ TEST_F(ThumbnailTest, WhereDwmRefusesTheStandInRegistersIntoSurfacesOnly) {
   EXPECT_TRUE(ThumbnailSourceSize(t, size));
   EXPECT_EQ(size.cx, 320);
   EXPECT_EQ(size.cy, 240);
+  // Minimized, it answers its restored size, as DWM does.
+  ShowWindow(src, SW_MINIMIZE);
+  ASSERT_TRUE(ThumbnailSourceSize(t, size));
+  EXPECT_EQ(size.cx, 320);
+  EXPECT_EQ(size.cy, 240);
+  ShowWindow(src, SW_RESTORE);
   HTHUMBNAIL copy = t;
   UnregisterThumbnail(t);
   EXPECT_EQ(t, nullptr);

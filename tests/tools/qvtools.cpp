@@ -42,10 +42,10 @@
 //                                           "QvToolsColorWindow" (in the
 //                                           taskbar, can be minimized) filled
 //                                           with one colour; ends when closed.
-//                                           WM_APP + 2 minimizes it as Windows
-//                                           does: the minimize-start event
-//                                           first, the window goes 300 ms
-//                                           later; WM_APP + 3 restores it
+//                                           WM_APP + 2 minimizes it and then
+//                                           raises the minimize-start event
+//                                           (the order Windows has); WM_APP + 3
+//                                           restores it
 #include <windows.h>
 #include <shellapi.h>
 
@@ -362,14 +362,8 @@ LRESULT CALLBACK ColorWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     case WM_ERASEBKGND:
       return 1;
     case WM_APP + 2:
+      ShowWindow(hwnd, SW_MINIMIZE);
       NotifyWinEvent(EVENT_SYSTEM_MINIMIZESTART, hwnd, OBJID_WINDOW, CHILDID_SELF);
-      SetTimer(hwnd, 1, 300, nullptr);
-      return 0;
-    case WM_TIMER:
-      if (wParam == 1) {
-        KillTimer(hwnd, 1);
-        ShowWindow(hwnd, SW_MINIMIZE);
-      }
       return 0;
     case WM_APP + 3:
       ShowWindow(hwnd, SW_RESTORE);
