@@ -189,7 +189,7 @@ void App::OnMinimizeStart(HWND hwnd) {
     return;
   }
   RECT target{};
-  if (!dock || !dock->GetIconRect(hwnd, false, &target)) return;
+  if (!dock || !dock->GetIconRect(hwnd, &target, false)) return;
   Log(L"genie from %ld,%ld,%ld,%ld to %ld,%ld,%ld,%ld", from.left, from.top, from.right, from.bottom,
       target.left, target.top, target.right, target.bottom);
   genie.Play(hwnd, from, target, true, g_config.MinimizeEffect, g_config.GenieDuration / 1000.0,

@@ -59,18 +59,18 @@ void App::SyncDisplays() {
     MenuBar& bar = *entry->menuBar;
     Dock& dock = *entry->dock;
     bar.onOpenSettings = [this](const std::wstring& name) { OpenSettingsPage(name); };
-    dock.onOpenSettings = [this](const std::wstring& name) { OpenSettingsPage(name); };
+    dock.openSettings = [this](const std::wstring& name) { OpenSettingsPage(name); };
     bar.onQuit = [this] { OnQuit(); };
     bar.onRestart = [this] { OnRestart(); };
     bar.onCheckUpdates = [this] { OnCheckUpdates(); };
     bar.onSettingsApplied = [this] { PostApplyConfig(); };
     bar.onFullscreen = [this, key](bool on) { OnFullscreenChanged(on, key); };
-    dock.onFullscreen = [this, key](bool on) { OnFullscreenChanged(on, key); };
-    dock.onSettingsApplied = [this] { PostApplyConfig(); };
-    dock.onRestoreWindow = [this](HWND hwnd) {
+    dock.fullscreenNotice = [this, key](bool on) { OnFullscreenChanged(on, key); };
+    dock.settingsChanged = [this] { PostApplyConfig(); };
+    dock.restoreWindow = [this](HWND hwnd) {
       if (Dock* owner = DockForWindow(hwnd)) owner->RestoreWindow(hwnd);
     };
-    dock.onItemsChanged = [this] {
+    dock.pinsChanged = [this] {
       for (auto& d : displays)
         if (d->dock) d->dock->Rebuild();
     };

@@ -82,15 +82,19 @@ void EmitLine(const wchar_t* message, bool crashing) {
   if (locked) LeaveCriticalSection(&g_lock);
 }
 
+void FormatAndEmit(bool crashing, const wchar_t* fmt, va_list ap) {
+  wchar_t msg[kMessageChars];
+  __mingw_vsnwprintf(msg, kMessageChars, fmt, ap);
+  msg[kMessageChars - 1] = 0;
+  EmitLine(msg, crashing);
+}
+
 void CrashLine(const wchar_t* fmt, ...) {
   if (!g_initialised) return;
-  wchar_t msg[kMessageChars];
   va_list ap;
   va_start(ap, fmt);
-  __mingw_vsnwprintf(msg, kMessageChars, fmt, ap);
+  FormatAndEmit(true, fmt, ap);
   va_end(ap);
-  msg[kMessageChars - 1] = 0;
-  EmitLine(msg, true);
 }
 }  // namespace
 
@@ -152,13 +156,10 @@ std::wstring LogPath() { return g_path; }
 
 void Log(const wchar_t* fmt, ...) {
   if (!LogEnabled()) return;
-  wchar_t msg[kMessageChars];
   va_list ap;
   va_start(ap, fmt);
-  __mingw_vsnwprintf(msg, kMessageChars, fmt, ap);
+  FormatAndEmit(false, fmt, ap);
   va_end(ap);
-  msg[kMessageChars - 1] = 0;
-  EmitLine(msg, false);
 }
 
 std::wstring DescribeWindow(HWND hwnd) {

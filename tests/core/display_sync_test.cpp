@@ -61,10 +61,10 @@ TEST_F(ShellAppTest, OnePairPerDisplayInDisplayOrder) {
   EXPECT_EQ(Keys(), (std::vector<std::wstring>{L"A", L"B"}));
   for (auto& d : app_->displays) {
     ASSERT_TRUE(d->dock && d->menuBar);
-    EXPECT_EQ(d->dock->display, d->key);
+    EXPECT_EQ(d->dock->screen, d->key);
     EXPECT_EQ(d->menuBar->display, d->key);
     EXPECT_EQ(d->menuBar->temps, &app_->temps);
-    EXPECT_TRUE(d->dock->onRestoreWindow && d->dock->onFullscreen && d->menuBar->onQuit);
+    EXPECT_TRUE(d->dock->restoreWindow && d->dock->fullscreenNotice && d->menuBar->onQuit);
   }
 }
 
@@ -104,7 +104,7 @@ TEST_F(ShellAppTest, PlugInMakesAFreshPair) {
   app_->SyncDisplays();
   ASSERT_EQ(Keys(), (std::vector<std::wstring>{L"A", L"B"}));
   EXPECT_FALSE(app_->displays[1]->fullscreen);
-  EXPECT_TRUE(app_->displays[1]->dock->onItemsChanged) << "the new pair is wired";
+  EXPECT_TRUE(app_->displays[1]->dock->pinsChanged) << "the new pair is wired";
 }
 
 TEST_F(ShellAppTest, PrimarySwapReordersWithoutRecreating) {
@@ -259,6 +259,13 @@ TEST_F(ShellReactionsTest, ExplorerRestartReRegistersAppBarsAfterTheTrayGrace) {
   g_config.HideTaskbar = 0;
   app_->SyncDisplays();
   app_->displays[0]->dock->appBar.Reserve(ABE_BOTTOM, RECT{0, 0, 1920, 1080}, 80);
+  // Every registered app bar (docks reserve theirs) registers again once.
+  int bars = 0;
+  for (auto& d : app_->displays) {
+    if (d->dock && d->dock->appBar.registered) ++bars;
+    if (d->menuBar && d->menuBar->appBar.registered) ++bars;
+  }
+  ASSERT_GE(bars, 1);
   msgs_.clear();
   app_->trayGraceUntil = NowSeconds() + 60;  // the tray host just started
   SendMessageW(main_, app_->taskbarCreatedMsg, 0, 0);
@@ -268,8 +275,8 @@ TEST_F(ShellReactionsTest, ExplorerRestartReRegistersAppBarsAfterTheTrayGrace) {
   EXPECT_EQ(SendMessageW(main_, app_->taskbarCreatedMsg, 0, 0), 0);
   desk::PumpFor(1000);
   EXPECT_EQ(Count(ABM_NEW), 0) << "not before 1.5 s";
-  ASSERT_TRUE(desk::PumpUntil([&] { return Count(ABM_NEW) == 1; }, 3000));
-  EXPECT_EQ(Count(ABM_REMOVE), 1);
+  ASSERT_TRUE(desk::PumpUntil([&] { return Count(ABM_NEW) == bars; }, 3000));
+  EXPECT_EQ(Count(ABM_REMOVE), bars);
   EXPECT_FALSE(Taskbar::IsHidden()) << "the option is off";
 }
 

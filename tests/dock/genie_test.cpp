@@ -3,6 +3,7 @@
 // for real.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -463,6 +464,115 @@ TEST(GenieStandInTest, ScaleEffectDrawsThroughTheSurface) {
   EXPECT_EQ(genie.ThumbnailCount(), 0u);
   genie.Destroy();
   DestroyWindow(target);
+}
+
+}  // namespace
+
+// ---- The genie in the real shell ----
+
+#include <optional>
+
+#include "core/config.h"
+#include "support/test_support.h"
+
+namespace {
+
+bool GrabScreenPng(const std::wstring& name, PresentedImage& out) {
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  bool ok = false;
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY) != FALSE;
+    SelectObject(mem, old);
+    if (ok) {
+      out.width = w;
+      out.height = h;
+      const uint32_t* p = static_cast<const uint32_t*>(bits);
+      out.pixels.assign(p, p + static_cast<size_t>(w) * h);
+      for (uint32_t& px : out.pixels) px |= 0xFF000000u;
+      WritePng(out, qvtest::BinDir() + L"\\..\\effects-png\\" + name + L".png");
+    }
+  }
+  if (dib) DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return ok;
+}
+
+TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
+  ASSERT_TRUE(EnsureGfx());
+  qvtest::KillAllQuorvane();
+  std::wstring settings = Config::SettingsPath();
+  bool had = qvtest::FileExists(settings);
+  std::string saved = had ? qvtest::ReadFileBytes(settings) : std::string();
+  std::wstring dir = qvtest::NewTempDir(L"genie");
+  std::wstring exe = qvtest::CopyFromBin(L"Quorvane.exe", dir);
+  qvtest::WriteFileBytes(settings, std::string("\xFF\xFE", 2));
+  WritePrivateProfileStringW(L"General", L"ShowIntro", L"0", settings.c_str());
+  WritePrivateProfileStringW(L"Dock", L"GenieDuration", L"1500", settings.c_str());
+  {
+    qvtest::Process app = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe",
+                                        L"color-window \"Genio\" D02060 500 150 800 600 60");
+    HWND window = nullptr;
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (window = qvtest::FindWindowOf(L"QvToolsColorWindow", app.pid)) != nullptr; }, 10000));
+    qvtest::Process shell = qvtest::Start(exe, L"--no-watchdog");
+    HWND main = nullptr;
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr; }, 20000));
+    PumpMessages(2000);  // the tracker's scan and the dock
+    PostMessageW(window, WM_APP + 2, 0, 0);
+    HWND surface = nullptr;
+    bool seen = qvtest::WaitFor([&] {
+      surface = qvtest::FindWindowOf(L"Quorvane.GenieSurface", shell.pid);
+      return surface && IsWindowVisible(surface);
+    }, 3000);
+    std::string log = qvtest::ReadFileBytes(dir + L"\\Quorvane.log");
+    EXPECT_TRUE(seen) << log;
+    EXPECT_NE(log.find("genie from 500,150,1300,750 to "), std::string::npos) << log;
+    if (seen) {
+      PumpMessages(700);
+      PresentedImage img;
+      ASSERT_TRUE(GrabScreenPng(L"shell_genie", img));
+      // The window's picture on its way below the window's place (without a
+      // window manager Wine leaves the minimized window itself on screen),
+      // narrower than the window.
+      int pink = 0, widest = 0;
+      for (int y = 760; y < 1000; ++y) {
+        int row = 0;
+        for (int x = 0; x < img.width; ++x) {
+          uint32_t p = img.At(x, y);
+          row += Red(p) > 180 && ((p >> 8) & 0xFF) < 70 && (p & 0xFF) > 70;
+        }
+        pink += row;
+        widest = std::max(widest, row);
+      }
+      EXPECT_GT(pink, 5000);
+      EXPECT_LT(widest, 800);
+    }
+    EXPECT_TRUE(qvtest::WaitFor([&] { return !IsWindowVisible(surface); }, 5000));
+    EXPECT_TRUE(IsIconic(window));
+
+    PostMessageW(main, WM_QUIT, 0, 0);
+    EXPECT_EQ(shell.Wait(20000), 0);
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    app.Wait(5000);
+  }
+  qvtest::KillAllQuorvane();
+  if (had)
+    qvtest::WriteFileBytes(settings, saved);
+  else
+    DeleteFileW(settings.c_str());
+  qvtest::RemoveTree(dir);
 }
 
 }  // namespace

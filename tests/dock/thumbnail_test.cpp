@@ -301,3 +301,131 @@ TEST(ThumbnailFake, RecordsCallsAndRefusesOnRequest) {
   EXPECT_EQ(scope.fake.badCalls, 0);
   EXPECT_TRUE(scope.fake.live.empty());
 }
+
+// ---- The dock's minimized items ----
+
+#include <memory>
+
+#include "core/config.h"
+#include "core/desktop_support.h"
+#include "core/util.h"
+#include "core/window_tracker.h"
+#include "dock/dock.h"
+
+namespace {
+
+WindowTracker* g_thumbTracker = nullptr;
+Dock* g_thumbDock = nullptr;
+
+LRESULT CALLBACK ThumbMainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
+  if (g_thumbTracker && g_thumbTracker->HandleMessage(hwnd, msg, wParam, lParam)) return 0;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// A real dock following a real tracker, with the recording thumbnails.
+class DockThumbnailTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(EnsureGfx());
+    saved_ = g_config;
+    g_config.ResetToDefaults();
+    g_config.Pinned.clear();
+    main_ = desk::MakeTestWindow(L"QvThumbTestMain", ThumbMainProc);
+    ASSERT_NE(main_, nullptr);
+    SetShellMainWindow(main_);
+    g_thumbTracker = &tracker_;
+    tracker_.onChanged = [] {
+      if (g_thumbDock) g_thumbDock->Rebuild();
+    };
+    tracker_.Start(main_);
+    Dock::SetTrackerForTest(&tracker_);
+  }
+  void TearDown() override {
+    g_thumbDock = nullptr;
+    dock_.reset();
+    desk::PumpFor(20);
+    tracker_.Stop();
+    Dock::SetTrackerForTest(nullptr);
+    g_thumbTracker = nullptr;
+    SetShellMainWindow(nullptr);
+    DestroyWindow(main_);
+    g_config = saved_;
+  }
+  void MakeDock() {
+    dock_ = std::make_unique<Dock>();
+    ASSERT_TRUE(dock_->Create(nullptr, L"\\\\.\\DISPLAY1"));
+    g_thumbDock = dock_.get();
+    Settle();
+  }
+  void Settle(int frames = 40) {
+    for (int i = 0; i < frames; ++i) {
+      desk::PumpOnce();
+      dock_->Animate(NowSeconds(), 0.05f);
+    }
+    dock_->UpdateLayout();
+  }
+  bool HasMinimizedItem(HWND w, bool live = true) {
+    for (const DockItem& i : dock_->items)
+      if (i.kind == DockItemKind::MinimizedWindow && i.window == w && (!live || i.targetOpacity > 0)) return true;
+    return false;
+  }
+
+  ScopedThumbnails thumbs;
+  Config saved_;
+  HWND main_ = nullptr;
+  WindowTracker tracker_;
+  std::unique_ptr<Dock> dock_;
+};
+
+TEST_F(DockThumbnailTest, OneThumbnailPerMinimizedWindowKeptUntilItsItemIsGone) {
+  MakeDock();
+  desk::Helper app;
+  ASSERT_TRUE(desk::StartHelper(app, L"app-window Miniatura 60", L"QvApp"));
+  ASSERT_TRUE(desk::PumpUntil([&] { return tracker_.Find(app.window) != nullptr; }, 5000));
+  EXPECT_EQ(thumbs.fake.Count(RecordingThumbnails::Kind::Register), 0);
+  desk::Command(app.window, desk::kAppMinimize);
+  ASSERT_TRUE(desk::PumpUntil([&] { return HasMinimizedItem(app.window); }, 5000));
+  Settle();
+  EXPECT_EQ(thumbs.fake.Count(RecordingThumbnails::Kind::Register), 1);
+  EXPECT_EQ(thumbs.fake.LiveFor(app.window), 1);
+  ASSERT_FALSE(thumbs.fake.live.empty());
+  EXPECT_EQ(thumbs.fake.live.begin()->second.first, dock_->hwnd);
+  // Rebuilds hand the same thumbnail on.
+  dock_->Rebuild();
+  dock_->Rebuild();
+  Settle(5);
+  EXPECT_EQ(thumbs.fake.Count(RecordingThumbnails::Kind::Register), 1);
+  EXPECT_GT(thumbs.fake.Count(RecordingThumbnails::Kind::Update), 0);
+  // Restored: the item fades out with its thumbnail, which goes with it.
+  desk::Command(app.window, desk::kAppRestore);
+  ASSERT_TRUE(desk::PumpUntil([&] { return !HasMinimizedItem(app.window); }, 5000));
+  dock_->Animate(NowSeconds(), 0.01f);
+  EXPECT_EQ(thumbs.fake.LiveFor(app.window), HasMinimizedItem(app.window, false) ? 1 : 0);
+  Settle();
+  EXPECT_FALSE(HasMinimizedItem(app.window, false));
+  EXPECT_EQ(thumbs.fake.LiveFor(app.window), 0);
+  EXPECT_EQ(thumbs.fake.badCalls, 0);
+}
+
+TEST_F(DockThumbnailTest, NoneWhenMinimizedThumbnailsAreOffAndNoneLeftWithTheDock) {
+  g_config.MinimizedThumbs = 0;
+  MakeDock();
+  desk::Helper app;
+  ASSERT_TRUE(desk::StartHelper(app, L"app-window SinMiniatura 60", L"QvApp"));
+  ASSERT_TRUE(desk::PumpUntil([&] { return tracker_.Find(app.window) != nullptr; }, 5000));
+  desk::Command(app.window, desk::kAppMinimize);
+  ASSERT_TRUE(desk::PumpUntil([&] { return HasMinimizedItem(app.window); }, 5000));
+  Settle();
+  EXPECT_EQ(thumbs.fake.Count(RecordingThumbnails::Kind::Register), 0);
+  // Switched on: the next rebuild registers it; deleting the dock frees it.
+  dock_->config.MinimizedThumbs = 1;
+  dock_->Rebuild();
+  EXPECT_EQ(thumbs.fake.LiveFor(app.window), 1);
+  g_thumbDock = nullptr;
+  dock_.reset();
+  EXPECT_TRUE(thumbs.fake.live.empty());
+  EXPECT_EQ(thumbs.fake.badCalls, 0);
+}
+
+}  // namespace
