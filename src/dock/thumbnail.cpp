@@ -205,6 +205,7 @@ struct SoftThumbnails::State {
     int width = 0;
     int height = 0;
     double at = -1;  // when copied; -1 never
+    SIZE seen{};     // the window's size when last seen not minimized
     // Made from the pixels for one DrawInto and released at its end, so that
     // no device object outlives a frame.
     ID2D1Bitmap* bitmap = nullptr;
@@ -271,6 +272,7 @@ struct SoftThumbnails::State {
         for (uint32_t& p : c.pixels) p |= 0xFF000000u;
         c.width = w;
         c.height = h;
+        c.seen = SIZE{w, h};
         SafeRelease(c.bitmap);
       }
       SelectObject(mem, old);
@@ -338,14 +340,21 @@ HRESULT SoftThumbnails::QuerySourceSize(HTHUMBNAIL thumb, SIZE* size) {
   if (!e || !size) return E_INVALIDARG;
   RECT r{};
   if (!GetWindowRect(e->source, &r)) return HRESULT_FROM_WIN32(ERROR_INVALID_WINDOW_HANDLE);
-  // A minimized window's rectangle is its icon's; DWM answers the size it
-  // has when restored.
-  WINDOWPLACEMENT wp{};
-  wp.length = sizeof(wp);
-  if (IsIconic(e->source) && GetWindowPlacement(e->source, &wp) &&
-      wp.rcNormalPosition.right > wp.rcNormalPosition.left &&
-      wp.rcNormalPosition.bottom > wp.rcNormalPosition.top)
+  if (IsIconic(e->source)) {
+    // A minimized window's rectangle is its icon's; DWM answers the size it
+    // has when restored: the size we last saw, else its normal position
+    // (which Wine sometimes leaves at the icon's place: then none).
+    const State::Capture& c = st_->captures[e->source];
+    if (c.seen.cx > 0 && c.seen.cy > 0) {
+      *size = c.seen;
+      return S_OK;
+    }
+    WINDOWPLACEMENT wp{};
+    wp.length = sizeof(wp);
+    if (!GetWindowPlacement(e->source, &wp) || EqualRect(&wp.rcNormalPosition, &r)) return E_FAIL;
     r = wp.rcNormalPosition;
+  }
+  if (r.right <= r.left || r.bottom <= r.top) return E_FAIL;
   size->cx = r.right - r.left;
   size->cy = r.bottom - r.top;
   return S_OK;

@@ -540,27 +540,34 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
     EXPECT_TRUE(seen) << log;
     EXPECT_NE(log.find("genie from 500,150,1300,750 to "), std::string::npos) << log;
     if (seen) {
-      PumpMessages(700);
-      PresentedImage img;
-      ASSERT_TRUE(GrabScreenPng(L"shell_genie", img));
       // The window's picture on its way below the window's place (without a
       // window manager Wine leaves the minimized window itself on screen),
-      // narrower than the window.
+      // narrower than the window. The edges start to move after a third of
+      // the effect, so look a few times.
       int pink = 0, widest = 0;
-      for (int y = 760; y < 1000; ++y) {
-        int row = 0;
-        for (int x = 0; x < img.width; ++x) {
-          uint32_t p = img.At(x, y);
-          row += Red(p) > 180 && ((p >> 8) & 0xFF) < 70 && (p & 0xFF) > 70;
+      for (int tries = 0; tries < 20 && pink < 5000 && IsWindowVisible(surface); ++tries) {
+        PumpMessages(80);
+        PresentedImage img;
+        ASSERT_TRUE(GrabScreenPng(L"shell_genie", img));
+        pink = widest = 0;
+        for (int y = 760; y < 1000; ++y) {
+          int row = 0;
+          for (int x = 0; x < img.width; ++x) {
+            uint32_t p = img.At(x, y);
+            row += Red(p) > 180 && ((p >> 8) & 0xFF) < 70 && (p & 0xFF) > 70;
+          }
+          pink += row;
+          widest = std::max(widest, row);
         }
-        pink += row;
-        widest = std::max(widest, row);
       }
       EXPECT_GT(pink, 5000);
       EXPECT_LT(widest, 800);
     }
     EXPECT_TRUE(qvtest::WaitFor([&] { return !IsWindowVisible(surface); }, 5000));
     EXPECT_TRUE(IsIconic(window));
+    PumpMessages(300);
+    PresentedImage after;
+    GrabScreenPng(L"shell_dock_minimized", after);
 
     PostMessageW(main, WM_QUIT, 0, 0);
     EXPECT_EQ(shell.Wait(20000), 0);
