@@ -116,6 +116,11 @@ bool GetRestoredRect(HWND window, RECT* out) {
   WINDOWPLACEMENT wp{};
   wp.length = sizeof(wp);
   if (!window || !out || !GetWindowPlacement(window, &wp)) return false;
+  // Wine sometimes keeps a minimized window's normal position at its icon's
+  // place: that is no restored rectangle.
+  RECT now{};
+  if (IsIconic(window) && GetWindowRect(window, &now) && EqualRect(&now, &wp.rcNormalPosition))
+    return false;
   MONITORINFO mi{};
   mi.cbSize = sizeof(mi);
   HMONITOR mon = MonitorFromRect(&wp.rcNormalPosition, MONITOR_DEFAULTTONEAREST);
