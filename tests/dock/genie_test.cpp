@@ -520,7 +520,8 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
   std::wstring exe = qvtest::CopyFromBin(L"Quorvane.exe", dir);
   qvtest::WriteFileBytes(settings, std::string("\xFF\xFE", 2));
   WritePrivateProfileStringW(L"General", L"ShowIntro", L"0", settings.c_str());
-  WritePrivateProfileStringW(L"Dock", L"GenieDuration", L"1500", settings.c_str());
+  // The slowest effect, so a loaded machine still shows frames on the way.
+  WritePrivateProfileStringW(L"Dock", L"GenieDuration", L"2000", settings.c_str());
   {
     qvtest::Process app = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe",
                                         L"color-window \"Genio\" D02060 500 150 800 600 60");
@@ -544,20 +545,25 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
       // window manager Wine leaves the minimized window itself on screen),
       // narrower than the window. The edges start to move after a third of
       // the effect, so look a few times.
+      // Keep the fullest frame seen: how many frames a loaded machine draws varies.
       int pink = 0, widest = 0;
-      for (int tries = 0; tries < 20 && pink < 5000 && IsWindowVisible(surface); ++tries) {
-        PumpMessages(80);
+      for (int tries = 0; tries < 40 && pink < 5000 && IsWindowVisible(surface); ++tries) {
+        PumpMessages(50);
         PresentedImage img;
         ASSERT_TRUE(GrabScreenPng(L"shell_genie", img));
-        pink = widest = 0;
+        int framePink = 0, frameWidest = 0;
         for (int y = 760; y < 1000; ++y) {
           int row = 0;
           for (int x = 0; x < img.width; ++x) {
             uint32_t p = img.At(x, y);
             row += Red(p) > 180 && ((p >> 8) & 0xFF) < 70 && (p & 0xFF) > 70;
           }
-          pink += row;
-          widest = std::max(widest, row);
+          framePink += row;
+          frameWidest = std::max(frameWidest, row);
+        }
+        if (framePink > pink) {
+          pink = framePink;
+          widest = frameWidest;
         }
       }
       EXPECT_GT(pink, 5000);
