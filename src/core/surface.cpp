@@ -7,6 +7,8 @@
 
 namespace {
 
+SurfaceAfterPaint g_afterPaint = nullptr;
+
 UINT WindowDpi(HWND hwnd) {
   // GetDpiForWindow is missing before Windows 10 1607.
   using Fn = UINT(WINAPI*)(HWND);
@@ -210,6 +212,10 @@ void SurfaceWindow::Render() {
   dc->SetTransform(D2D1::Matrix3x2F::Identity());
   dc->Clear(D2D1::ColorF(0, 0, 0, 0));
   Paint(dc);
+  if (g_afterPaint) {
+    dc->SetTransform(D2D1::Matrix3x2F::Identity());
+    g_afterPaint(*this, dc);
+  }
   HRESULT hr = dc->EndDraw();
   dc->SetTarget(nullptr);
   bool lost = hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
@@ -220,6 +226,8 @@ void SurfaceWindow::Render() {
   }
   if (lost) g.HandleDeviceLost();
 }
+
+void SetSurfaceAfterPaint(SurfaceAfterPaint fn) { g_afterPaint = fn; }
 
 bool ReadPresentedPixels(const SurfaceWindow& w, PresentedImage& out) {
   out = PresentedImage{};

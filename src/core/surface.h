@@ -69,6 +69,12 @@ class SurfaceWindow {
   int generation = 0;  // graphics generation the buffers were built for
 };
 
+// Drawn over every surface right after its Paint, in the same frame: the
+// software stand-in for window thumbnails draws its pictures through it.
+// Null for none.
+using SurfaceAfterPaint = void (*)(SurfaceWindow& surface, ID2D1DeviceContext* dc);
+void SetSurfaceAfterPaint(SurfaceAfterPaint fn);
+
 // The pixels a surface last presented: premultiplied BGRA, top-down, one
 // uint32_t per pixel (0xAARRGGBB).
 struct PresentedImage {

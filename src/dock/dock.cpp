@@ -15,6 +15,7 @@
 #include "dock/dock_anim.h"
 #include "dock/genie.h"
 #include "dock/preview.h"
+#include "dock/thumbnail.h"
 
 namespace {
 
@@ -104,11 +105,7 @@ Dock::~Dock() {
   auto& all = AllDocks();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
   *lifeToken = false;
-  for (DockItem& item : items)
-    if (item.thumbnail) {
-      DwmUnregisterThumbnail(item.thumbnail);
-      item.thumbnail = nullptr;
-    }
+  for (DockItem& item : items) UnregisterThumbnail(item.thumbnail);
   if (backdrop) DestroyWindow(backdrop);
   backdrop = nullptr;
   appBar.Destroy();
@@ -363,20 +360,18 @@ void Dock::Rebuild() {
   if (dragging && dragIndex >= 0 && dragIndex < static_cast<int32_t>(items.size())) dragKey = items[dragIndex].key;
   std::vector<DockItem> merged = MergeDockItems(items, std::move(next), dragKey);
 
-  // Live thumbnails of minimized windows come with the window previews; until
-  // then no item registers one and minimized windows show their icon. Any
-  // thumbnail on an item that no longer wants one is let go.
-  for (DockItem& item : merged)
-    if (item.thumbnail && item.targetOpacity > 0 &&
-        !(item.kind == DockItemKind::MinimizedWindow && config.MinimizedThumbs && IsWindow(item.window))) {
-      DwmUnregisterThumbnail(item.thumbnail);
-      item.thumbnail = nullptr;
-    }
-  for (DockItem& old : items)
-    if (old.thumbnail) {
-      DwmUnregisterThumbnail(old.thumbnail);
-      old.thumbnail = nullptr;
-    }
+  // Live thumbnails of minimized windows: one per window, kept across
+  // rebuilds (the merge hands it over) and by a vanishing item until it is
+  // removed; any other item lets its thumbnail go.
+  for (DockItem& item : merged) {
+    if (item.targetOpacity <= 0) continue;
+    bool wants = item.kind == DockItemKind::MinimizedWindow && config.MinimizedThumbs && IsWindow(item.window);
+    if (wants && !item.thumbnail)
+      item.thumbnail = RegisterThumbnail(hwnd, item.window);
+    else if (!wants)
+      UnregisterThumbnail(item.thumbnail);
+  }
+  for (DockItem& old : items) UnregisterThumbnail(old.thumbnail);
 
   items = std::move(merged);
   if (dragging) {
@@ -397,8 +392,7 @@ void Dock::RemoveFaded(bool all) {
   if (dragging && dragIndex >= 0 && dragIndex < static_cast<int32_t>(items.size())) dragKey = items[dragIndex].key;
   std::vector<DockItem> removed = RemoveFadedItems(items, all);
   if (removed.empty()) return;
-  for (DockItem& item : removed)
-    if (item.thumbnail) DwmUnregisterThumbnail(item.thumbnail);
+  for (DockItem& item : removed) UnregisterThumbnail(item.thumbnail);
   hoverIndex = -1;
   pressedIndex = -1;
   if (dragging) {
@@ -505,17 +499,14 @@ RECT Dock::IconScreenRect(const DockItem& item) const {
 
 namespace {
 
-// The thumbnail's rectangle in the dock's client area. The source size is
-// asked only of a registered thumbnail: the query aborts the process under
-// Wine otherwise.
+// The thumbnail's rectangle in the dock's client area (the seam asks the
+// size only of a registered thumbnail).
 RECT MinimizedThumbRect(const DockItem& item) {
   int32_t cx = 0, cy = 0;
-  if (item.thumbnail) {
-    SIZE size{};
-    if (SUCCEEDED(DwmQueryThumbnailSourceSize(item.thumbnail, &size))) {
-      cx = size.cx;
-      cy = size.cy;
-    }
+  SIZE size{};
+  if (ThumbnailSourceSize(item.thumbnail, size)) {
+    cx = size.cx;
+    cy = size.cy;
   }
   if (cx <= 0 || cy <= 0) {
     RECT r{};
@@ -579,7 +570,7 @@ void Dock::UpdateThumbnails() {
     p.opacity = static_cast<BYTE>(std::clamp(item.opacity, 0.f, 1.f) * 255);
     p.fVisible = item.opacity > 0.05f && hidden < 0.98f && item.iconSize > 4;
     p.fSourceClientAreaOnly = FALSE;
-    DwmUpdateThumbnailProperties(item.thumbnail, &p);
+    Thumbnails().UpdateProperties(item.thumbnail, p);
   }
 }
 

@@ -49,6 +49,15 @@
 //   qvtools record-copydata CLASS LOGFILE [SECONDS]
 //                                           like record-window, and logs each
 //                                           WM_COPYDATA payload in hex
+//   qvtools color-window TITLE RRGGBB X Y W H [SECONDS]
+//                                           an application window of class
+//                                           "QvToolsColorWindow" (in the
+//                                           taskbar, can be minimized) filled
+//                                           with one colour; ends when closed.
+//                                           WM_APP + 2 minimizes it and then
+//                                           raises the minimize-start event
+//                                           (the order Windows has); WM_APP + 3
+//                                           restores it
 #include <windows.h>
 #include <shellapi.h>
 
@@ -348,6 +357,69 @@ int WindowHostModes(const std::vector<std::wstring>& args) {
   return 0;
 }
 
+COLORREF g_fill = 0;
+
+LRESULT CALLBACK ColorWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd, &ps);
+      RECT rc;
+      GetClientRect(hwnd, &rc);
+      HBRUSH b = CreateSolidBrush(g_fill);
+      FillRect(dc, &rc, b);
+      DeleteObject(b);
+      EndPaint(hwnd, &ps);
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_APP + 2:
+      ShowWindow(hwnd, SW_MINIMIZE);
+      NotifyWinEvent(EVENT_SYSTEM_MINIMIZESTART, hwnd, OBJID_WINDOW, CHILDID_SELF);
+      return 0;
+    case WM_APP + 3:
+      ShowWindow(hwnd, SW_RESTORE);
+      NotifyWinEvent(EVENT_SYSTEM_MINIMIZEEND, hwnd, OBJID_WINDOW, CHILDID_SELF);
+      return 0;
+    case WM_DESTROY:
+      PostQuitMessage(0);
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+// A plain coloured application window for the dock's effects to show.
+int ColorWindow(const std::vector<std::wstring>& args) {
+  const std::wstring& title = args[2];
+  unsigned long rgb = wcstoul(args[3].c_str(), nullptr, 16);
+  g_fill = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  int x = _wtoi(args[4].c_str()), y = _wtoi(args[5].c_str());
+  int w = _wtoi(args[6].c_str()), h = _wtoi(args[7].c_str());
+  DWORD seconds = args.size() > 8 ? _wtoi(args[8].c_str()) : 120;
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = ColorWindowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+  wc.lpszClassName = L"QvToolsColorWindow";
+  RegisterClassExW(&wc);
+  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, wc.lpszClassName, title.c_str(),
+                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, x, y, w, h, nullptr, nullptr,
+                              wc.hInstance, nullptr);
+  if (!hwnd) return 3;
+  ShowWindow(hwnd, SW_SHOWNORMAL);
+  UpdateWindow(hwnd);
+  SetTimer(nullptr, 0, seconds * 1000, nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_TIMER && !msg.hwnd) break;
+    DispatchMessageW(&msg);
+  }
+  return 0;
+}
+
 LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
   WriteCrashReport(pointers);
   return EXCEPTION_EXECUTE_HANDLER;
@@ -430,6 +502,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     DestroyWindow(hwnd);
     return 0;
   }
+  if (mode == L"color-window" && args.size() > 7) return ColorWindow(args);
   if (mode == L"crash") {
     LogInit(L"shell");
     SetLogging(!(args.size() > 2 && args[2] == L"off"));

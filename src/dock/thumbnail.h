@@ -1,0 +1,101 @@
+// Live pictures of other windows inside ours (dock items, the preview, the
+// genie, mission control), all through one seam: register a source window into
+// one of our windows, ask its size, place it, unregister it.
+//
+// Three implementations: DWM's thumbnails; a software stand-in for where DWM
+// thumbnails are missing (Wine answers E_NOTIMPL), which copies the source
+// window's pixels with GetWindowDC + BitBlt while it is visible and draws them
+// into the destination surface after its Paint; and a recording fake for
+// tests (thumbnail_fake.h). The process's own choice tries DWM on every
+// registration and falls back to the stand-in when DWM refuses.
+//
+// The size query goes to DWM only for a handle that DWM itself registered and
+// that is still registered: Wine's DwmQueryThumbnailSourceSize ends the
+// process whatever it is given.
+#pragma once
+#include <windows.h>
+#include <dwmapi.h>
+
+#include <memory>
+
+class SurfaceWindow;
+struct ID2D1DeviceContext;
+
+class ThumbnailApi {
+ public:
+  virtual ~ThumbnailApi() = default;
+  // A thumbnail of source shown in destination; *out is null on failure.
+  virtual HRESULT Register(HWND destination, HWND source, HTHUMBNAIL* out) = 0;
+  // The source's size; E_INVALIDARG for a handle that is not registered.
+  virtual HRESULT QuerySourceSize(HTHUMBNAIL thumb, SIZE* size) = 0;
+  virtual HRESULT UpdateProperties(HTHUMBNAIL thumb, const DWM_THUMBNAIL_PROPERTIES& props) = 0;
+  virtual HRESULT Unregister(HTHUMBNAIL thumb) = 0;
+};
+
+// The process's thumbnails (DWM tried first, else the stand-in), or the one a
+// test installed. UI thread only.
+ThumbnailApi& Thumbnails();
+// Tests: every call goes to api until it is called again with null.
+void SetThumbnailsForTest(ThumbnailApi* api);
+
+// Helpers over Thumbnails() for the common calls.
+// Null on failure.
+HTHUMBNAIL RegisterThumbnail(HWND destination, HWND source);
+// Harmless for null; sets thumb to null.
+void UnregisterThumbnail(HTHUMBNAIL& thumb);
+// False (and size untouched) without a registered thumbnail.
+bool ThumbnailSourceSize(HTHUMBNAIL thumb, SIZE& size);
+// Destination, opacity and visibility, the whole window as source
+// (DWM_TNP_RECTDESTINATION | OPACITY | VISIBLE | SOURCECLIENTAREAONLY).
+HRESULT PlaceThumbnail(HTHUMBNAIL thumb, const RECT& destination, BYTE opacity, bool visible);
+
+// DWM's thumbnails, entry points loaded at run time.
+class DwmThumbnails : public ThumbnailApi {
+ public:
+  DwmThumbnails();
+  HRESULT Register(HWND destination, HWND source, HTHUMBNAIL* out) override;
+  HRESULT QuerySourceSize(HTHUMBNAIL thumb, SIZE* size) override;
+  HRESULT UpdateProperties(HTHUMBNAIL thumb, const DWM_THUMBNAIL_PROPERTIES& props) override;
+  HRESULT Unregister(HTHUMBNAIL thumb) override;
+
+ private:
+  using RegisterFn = HRESULT(WINAPI*)(HWND, HWND, PHTHUMBNAIL);
+  using QueryFn = HRESULT(WINAPI*)(HTHUMBNAIL, PSIZE);
+  using UpdateFn = HRESULT(WINAPI*)(HTHUMBNAIL, const DWM_THUMBNAIL_PROPERTIES*);
+  using UnregisterFn = HRESULT(WINAPI*)(HTHUMBNAIL);
+  RegisterFn register_ = nullptr;
+  QueryFn query_ = nullptr;
+  UpdateFn update_ = nullptr;
+  UnregisterFn unregister_ = nullptr;
+};
+
+// The software stand-in. A destination must be one of our surfaces (the
+// picture is drawn by its Render, after Paint); any other window is refused
+// with E_NOTIMPL, as DWM's absence would be.
+class SoftThumbnails : public ThumbnailApi {
+ public:
+  SoftThumbnails();
+  ~SoftThumbnails() override;
+  HRESULT Register(HWND destination, HWND source, HTHUMBNAIL* out) override;
+  HRESULT QuerySourceSize(HTHUMBNAIL thumb, SIZE* size) override;
+  HRESULT UpdateProperties(HTHUMBNAIL thumb, const DWM_THUMBNAIL_PROPERTIES& props) override;
+  HRESULT Unregister(HTHUMBNAIL thumb) override;
+
+  // Draws every visible thumbnail of that surface (called after its Paint).
+  void DrawInto(SurfaceWindow& surface, ID2D1DeviceContext* dc);
+  // Marks dirty every destination whose source is visible, so that its
+  // picture follows the source (the refresh timer calls it every 250 ms).
+  void RefreshVisible();
+  // Tests: how many times a source's pixels were copied.
+  int CaptureCount() const;
+  // Tests: the clock used for the 250 ms limit (NowSeconds when empty).
+  void SetClockForTest(double (*clock)());
+
+  struct State;
+
+ private:
+  std::unique_ptr<State> st_;
+};
+
+// The process's software stand-in (it also draws through the surface hook).
+SoftThumbnails& SoftThumbnailInstance();
