@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <windows.h>
 #include <objbase.h>
 #include <shlobj.h>
@@ -436,6 +438,9 @@ TEST_F(IdentityTest, FindAumidWindowTakesVisibleUnownedWindowsOnly) {
 }
 
 // Records what LaunchAsync hands the shell, on the launching thread.
+// Records the launches that reach the shell. Launch threads are detached, so a
+// late one from an earlier test may still call in: each recorder's state is
+// shared with its callback and outlives it, so such a call never lands here.
 struct LaunchRecorder {
   struct Call {
     std::wstring file, params, verb;
@@ -444,15 +449,20 @@ struct LaunchRecorder {
     int show;
     DWORD thread;
   };
-  std::mutex lock;
-  std::vector<Call> calls;
+  struct State {
+    std::mutex lock;
+    std::vector<Call> calls;
+  };
+  std::shared_ptr<State> state = std::make_shared<State>();
+  std::mutex& lock = state->lock;
+  std::vector<Call>& calls = state->calls;
   ShellExecuteFn old;
   LaunchRecorder() {
-    old = SetShellExecuteForLaunch([this](SHELLEXECUTEINFOW* sei) {
-      std::lock_guard<std::mutex> g(lock);
-      calls.push_back({sei->lpFile ? sei->lpFile : L"", sei->lpParameters ? sei->lpParameters : L"",
-                       sei->lpVerb ? sei->lpVerb : L"", sei->lpParameters == nullptr, sei->lpVerb == nullptr,
-                       sei->fMask, sei->nShow, GetCurrentThreadId()});
+    old = SetShellExecuteForLaunch([s = state](SHELLEXECUTEINFOW* sei) {
+      std::lock_guard<std::mutex> g(s->lock);
+      s->calls.push_back({sei->lpFile ? sei->lpFile : L"", sei->lpParameters ? sei->lpParameters : L"",
+                          sei->lpVerb ? sei->lpVerb : L"", sei->lpParameters == nullptr, sei->lpVerb == nullptr,
+                          sei->fMask, sei->nShow, GetCurrentThreadId()});
       return TRUE;
     });
   }
