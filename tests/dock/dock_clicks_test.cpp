@@ -21,63 +21,28 @@
 #include "dock/dock.h"
 #include "dock/dock_menus.h"
 #include "dock/icon_cache.h"
+#include "dock_test_support.h"
 
 namespace {
 
-WindowTracker* g_clickTracker = nullptr;
-Dock* g_clickDock = nullptr;
-
-LRESULT CALLBACK ClickTestMainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
-  if (g_clickTracker && g_clickTracker->HandleMessage(hwnd, msg, wParam, lParam)) return 0;
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
-class DockClicksTest : public ::testing::Test {
+class DockClicksTest : public docktest::RealDockTest {
  protected:
+  DockClicksTest() : RealDockTest(L"QvDockClicksMain") {}
   void SetUp() override {
     com_ = SUCCEEDED(OleInitialize(nullptr));
     ASSERT_TRUE(Gfx::Get().Init());
     guard_ = std::make_unique<desk::SettingsGuard>();
-    g_config.ResetToDefaults();
-    g_config.Pinned = {PinnedApp{L"C:\\windows\\notepad.exe", L"", L"c:\\windows\\notepad.exe", L"",
-                                 L"Bloc de notas"}};
-    g_config.Icons.clear();
-    main_ = desk::MakeTestWindow(L"QvDockClicksMain", ClickTestMainProc);
-    ASSERT_NE(main_, nullptr);
-    SetShellMainWindow(main_);
-    g_clickTracker = &tracker_;
-    tracker_.onChanged = [] {
-      if (g_clickDock) g_clickDock->Rebuild();
-    };
-    tracker_.Start(main_);
-    Dock::SetTrackerForTest(&tracker_);
-    dock_ = std::make_unique<Dock>();
-    ASSERT_TRUE(dock_->Create(nullptr, L"\\\\.\\DISPLAY1"));
-    g_clickDock = dock_.get();
-    Settle();
+    docktest::ResetConfigWithNotepadPinned();
+    ASSERT_NO_FATAL_FAILURE(StartShell());
+    ASSERT_NO_FATAL_FAILURE(MakeDock());
   }
   void TearDown() override {
     if (PopupMenu::IsOpen()) PopupMenu::Close(false);
-    g_clickDock = nullptr;
-    dock_.reset();
-    desk::PumpFor(20);
-    tracker_.Stop();
-    Dock::SetTrackerForTest(nullptr);
-    g_clickTracker = nullptr;
-    SetShellMainWindow(nullptr);
-    DestroyWindow(main_);
+    StopShell();
     guard_.reset();
     IconCache::Shutdown();
     Gfx::Get().ReleaseAll();
     if (com_) OleUninitialize();
-  }
-  void Settle(int frames = 40) {
-    for (int i = 0; i < frames; ++i) {
-      desk::PumpOnce();
-      dock_->Animate(NowSeconds(), 0.05f);
-    }
-    dock_->UpdateLayout();
   }
   int32_t IndexOfKey(const std::wstring& prefix) {
     for (size_t i = 0; i < dock_->items.size(); ++i)
@@ -112,9 +77,6 @@ class DockClicksTest : public ::testing::Test {
 
   bool com_ = false;
   std::unique_ptr<desk::SettingsGuard> guard_;
-  HWND main_ = nullptr;
-  WindowTracker tracker_;
-  std::unique_ptr<Dock> dock_;
 };
 
 TEST_F(DockClicksTest, DraggingARunningAppBeforeThePinnedOnePinsIt) {

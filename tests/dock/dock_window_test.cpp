@@ -15,17 +15,9 @@
 #include "core/window_tracker.h"
 #include "dock/dock.h"
 #include "dock/icon_cache.h"
+#include "dock_test_support.h"
 
 namespace {
-
-WindowTracker* g_dockTracker = nullptr;
-Dock* g_rebuildTarget = nullptr;
-
-LRESULT CALLBACK DockTestMainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
-  if (g_dockTracker && g_dockTracker->HandleMessage(hwnd, msg, wParam, lParam)) return 0;
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
 
 // COM and the graphics context for the whole program, released before it
 // ends (Wine kills a process that exits with Direct2D objects alive).
@@ -44,52 +36,22 @@ class DockGfxEnvironment : public ::testing::Environment {
 DockGfxEnvironment* g_env =
     static_cast<DockGfxEnvironment*>(::testing::AddGlobalTestEnvironment(new DockGfxEnvironment));
 
-class DockWindowTest : public ::testing::Test {
+class DockWindowTest : public docktest::RealDockTest {
  protected:
+  DockWindowTest() : RealDockTest(L"QvDockTestMain") {}
   void SetUp() override {
     if (!g_env->com) g_env->com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED));
     g_env->used = true;
     ASSERT_TRUE(Gfx::Get().Init());
     saved_ = g_config;
-    g_config.ResetToDefaults();
-    g_config.Pinned = {PinnedApp{L"C:\\windows\\notepad.exe", L"", L"c:\\windows\\notepad.exe", L"", L"Bloc de notas"}};
-    g_config.Icons.clear();
-    main_ = desk::MakeTestWindow(L"QvDockTestMain", DockTestMainProc);
-    ASSERT_NE(main_, nullptr);
-    SetShellMainWindow(main_);
-    g_dockTracker = &tracker_;
-    tracker_.onChanged = [] {
-      if (g_rebuildTarget) g_rebuildTarget->Rebuild();
-    };
-    tracker_.Start(main_);
-    Dock::SetTrackerForTest(&tracker_);
+    docktest::ResetConfigWithNotepadPinned();
+    ASSERT_NO_FATAL_FAILURE(StartShell());
   }
   void TearDown() override {
-    g_rebuildTarget = nullptr;
-    dock_.reset();
-    desk::PumpFor(20);
-    tracker_.Stop();
-    Dock::SetTrackerForTest(nullptr);
-    g_dockTracker = nullptr;
-    SetShellMainWindow(nullptr);
-    DestroyWindow(main_);
+    StopShell();
     g_config = saved_;
   }
 
-  void MakeDock() {
-    dock_ = std::make_unique<Dock>();
-    ASSERT_TRUE(dock_->Create(nullptr, L"\\\\.\\DISPLAY1"));
-    g_rebuildTarget = dock_.get();
-    Settle();
-  }
-  // Frames until the fades, the slide and the magnification are done.
-  void Settle(int frames = 40) {
-    for (int i = 0; i < frames; ++i) {
-      desk::PumpOnce();
-      dock_->Animate(NowSeconds(), 0.05f);
-    }
-    dock_->UpdateLayout();
-  }
   RECT RegionBox() {
     RECT box{};
     GetWindowRgnBox(dock_->hwnd, &box);
@@ -103,9 +65,6 @@ class DockWindowTest : public ::testing::Test {
   }
 
   Config saved_;
-  HWND main_ = nullptr;
-  WindowTracker tracker_;
-  std::unique_ptr<Dock> dock_;
 };
 
 TEST_F(DockWindowTest, WindowAndRegionAtTheDefaults) {
@@ -361,8 +320,7 @@ TEST_F(DockWindowTest, RebuildDuringPaintRunsOnceLaterAndNotAfterDestruction) {
   // Queued, then the dock goes away before the closure runs.
   dock_->inPaint = true;
   dock_->Rebuild();
-  g_rebuildTarget = nullptr;
-  dock_.reset();
+  DropDock();
   desk::PumpFor(30);  // the posted closure finds the dock gone
 }
 

@@ -311,59 +311,24 @@ TEST(ThumbnailFake, RecordsCallsAndRefusesOnRequest) {
 #include "core/util.h"
 #include "core/window_tracker.h"
 #include "dock/dock.h"
+#include "dock_test_support.h"
 
 namespace {
 
-WindowTracker* g_thumbTracker = nullptr;
-Dock* g_thumbDock = nullptr;
-
-LRESULT CALLBACK ThumbMainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
-  if (g_thumbTracker && g_thumbTracker->HandleMessage(hwnd, msg, wParam, lParam)) return 0;
-  return DefWindowProcW(hwnd, msg, wParam, lParam);
-}
-
 // A real dock following a real tracker, with the recording thumbnails.
-class DockThumbnailTest : public ::testing::Test {
+class DockThumbnailTest : public docktest::RealDockTest {
  protected:
+  DockThumbnailTest() : RealDockTest(L"QvThumbTestMain") {}
   void SetUp() override {
     ASSERT_TRUE(EnsureGfx());
     saved_ = g_config;
     g_config.ResetToDefaults();
     g_config.Pinned.clear();
-    main_ = desk::MakeTestWindow(L"QvThumbTestMain", ThumbMainProc);
-    ASSERT_NE(main_, nullptr);
-    SetShellMainWindow(main_);
-    g_thumbTracker = &tracker_;
-    tracker_.onChanged = [] {
-      if (g_thumbDock) g_thumbDock->Rebuild();
-    };
-    tracker_.Start(main_);
-    Dock::SetTrackerForTest(&tracker_);
+    ASSERT_NO_FATAL_FAILURE(StartShell());
   }
   void TearDown() override {
-    g_thumbDock = nullptr;
-    dock_.reset();
-    desk::PumpFor(20);
-    tracker_.Stop();
-    Dock::SetTrackerForTest(nullptr);
-    g_thumbTracker = nullptr;
-    SetShellMainWindow(nullptr);
-    DestroyWindow(main_);
+    StopShell();
     g_config = saved_;
-  }
-  void MakeDock() {
-    dock_ = std::make_unique<Dock>();
-    ASSERT_TRUE(dock_->Create(nullptr, L"\\\\.\\DISPLAY1"));
-    g_thumbDock = dock_.get();
-    Settle();
-  }
-  void Settle(int frames = 40) {
-    for (int i = 0; i < frames; ++i) {
-      desk::PumpOnce();
-      dock_->Animate(NowSeconds(), 0.05f);
-    }
-    dock_->UpdateLayout();
   }
   bool HasMinimizedItem(HWND w, bool live = true) {
     for (const DockItem& i : dock_->items)
@@ -373,9 +338,6 @@ class DockThumbnailTest : public ::testing::Test {
 
   ScopedThumbnails thumbs;
   Config saved_;
-  HWND main_ = nullptr;
-  WindowTracker tracker_;
-  std::unique_ptr<Dock> dock_;
 };
 
 TEST_F(DockThumbnailTest, OneThumbnailPerMinimizedWindowKeptUntilItsItemIsGone) {
@@ -422,8 +384,7 @@ TEST_F(DockThumbnailTest, NoneWhenMinimizedThumbnailsAreOffAndNoneLeftWithTheDoc
   dock_->config.MinimizedThumbs = 1;
   dock_->Rebuild();
   EXPECT_EQ(thumbs.fake.LiveFor(app.window), 1);
-  g_thumbDock = nullptr;
-  dock_.reset();
+  DropDock();
   EXPECT_TRUE(thumbs.fake.live.empty());
   EXPECT_EQ(thumbs.fake.badCalls, 0);
 }
