@@ -399,45 +399,18 @@ bool Genie::Capture(HWND target, const RECT& windowRect, const RECT& captureRect
 
   double c = std::min(2560.0 / cw, 1.0);
   int w = std::max(1, static_cast<int>(cw * c)), h = std::max(1, static_cast<int>(ch * c));
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
   HDC screen = GetDC(nullptr);
-  HDC mem = screen ? CreateCompatibleDC(screen) : nullptr;
-  HBITMAP dib = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-  bool ok = false;
-  if (dib && bits) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    if (c < 1) {
-      SetStretchBltMode(mem, HALFTONE);
-      SetBrushOrgEx(mem, 0, 0, nullptr);
-      ok = StretchBlt(mem, 0, 0, w, h, screen, captureRect.left, captureRect.top, cw, ch,
-                      SRCCOPY | CAPTUREBLT) != FALSE;
-    } else {
-      ok = BitBlt(mem, 0, 0, w, h, screen, captureRect.left, captureRect.top, SRCCOPY | CAPTUREBLT) !=
-           FALSE;
-    }
-    GdiFlush();
-    SelectObject(mem, old);
-  }
+  std::vector<uint32_t> pixels;
+  const bool ok = CopyDcPixels(screen, captureRect, w, h, SRCCOPY | CAPTUREBLT, pixels);
+  if (screen) ReleaseDC(nullptr, screen);
   ID2D1Bitmap* bitmap = nullptr;
   if (ok) {
-    uint32_t* px = static_cast<uint32_t*>(bits);
-    for (size_t i = 0, n = static_cast<size_t>(w) * h; i < n; ++i) px[i] |= 0xFF000000u;
     D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
         D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.f, 96.f);
-    if (FAILED(g.context->CreateBitmap(D2D1::SizeU(w, h), bits, static_cast<UINT32>(w) * 4, &props,
-                                       &bitmap)))
+    if (FAILED(g.context->CreateBitmap(D2D1::SizeU(w, h), pixels.data(), static_cast<UINT32>(w) * 4,
+                                       &props, &bitmap)))
       bitmap = nullptr;
   }
-  if (dib) DeleteObject(dib);
-  if (mem) DeleteDC(mem);
-  if (screen) ReleaseDC(nullptr, screen);
   if (!bitmap) return false;
 
   DropSnapshot(target);

@@ -148,6 +148,42 @@ HRESULT PlaceThumbnail(HTHUMBNAIL thumb, const RECT& destination, BYTE opacity, 
   return Thumbnails().UpdateProperties(thumb, p);
 }
 
+bool CopyDcPixels(HDC source, const RECT& from, int w, int h, DWORD rop, std::vector<uint32_t>& pixels) {
+  if (!source || w <= 0 || h <= 0) return false;
+  const int fw = from.right - from.left, fh = from.bottom - from.top;
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HDC mem = CreateCompatibleDC(source);
+  HBITMAP dib = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  bool ok = false;
+  if (dib && bits) {
+    HGDIOBJ old = SelectObject(mem, dib);
+    if (w != fw || h != fh) {
+      SetStretchBltMode(mem, HALFTONE);
+      SetBrushOrgEx(mem, 0, 0, nullptr);
+      ok = StretchBlt(mem, 0, 0, w, h, source, from.left, from.top, fw, fh, rop) != FALSE;
+    } else {
+      ok = BitBlt(mem, 0, 0, w, h, source, from.left, from.top, rop) != FALSE;
+    }
+    GdiFlush();
+    if (ok) {
+      const uint32_t* px = static_cast<const uint32_t*>(bits);
+      pixels.assign(px, px + static_cast<size_t>(w) * h);
+      for (uint32_t& p : pixels) p |= 0xFF000000u;
+    }
+    SelectObject(mem, old);
+  }
+  if (dib) DeleteObject(dib);
+  if (mem) DeleteDC(mem);
+  return ok;
+}
+
 // ---- DWM ----
 
 DwmThumbnails::DwmThumbnails() {
@@ -251,34 +287,13 @@ struct SoftThumbnails::State {
     if (w <= 0 || h <= 0) return false;
     HDC wdc = GetWindowDC(source);
     if (!wdc) return false;
-    HDC mem = CreateCompatibleDC(wdc);
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
-    HBITMAP dib = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
-    bool ok = false;
-    if (dib && bits) {
-      HGDIOBJ old = SelectObject(mem, dib);
-      ok = BitBlt(mem, 0, 0, w, h, wdc, 0, 0, SRCCOPY) != FALSE;
-      GdiFlush();
-      if (ok) {
-        const uint32_t* px = static_cast<const uint32_t*>(bits);
-        c.pixels.assign(px, px + static_cast<size_t>(w) * h);
-        for (uint32_t& p : c.pixels) p |= 0xFF000000u;
-        c.width = w;
-        c.height = h;
-        c.seen = SIZE{w, h};
-        SafeRelease(c.bitmap);
-      }
-      SelectObject(mem, old);
+    bool ok = CopyDcPixels(wdc, RECT{0, 0, w, h}, w, h, SRCCOPY, c.pixels);
+    if (ok) {
+      c.width = w;
+      c.height = h;
+      c.seen = SIZE{w, h};
+      SafeRelease(c.bitmap);
     }
-    if (dib) DeleteObject(dib);
-    if (mem) DeleteDC(mem);
     ReleaseDC(source, wdc);
     if (ok) ++captureCount;
     return ok;

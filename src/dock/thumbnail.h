@@ -16,7 +16,9 @@
 #include <windows.h>
 #include <dwmapi.h>
 
+#include <cstdint>
 #include <memory>
+#include <vector>
 
 class SurfaceWindow;
 struct ID2D1DeviceContext;
@@ -48,6 +50,12 @@ bool ThumbnailSourceSize(HTHUMBNAIL thumb, SIZE& size);
 // Destination, opacity and visibility, the whole window as source
 // (DWM_TNP_RECTDESTINATION | OPACITY | VISIBLE | SOURCECLIENTAREAONLY).
 HRESULT PlaceThumbnail(HTHUMBNAIL thumb, const RECT& destination, BYTE opacity, bool visible);
+
+// Copies `from` (in the device context's own coordinates) into w x h opaque
+// 32-bit pixels, top row first, stretched with halftone where w x h is not
+// the size of `from`; pixels is untouched on failure. rop: SRCCOPY, with
+// CAPTUREBLT for the screen where layered windows must show.
+bool CopyDcPixels(HDC source, const RECT& from, int w, int h, DWORD rop, std::vector<uint32_t>& pixels);
 
 // DWM's thumbnails, entry points loaded at run time.
 class DwmThumbnails : public ThumbnailApi {

@@ -12,15 +12,7 @@
 #include "core/surface.h"
 #include "dock/genie.h"
 #include "dock/thumbnail_fake.h"
-
-namespace effects_test {
-bool EnsureGfx();
-HWND MakeSolidWindow(const wchar_t* title, COLORREF colour, int x, int y, int w, int h, bool show);
-void PumpMessages(int ms);
-bool RenderAndSave(SurfaceWindow& w, const std::wstring& name, PresentedImage& out);
-int Red(uint32_t p);
-int Alpha(uint32_t p);
-}  // namespace effects_test
+#include "effects_support.h"
 
 using namespace effects_test;
 
@@ -476,39 +468,6 @@ TEST(GenieStandInTest, ScaleEffectDrawsThroughTheSurface) {
 #include "support/test_support.h"
 
 namespace {
-
-bool GrabScreenPng(const std::wstring& name, PresentedImage& out) {
-  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (dib && bits) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY) != FALSE;
-    SelectObject(mem, old);
-    if (ok) {
-      out.width = w;
-      out.height = h;
-      const uint32_t* p = static_cast<const uint32_t*>(bits);
-      out.pixels.assign(p, p + static_cast<size_t>(w) * h);
-      for (uint32_t& px : out.pixels) px |= 0xFF000000u;
-      WritePng(out, qvtest::BinDir() + L"\\..\\effects-png\\" + name + L".png");
-    }
-  }
-  if (dib) DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return ok;
-}
 
 TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
   ASSERT_TRUE(EnsureGfx());

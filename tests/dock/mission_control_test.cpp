@@ -11,17 +11,7 @@
 #include "core/surface.h"
 #include "dock/mission_control.h"
 #include "support/test_support.h"
-
-namespace effects_test {
-bool EnsureGfx();
-HWND MakeSolidWindow(const wchar_t* title, COLORREF colour, int x, int y, int w, int h, bool show);
-void PumpMessages(int ms);
-bool RenderAndSave(SurfaceWindow& w, const std::wstring& name, PresentedImage& out);
-int Red(uint32_t p);
-int Green(uint32_t p);
-int Blue(uint32_t p);
-int Alpha(uint32_t p);
-}  // namespace effects_test
+#include "effects_support.h"
 
 using namespace effects_test;
 
@@ -464,62 +454,11 @@ namespace {
 
 // ---- Mission control in the real shell ----
 
-// The screen as the user sees it (Xvfb's framebuffer), opaque.
-bool GrabScreen(PresentedImage& out) {
-  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  bi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  bool ok = false;
-  if (dib && bits) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    ok = BitBlt(mem, 0, 0, w, h, screen, 0, 0, SRCCOPY) != FALSE;
-    SelectObject(mem, old);
-    if (ok) {
-      out.width = w;
-      out.height = h;
-      const uint32_t* p = static_cast<const uint32_t*>(bits);
-      out.pixels.assign(p, p + static_cast<size_t>(w) * h);
-      for (uint32_t& px : out.pixels) px |= 0xFF000000u;
-    }
-  }
-  if (dib) DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return ok;
-}
-
 int CountColour(const PresentedImage& img, int r, int g, int b) {
   int n = 0;
   for (uint32_t p : img.pixels)
     n += std::abs(Red(p) - r) < 24 && std::abs(Green(p) - g) < 24 && std::abs(Blue(p) - b) < 24;
   return n;
-}
-
-void SendKeys(std::vector<WORD> keys) {
-  std::vector<INPUT> in;
-  for (WORD k : keys) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = k;
-    in.push_back(i);
-  }
-  for (auto it = keys.rbegin(); it != keys.rend(); ++it) {
-    INPUT i{};
-    i.type = INPUT_KEYBOARD;
-    i.ki.wVk = *it;
-    i.ki.dwFlags = KEYEVENTF_KEYUP;
-    in.push_back(i);
-  }
-  SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
 }
 
 // A shell of its own folder, with the settings written for it and the user's
@@ -585,7 +524,7 @@ class ShellMissionControl : public ::testing::Test {
 TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
   StartShell(0);
   SetCursorPos(960, 540);
-  SendKeys({VK_CONTROL, VK_UP});
+  SendChord({VK_CONTROL, VK_UP});
   ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, 5000)) << Log();
   PumpMessages(700);
   PresentedImage screen;
@@ -600,16 +539,16 @@ TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
   EXPECT_NEAR(CountColour(screen, 0, 200, 200), 350000, 10000);
   EXPECT_NEAR(CountColour(screen, 240, 140, 0), 350000, 10000);
   EXPECT_GT(Blue(screen.At(497, 504)), 150);  // the first slot's centre
-  SendKeys({VK_ESCAPE});
+  SendChord({VK_ESCAPE});
   EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
 }
 
 TEST_F(ShellMissionControl, F3TogglesIt) {
   StartShell(2);
-  SendKeys({VK_F3});
+  SendChord({VK_F3});
   ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, 5000)) << Log();
   PumpMessages(500);
-  SendKeys({VK_F3});
+  SendChord({VK_F3});
   EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
 }
 

@@ -9,17 +9,7 @@
 #include "core/surface.h"
 #include "dock/preview.h"
 #include "dock/thumbnail_fake.h"
-
-namespace effects_test {
-bool EnsureGfx();
-HWND MakeSolidWindow(const wchar_t* title, COLORREF colour, int x, int y, int w, int h, bool show);
-void PumpMessages(int ms);
-bool RenderAndSave(SurfaceWindow& w, const std::wstring& name, PresentedImage& out);
-int Red(uint32_t p);
-int Green(uint32_t p);
-int Blue(uint32_t p);
-int Alpha(uint32_t p);
-}  // namespace effects_test
+#include "effects_support.h"
 
 using namespace effects_test;
 

@@ -3,14 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "core/gfx.h"
 #include "core/surface.h"
 #include "dock/thumbnail.h"
 #include "dock/thumbnail_fake.h"
+#include "effects_support.h"
 #include "support/test_support.h"
 
-// Helpers shared by the effect tests (genie, preview, mission control).
+// The helpers effects_support.h declares for the effect tests.
 namespace effects_test {
 
 namespace {
@@ -100,7 +103,25 @@ bool RenderAndSave(SurfaceWindow& w, const std::wstring& name, PresentedImage& o
   return true;
 }
 
-// Channels of a premultiplied pixel.
+bool GrabScreen(PresentedImage& out) {
+  const int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HDC screen = GetDC(nullptr);
+  std::vector<uint32_t> pixels;
+  const bool ok = CopyDcPixels(screen, RECT{0, 0, w, h}, w, h, SRCCOPY, pixels);
+  ReleaseDC(nullptr, screen);
+  if (!ok) return false;
+  out.width = w;
+  out.height = h;
+  out.pixels = std::move(pixels);
+  return true;
+}
+
+bool GrabScreenPng(const std::wstring& name, PresentedImage& out) {
+  if (!GrabScreen(out)) return false;
+  WritePng(out, PngPath(name));
+  return true;
+}
+
 int Red(uint32_t p) { return (p >> 16) & 0xFF; }
 int Green(uint32_t p) { return (p >> 8) & 0xFF; }
 int Blue(uint32_t p) { return p & 0xFF; }

@@ -1,0 +1,31 @@
+// Helpers shared by the effect tests (thumbnails, genie, preview, mission
+// control); defined with the thumbnail tests.
+#pragma once
+#include <windows.h>
+
+#include <cstdint>
+#include <string>
+
+#include "core/surface.h"
+
+namespace effects_test {
+
+// COM on this thread and Gfx::Init, released when the program ends.
+bool EnsureGfx();
+// A popup window painted in one colour, shown without activation on request.
+HWND MakeSolidWindow(const wchar_t* title, COLORREF colour, int x, int y, int w, int h, bool show);
+// Dispatches this thread's messages for about `ms` milliseconds.
+void PumpMessages(int ms);
+// Renders the surface, reads back what it presented and writes it as PNG.
+bool RenderAndSave(SurfaceWindow& w, const std::wstring& name, PresentedImage& out);
+// The screen as the user sees it (Xvfb's framebuffer), opaque.
+bool GrabScreen(PresentedImage& out);
+// The same, also written as PNG under that name.
+bool GrabScreenPng(const std::wstring& name, PresentedImage& out);
+// Channels of a premultiplied pixel.
+int Red(uint32_t p);
+int Green(uint32_t p);
+int Blue(uint32_t p);
+int Alpha(uint32_t p);
+
+}  // namespace effects_test
