@@ -70,6 +70,16 @@
 #include "qvtools_dock.h"
 
 namespace {
+// Dispatches this thread's messages until the seconds pass.
+void PumpFor(DWORD seconds) {
+  SetTimer(nullptr, 0, seconds * 1000, nullptr);
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_TIMER && !msg.hwnd) break;
+    DispatchMessageW(&msg);
+  }
+}
+
 std::vector<std::wstring> Args() {
   int argc = 0;
   LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc);
@@ -171,12 +181,7 @@ int OtherApp(const std::vector<std::wstring>& args) {
                               nullptr, nullptr, wc.hInstance, nullptr);
   if (!hwnd) return 3;
   SetForegroundWindow(hwnd);
-  SetTimer(nullptr, 0, seconds * 1000, nullptr);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER && !msg.hwnd) break;
-    DispatchMessageW(&msg);
-  }
+  PumpFor(seconds);
   DestroyWindow(hwnd);
   return 0;
 }
@@ -304,15 +309,6 @@ LRESULT CALLBACK RecordCopyProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPara
   return RecordProc(hwnd, msg, wParam, lParam);
 }
 
-void PumpFor(DWORD seconds) {
-  SetTimer(nullptr, 0, seconds * 1000, nullptr);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER && !msg.hwnd) break;
-    DispatchMessageW(&msg);
-  }
-}
-
 LRESULT CALLBACK QuitOnCloseProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_CLOSE) {
     PostQuitMessage(0);
@@ -411,12 +407,7 @@ int ColorWindow(const std::vector<std::wstring>& args) {
   if (!hwnd) return 3;
   ShowWindow(hwnd, SW_SHOWNORMAL);
   UpdateWindow(hwnd);
-  SetTimer(nullptr, 0, seconds * 1000, nullptr);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER && !msg.hwnd) break;
-    DispatchMessageW(&msg);
-  }
+  PumpFor(seconds);
   return 0;
 }
 
@@ -438,12 +429,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     HWND hwnd = MakeWindow(args[2], RecordProc);
     if (!hwnd) return 3;
     AppendLine(g_log, "ready");
-    SetTimer(nullptr, 0, seconds * 1000, nullptr);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-      if (msg.message == WM_TIMER && !msg.hwnd) break;
-      DispatchMessageW(&msg);
-    }
+    PumpFor(seconds);
     DestroyWindow(hwnd);
     return 0;
   }
