@@ -30,6 +30,18 @@ D2D1_BITMAP_PROPERTIES1 TargetProps() {
                                  96.f, 96.f);
 }
 
+// A width x height B8G8R8A8 texture description with the usage left to the caller.
+D3D11_TEXTURE2D_DESC BgraTextureDesc(int width, int height) {
+  D3D11_TEXTURE2D_DESC d{};
+  d.Width = static_cast<UINT>(width);
+  d.Height = static_cast<UINT>(height);
+  d.MipLevels = 1;
+  d.ArraySize = 1;
+  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  d.SampleDesc.Count = 1;
+  return d;
+}
+
 // A CPU-readable copy of a B8G8R8A8 texture, read into rows of uint32_t.
 class Readback {
  public:
@@ -41,13 +53,7 @@ class Readback {
     if (!g.d3dDevice || !src) return E_FAIL;
     if (staging_ && (w_ != width || h_ != height)) SafeRelease(staging_);
     if (!staging_) {
-      D3D11_TEXTURE2D_DESC d{};
-      d.Width = static_cast<UINT>(width);
-      d.Height = static_cast<UINT>(height);
-      d.MipLevels = 1;
-      d.ArraySize = 1;
-      d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-      d.SampleDesc.Count = 1;
+      D3D11_TEXTURE2D_DESC d = BgraTextureDesc(width, height);
       d.Usage = D3D11_USAGE_STAGING;
       d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
       HRESULT hr = g.d3dDevice->CreateTexture2D(&d, nullptr, &staging_);
@@ -203,13 +209,7 @@ class LayeredBacking : public SurfaceBacking {
     SafeRelease(texture_);
     Gfx& g = Gfx::Get();
     if (!g.d3dDevice) return false;
-    D3D11_TEXTURE2D_DESC d{};
-    d.Width = static_cast<UINT>(width);
-    d.Height = static_cast<UINT>(height);
-    d.MipLevels = 1;
-    d.ArraySize = 1;
-    d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-    d.SampleDesc.Count = 1;
+    D3D11_TEXTURE2D_DESC d = BgraTextureDesc(width, height);
     d.Usage = D3D11_USAGE_DEFAULT;
     d.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
     if (FAILED(g.d3dDevice->CreateTexture2D(&d, nullptr, &texture_))) return false;
