@@ -19,7 +19,7 @@ build: deps configure
 	cmake --build $(BUILD) -j $(JOBS)
 
 test: build
-	scripts/with-wine.sh $(BUILD) ctest --test-dir $(BUILD) --output-on-failure --timeout 900 -j $(JOBS)
+	JOBS=$(JOBS) scripts/test.sh $(BUILD)
 
 run: build
 	scripts/run.sh $(BUILD)

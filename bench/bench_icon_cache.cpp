@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dock/icon_cache.h"
+#include "desktop/icon_cache.h"
 
 int main() {
   for (int n : {8, 64, 256, 1024}) {

@@ -8,34 +8,18 @@ build=$(cd "$1" && pwd); shift
 here=$(cd "$(dirname "$0")" && pwd)
 # shellcheck source=wine-prefix.sh
 source "$here/wine-prefix.sh" "$build"
+# shellcheck source=xvfb.sh
+source "$here/xvfb.sh"
 
-xvfb_pid=
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" >/dev/null 2>&1
-  [ -n "$xvfb_pid" ] && wait "$xvfb_pid" 2>/dev/null
-  return 0
+  stop_xvfb
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
 if [ -z "${QV_DISPLAY:-}" ]; then
-  # A free display number of our own, never the user's; another run may take
-  # the same number at the same moment, so try the next one when Xvfb dies.
-  for n in $(seq 91 190); do
-    [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ] && continue
-    Xvfb ":$n" -screen 0 ${QV_SCREEN:-1920x1080x24} -nolisten tcp >/dev/null 2>&1 &
-    xvfb_pid=$!
-    for _ in $(seq 1 100); do
-      [ -e "/tmp/.X11-unix/X$n" ] && break
-      kill -0 "$xvfb_pid" 2>/dev/null || break
-      sleep 0.05
-    done
-    if kill -0 "$xvfb_pid" 2>/dev/null && [ -e "/tmp/.X11-unix/X$n" ]; then disp=$n; break; fi
-    xvfb_pid=
-  done
-  [ -n "${disp:-}" ] || { echo "no free X display for Xvfb" >&2; exit 1; }
-  export DISPLAY=":$disp"
+  start_xvfb || exit 1
 else
   export DISPLAY="$QV_DISPLAY"
 fi

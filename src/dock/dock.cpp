@@ -5,13 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/app.h"
-#include "core/gfx.h"
-#include "core/log.h"
-#include "core/popup_menu.h"
-#include "core/util.h"
-#include "core/window_tracker.h"
-#include "dock/app_identity.h"
+#include "desktop/shell_state.h"
+#include "gfx/gfx.h"
+#include "base/log.h"
+#include "ui/popup_menu.h"
+#include "base/util.h"
+#include "desktop/window_tracker.h"
+#include "desktop/app_identity.h"
 #include "dock/dock_anim.h"
 #include "dock/genie.h"
 #include "dock/preview.h"
@@ -75,7 +75,7 @@ std::vector<Dock*>& Dock::AllDocks() {
 
 const WindowTracker* Dock::Tracker() {
   if (g_trackerOverridden) return g_trackerForTest;
-  return g_app ? &g_app->tracker : nullptr;
+  return ShellTracker();
 }
 
 void Dock::SetTrackerForTest(const WindowTracker* tracker) {

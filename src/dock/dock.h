@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
-#include "core/appbar.h"
-#include "core/config.h"
-#include "core/surface.h"
+#include "desktop/appbar.h"
+#include "config/config.h"
+#include "gfx/surface.h"
 #include "dock/dock_layout.h"
 #include "dock/dock_model.h"
 

@@ -4,16 +4,16 @@
 
 #include <algorithm>
 
-#include "core/log.h"
-#include "core/popup_menu.h"
-#include "core/util.h"
-#include "core/window_tracker.h"
-#include "dock/app_identity.h"
+#include "base/log.h"
+#include "ui/popup_menu.h"
+#include "base/util.h"
+#include "desktop/window_tracker.h"
+#include "desktop/app_identity.h"
 #include "dock/dock.h"
 #include "dock/dock_drop.h"
 #include "dock/dock_input.h"
 #include "dock/dock_menus.h"
-#include "dock/icon_cache.h"
+#include "desktop/icon_cache.h"
 #include "dock/preview.h"
 #include "dock/recycle.h"
 

@@ -5,7 +5,7 @@
 
 #include <cwctype>
 
-#include "dock/app_identity.h"
+#include "desktop/app_identity.h"
 
 namespace DockDrop {
 

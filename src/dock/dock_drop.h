@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
+#include "config/config.h"
 #include "dock/dock_input.h"
 
 // An application a drop offers for pinning (exe and aumid lower case).

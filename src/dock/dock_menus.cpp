@@ -5,8 +5,8 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "core/util.h"
-#include "dock/app_identity.h"
+#include "base/util.h"
+#include "desktop/app_identity.h"
 
 namespace DockMenus {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "core/menu_item.h"
+#include "ui/menu_item.h"
 #include "dock/dock_input.h"
 
 namespace DockMenus {

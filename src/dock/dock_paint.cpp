@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/gfx.h"
+#include "gfx/gfx.h"
 #include "dock/dock.h"
 #include "dock/dock_paint.h"
-#include "dock/icon_cache.h"
+#include "desktop/icon_cache.h"
 
 namespace {
 

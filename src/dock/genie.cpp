@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/gfx.h"
-#include "core/log.h"
-#include "core/util.h"
+#include "gfx/gfx.h"
+#include "base/log.h"
+#include "base/util.h"
 #include "dock/thumbnail.h"
 
 namespace {

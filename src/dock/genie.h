@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "core/surface.h"
+#include "gfx/surface.h"
 
 // One horizontal strip of the image on its way (screen pixels), with the part
 // of the source it shows (fractions of the image height).

@@ -9,11 +9,11 @@
 #include <cmath>
 #include <memory>
 
-#include "core/app.h"
-#include "core/gfx.h"
-#include "core/log.h"
-#include "core/surface.h"
-#include "core/window_tracker.h"
+#include "desktop/shell_state.h"
+#include "gfx/gfx.h"
+#include "base/log.h"
+#include "gfx/surface.h"
+#include "desktop/window_tracker.h"
 #include "dock/preview.h"
 #include "dock/thumbnail.h"
 
@@ -205,8 +205,8 @@ double Now() { return St().clock ? St().clock() : NowSeconds(); }
 // visible top-level application windows of other programs in z-order.
 std::vector<HWND> DefaultWindows() {
   std::vector<HWND> out;
-  if (g_app && g_app->tracker.Running()) {
-    for (const WindowInfo& w : g_app->tracker.windows) out.push_back(w.hwnd);
+  if (const WindowTracker* tracker = ShellTracker(); tracker && tracker->Running()) {
+    for (const WindowInfo& w : tracker->windows) out.push_back(w.hwnd);
     return out;
   }
   EnumWindows(

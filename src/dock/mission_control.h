@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util.h"
+#include "base/util.h"
 
 class SurfaceWindow;
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <memory>
 
-#include "core/gfx.h"
-#include "core/surface.h"
-#include "core/window_tracker.h"
+#include "gfx/gfx.h"
+#include "gfx/surface.h"
+#include "desktop/window_tracker.h"
 #include "dock/thumbnail.h"
 
 // ---- Plain geometry ----

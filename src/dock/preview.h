@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/util.h"
+#include "base/util.h"
 
 // Shows or updates the preview for these windows above the anchor (the dock
 // icon, screen pixels); an empty list hides it.

@@ -2,7 +2,7 @@
 
 #include <shellapi.h>
 
-#include "core/log.h"
+#include "base/log.h"
 
 namespace Recycle {
 

@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "core/gfx.h"
-#include "core/log.h"
-#include "core/surface.h"
-#include "core/util.h"
+#include "gfx/gfx.h"
+#include "base/log.h"
+#include "gfx/surface.h"
+#include "base/util.h"
 
 namespace {
 

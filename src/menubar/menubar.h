@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/appbar.h"
+#include "desktop/appbar.h"
 
 class TrayHost;
 class SysStatus;

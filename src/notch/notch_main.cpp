@@ -2,10 +2,10 @@
 
 #include <windows.h>
 
-#include "core/config.h"
-#include "core/frame_loop.h"
-#include "core/log.h"
-#include "core/util.h"
+#include "config/config.h"
+#include "gfx/frame_loop.h"
+#include "base/log.h"
+#include "base/util.h"
 
 namespace {
 constexpr UINT kMsgNotchQuit = 0x8029;

@@ -1,6 +1,6 @@
 #include "settings/settings_window.h"
 
-#include "core/log.h"
+#include "base/log.h"
 
 void SettingsWindow::Open(const std::wstring& displayName) {
   Log(L"settings: open requested (%ls)", displayName.c_str());

@@ -10,17 +10,17 @@
 #include <string>
 #include <vector>
 
-#include "core/config.h"
-#include "core/desktop_support.h"
-#include "core/gfx.h"
-#include "core/menu_level.h"
-#include "core/popup_menu.h"
-#include "core/strings.h"
-#include "core/util.h"
-#include "core/window_tracker.h"
+#include "config/config.h"
+#include "support/desktop_support.h"
+#include "gfx/gfx.h"
+#include "ui/menu_level.h"
+#include "ui/popup_menu.h"
+#include "base/strings.h"
+#include "base/util.h"
+#include "desktop/window_tracker.h"
 #include "dock/dock.h"
 #include "dock/dock_menus.h"
-#include "dock/icon_cache.h"
+#include "desktop/icon_cache.h"
 #include "dock_test_support.h"
 
 namespace {

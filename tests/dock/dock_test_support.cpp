@@ -1,7 +1,7 @@
 #include "dock_test_support.h"
 
-#include "core/desktop_support.h"
-#include "core/util.h"
+#include "support/desktop_support.h"
+#include "base/util.h"
 
 namespace docktest {
 namespace {

@@ -7,8 +7,8 @@
 
 #include <memory>
 
-#include "core/config.h"
-#include "core/window_tracker.h"
+#include "config/config.h"
+#include "desktop/window_tracker.h"
 #include "dock/dock.h"
 
 namespace docktest {

@@ -7,14 +7,14 @@
 #include <cmath>
 #include <memory>
 
-#include "core/config.h"
-#include "core/desktop_support.h"
-#include "core/gfx.h"
-#include "core/surface.h"
-#include "core/util.h"
-#include "core/window_tracker.h"
+#include "config/config.h"
+#include "support/desktop_support.h"
+#include "gfx/gfx.h"
+#include "gfx/surface.h"
+#include "base/util.h"
+#include "desktop/window_tracker.h"
 #include "dock/dock.h"
-#include "dock/icon_cache.h"
+#include "desktop/icon_cache.h"
 #include "dock_test_support.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "core/surface.h"
+#include "gfx/surface.h"
 
 namespace effects_test {
 

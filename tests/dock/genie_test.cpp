@@ -8,8 +8,8 @@
 #include <functional>
 #include <vector>
 
-#include "core/gfx.h"
-#include "core/surface.h"
+#include "gfx/gfx.h"
+#include "gfx/surface.h"
 #include "dock/genie.h"
 #include "dock/thumbnail_fake.h"
 #include "effects_support.h"
@@ -464,7 +464,7 @@ TEST(GenieStandInTest, ScaleEffectDrawsThroughTheSurface) {
 
 #include <optional>
 
-#include "core/config.h"
+#include "config/config.h"
 #include "support/test_support.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "core/config.h"
-#include "core/gfx.h"
-#include "core/surface.h"
+#include "config/config.h"
+#include "gfx/gfx.h"
+#include "gfx/surface.h"
 #include "dock/mission_control.h"
 #include "support/test_support.h"
 #include "effects_support.h"

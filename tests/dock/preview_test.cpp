@@ -5,8 +5,8 @@
 #include <cmath>
 #include <vector>
 
-#include "core/gfx.h"
-#include "core/surface.h"
+#include "gfx/gfx.h"
+#include "gfx/surface.h"
 #include "dock/preview.h"
 #include "dock/thumbnail_fake.h"
 #include "effects_support.h"

@@ -6,8 +6,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/gfx.h"
-#include "core/surface.h"
+#include "gfx/gfx.h"
+#include "gfx/surface.h"
 #include "dock/thumbnail.h"
 #include "dock/thumbnail_fake.h"
 #include "effects_support.h"
@@ -327,10 +327,10 @@ TEST(ThumbnailFake, RecordsCallsAndRefusesOnRequest) {
 
 #include <memory>
 
-#include "core/config.h"
-#include "core/desktop_support.h"
-#include "core/util.h"
-#include "core/window_tracker.h"
+#include "config/config.h"
+#include "support/desktop_support.h"
+#include "base/util.h"
+#include "desktop/window_tracker.h"
 #include "dock/dock.h"
 #include "dock_test_support.h"
 

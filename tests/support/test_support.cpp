@@ -164,7 +164,7 @@ void KillAllQuorvane() {
 
 #include <gtest/gtest.h>
 
-#include "core/gfx.h"
+#include "gfx/gfx.h"
 
 namespace {
 // Wine kills a process that exits with Direct2D/Direct3D objects alive, so

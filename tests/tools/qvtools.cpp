@@ -66,7 +66,7 @@
 #include <string>
 #include <vector>
 
-#include "core/log.h"
+#include "base/log.h"
 #include "qvtools_dock.h"
 
 namespace {

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Checks that every file under SRC includes only its own folder's headers and
+# those of the layers below it; names each include that breaks the rule.
+#   scripts/check-layers.sh SRC_DIR
+set -uo pipefail
+src=${1:?usage: check-layers.sh SRC_DIR}
+
+# Bottom to top. The features share one layer and never include each other,
+# except through the headers listed in cross_feature below.
+layer_of() {
+  case $1 in
+    platform) echo 1 ;;
+    base) echo 2 ;;
+    config) echo 3 ;;
+    gfx) echo 4 ;;
+    ui) echo 5 ;;
+    desktop) echo 6 ;;
+    dock|menubar|notch|sources|capture|settings|plugins|update) echo 7 ;;
+    shell) echo 8 ;;
+    .) echo 9 ;;  # the program's entry point
+    *) echo 0 ;;
+  esac
+}
+
+# "feature:header" pairs: the one way a feature may reach into another.
+cross_feature=()
+
+bad=0
+while IFS= read -r -d '' file; do
+  rel=${file#"$src"/}
+  folder=${rel%%/*}
+  [ "$folder" = "$rel" ] && folder=.
+  mine=$(layer_of "$folder")
+  if [ "$mine" = 0 ]; then
+    echo "$rel: folder '$folder' is in no layer"
+    bad=1
+    continue
+  fi
+  lineno=0
+  while IFS= read -r line; do
+    lineno=$((lineno + 1))
+    [[ $line =~ ^[[:space:]]*#[[:space:]]*include[[:space:]]*\"([^\"]+)\" ]] || continue
+    inc=${BASH_REMATCH[1]}
+    target=${inc%%/*}
+    if [ "$target" = "$inc" ]; then
+      echo "$rel:$lineno: includes \"$inc\" without its folder"
+      bad=1
+      continue
+    fi
+    theirs=$(layer_of "$target")
+    if [ "$theirs" = 0 ]; then
+      echo "$rel:$lineno: includes \"$inc\" from '$target', which is in no layer"
+      bad=1
+    elif [ "$theirs" -gt "$mine" ]; then
+      echo "$rel:$lineno: includes \"$inc\": '$target' is above '$folder'"
+      bad=1
+    elif [ "$theirs" = 7 ] && [ "$mine" = 7 ] && [ "$target" != "$folder" ]; then
+      allowed=0
+      for pair in "${cross_feature[@]}"; do
+        [ "$pair" = "$folder:$inc" ] && allowed=1
+      done
+      if [ "$allowed" = 0 ]; then
+        echo "$rel:$lineno: includes \"$inc\": the feature '$folder' may not include '$target'"
+        bad=1
+      fi
+    fi
+  done < "$file"
+done < <(find "$src" -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z)
+
+if [ "$bad" != 0 ]; then
+  echo "layers: includes above break the layering (platform, base, config, gfx, ui, desktop, features, shell)"
+  exit 1
+fi
+echo "layers: every include stays within its layer or below"

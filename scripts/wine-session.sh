@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Runs one test program in a Windows session of its own: a copy of the
+# build's template prefix, its own home and trash, its own Xvfb and its own
+# wineserver, so that programs run side by side and none can find or end
+# another's processes.
+#   scripts/wine-session.sh BUILD_DIR NAME command [args...]
+# With QV_SHARED_WINE_SESSION=1 the command runs in the session the caller
+# already set up (scripts/with-wine.sh), one program after another.
+set -uo pipefail
+build=$(cd "$1" && pwd); name=$2; shift 2
+here=$(cd "$(dirname "$0")" && pwd)
+
+if [ "${QV_SHARED_WINE_SESSION:-0}" = 1 ]; then
+  exec "$@"
+fi
+
+# The template is made once per build; sessions only copy it.
+(
+  flock 9
+  # shellcheck source=wine-prefix.sh
+  source "$here/wine-prefix.sh" "$build" >&2
+) 9>"$build/.wineprefix.lock"
+
+session="$build/sessions/$name"
+rm -rf "$session"
+mkdir -p "$session"
+cp -a "$build/wineprefix" "$session/wineprefix"
+# shellcheck source=wine-env.sh
+source "$here/wine-env.sh" "$session"
+# shellcheck source=xvfb.sh
+source "$here/xvfb.sh"
+
+cleanup() {
+  wineserver -k >/dev/null 2>&1 || true
+  stop_xvfb
+}
+trap cleanup EXIT
+trap 'exit 130' INT TERM
+
+start_xvfb || exit 1
+wineserver -p </dev/null >/dev/null 2>&1
+wine cmd /c exit </dev/null >/dev/null 2>&1
+if [ "${QV_WINE_MANAGED:-N}" = Y ]; then
+  # This program needs Wine to manage its windows as a window manager would
+  # (a minimized window stays on screen without one), 2 s waits and all.
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f </dev/null >/dev/null 2>&1
+fi
+start=$(date +%s)
+"$@"
+code=$?
+echo "$name took $(( $(date +%s) - start )) s in its own Wine session"
+exit $code

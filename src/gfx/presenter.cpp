@@ -1,0 +1,455 @@
+#include "gfx/presenter.h"
+
+#include <d3d11.h>
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cstring>
+
+#include "gfx/gfx.h"
+#include "base/log.h"
+#include "gfx/surface.h"
+
+namespace {
+
+PresenterKind g_kind = PresenterKind::None;
+bool g_forceLayered = false;
+bool g_keepCopies = false;
+HRESULT g_failNext = S_OK;
+
+template <class T>
+void SafeRelease(T*& p) {
+  if (p) p->Release();
+  p = nullptr;
+}
+
+D2D1_BITMAP_PROPERTIES1 TargetProps() {
+  return D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+                                 D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM,
+                                                   D2D1_ALPHA_MODE_PREMULTIPLIED),
+                                 96.f, 96.f);
+}
+
+// A width x height B8G8R8A8 texture description with the usage left to the caller.
+D3D11_TEXTURE2D_DESC BgraTextureDesc(int width, int height) {
+  D3D11_TEXTURE2D_DESC d{};
+  d.Width = static_cast<UINT>(width);
+  d.Height = static_cast<UINT>(height);
+  d.MipLevels = 1;
+  d.ArraySize = 1;
+  d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+  d.SampleDesc.Count = 1;
+  return d;
+}
+
+// A CPU-readable copy of a B8G8R8A8 texture, read into rows of uint32_t.
+class Readback {
+ public:
+  ~Readback() { SafeRelease(staging_); }
+  // Copies src (width x height) and hands each mapped row to fn(y, row).
+  template <class Fn>
+  HRESULT Read(ID3D11Texture2D* src, int width, int height, Fn fn) {
+    Gfx& g = Gfx::Get();
+    if (!g.d3dDevice || !src) return E_FAIL;
+    if (staging_ && (w_ != width || h_ != height)) SafeRelease(staging_);
+    if (!staging_) {
+      D3D11_TEXTURE2D_DESC d = BgraTextureDesc(width, height);
+      d.Usage = D3D11_USAGE_STAGING;
+      d.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
+      HRESULT hr = g.d3dDevice->CreateTexture2D(&d, nullptr, &staging_);
+      if (FAILED(hr)) return hr;
+      w_ = width;
+      h_ = height;
+    }
+    ID3D11DeviceContext* ctx = nullptr;
+    g.d3dDevice->GetImmediateContext(&ctx);
+    if (!ctx) return E_FAIL;
+    ctx->CopyResource(staging_, src);
+    D3D11_MAPPED_SUBRESOURCE m{};
+    HRESULT hr = ctx->Map(staging_, 0, D3D11_MAP_READ, 0, &m);
+    if (SUCCEEDED(hr)) {
+      for (int y = 0; y < height; ++y)
+        fn(y, reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(m.pData) +
+                                                static_cast<size_t>(y) * m.RowPitch));
+      ctx->Unmap(staging_, 0);
+    }
+    ctx->Release();
+    return hr;
+  }
+
+ private:
+  ID3D11Texture2D* staging_ = nullptr;
+  int w_ = 0, h_ = 0;
+};
+
+// DirectComposition: a composition swap chain shown by a visual on the window.
+class CompositionBacking : public SurfaceBacking {
+ public:
+  ~CompositionBacking() override {
+    if (visual_) visual_->SetContent(nullptr);
+    SafeRelease(swapChain_);
+    SafeRelease(visual_);
+    SafeRelease(compTarget_);
+  }
+
+  bool Init(int width, int height) {
+    Gfx& g = Gfx::Get();
+    DXGI_SWAP_CHAIN_DESC1 d{};
+    d.Width = static_cast<UINT>(width);
+    d.Height = static_cast<UINT>(height);
+    d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+    d.Stereo = FALSE;
+    d.SampleDesc.Count = 1;
+    d.SampleDesc.Quality = 0;
+    d.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+    d.BufferCount = 2;
+    d.Scaling = DXGI_SCALING_STRETCH;
+    d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+    d.AlphaMode = DXGI_ALPHA_MODE_PREMULTIPLIED;
+    d.Flags = 0;
+    HRESULT hr = g.dxgiFactory->CreateSwapChainForComposition(g.d3dDevice, &d, nullptr, &swapChain_);
+    if (FAILED(hr)) {
+      if (LogEnabled()) Log(L"gfx: composition swap chain failed 0x%08lx", static_cast<unsigned long>(hr));
+      return false;
+    }
+    w_ = width;
+    h_ = height;
+    return true;
+  }
+
+  bool Resize(int width, int height) override {
+    if (!swapChain_) return false;
+    if (FAILED(swapChain_->ResizeBuffers(2, static_cast<UINT>(width), static_cast<UINT>(height),
+                                         DXGI_FORMAT_B8G8R8A8_UNORM, 0)))
+      return false;
+    w_ = width;
+    h_ = height;
+    has_ = false;
+    return true;
+  }
+
+  bool Attach(HWND hwnd) override {
+    Gfx& g = Gfx::Get();
+    if (!g.compDevice) return false;
+    if (!compTarget_ || !visual_) {
+      SafeRelease(visual_);
+      SafeRelease(compTarget_);
+      if (FAILED(g.compDevice->CreateTargetForHwnd(hwnd, TRUE, &compTarget_)) ||
+          FAILED(g.compDevice->CreateVisual(&visual_))) {
+        SafeRelease(visual_);
+        SafeRelease(compTarget_);
+        SafeRelease(swapChain_);
+        return false;
+      }
+      compTarget_->SetRoot(visual_);
+    }
+    visual_->SetContent(swapChain_);
+    g.compDevice->Commit();
+    return true;
+  }
+
+  ID2D1Bitmap1* CreateTarget(ID2D1DeviceContext* dc) override {
+    if (!swapChain_ || !dc) return nullptr;
+    IDXGISurface* surface = nullptr;
+    if (FAILED(swapChain_->GetBuffer(0, __uuidof(IDXGISurface), reinterpret_cast<void**>(&surface))))
+      return nullptr;
+    ID2D1Bitmap1* bmp = nullptr;
+    D2D1_BITMAP_PROPERTIES1 props = TargetProps();
+    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface, &props, &bmp);
+    surface->Release();
+    return SUCCEEDED(hr) ? bmp : nullptr;
+  }
+
+  HRESULT Present(HWND) override {
+    if (!swapChain_) return E_FAIL;
+    if (g_keepCopies) KeepCopy();
+    return swapChain_->Present(0, 0);
+  }
+
+  bool ReadPresented(PresentedImage& out) const override {
+    if (!has_) return false;
+    out = copy_;
+    return true;
+  }
+
+ private:
+  void KeepCopy() {
+    ID3D11Texture2D* buffer = nullptr;
+    if (FAILED(swapChain_->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&buffer))))
+      return;
+    copy_.width = w_;
+    copy_.height = h_;
+    copy_.pixels.assign(static_cast<size_t>(w_) * h_, 0);
+    HRESULT hr = readback_.Read(buffer, w_, h_, [&](int y, const uint32_t* row) {
+      std::memcpy(&copy_.pixels[static_cast<size_t>(y) * w_], row, static_cast<size_t>(w_) * 4);
+    });
+    buffer->Release();
+    has_ = SUCCEEDED(hr);
+  }
+
+  IDXGISwapChain1* swapChain_ = nullptr;
+  IDCompositionTarget* compTarget_ = nullptr;
+  IDCompositionVisual* visual_ = nullptr;
+  int w_ = 0, h_ = 0;
+  Readback readback_;
+  PresentedImage copy_;
+  bool has_ = false;
+};
+
+// Where DirectComposition is missing: Direct2D draws into a texture, which is
+// copied into a top-down premultiplied DIB and handed to UpdateLayeredWindow.
+class LayeredBacking : public SurfaceBacking {
+ public:
+  ~LayeredBacking() override {
+    SafeRelease(texture_);
+    FreeDib();
+  }
+
+  bool Resize(int width, int height) override {
+    SafeRelease(texture_);
+    Gfx& g = Gfx::Get();
+    if (!g.d3dDevice) return false;
+    D3D11_TEXTURE2D_DESC d = BgraTextureDesc(width, height);
+    d.Usage = D3D11_USAGE_DEFAULT;
+    d.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+    if (FAILED(g.d3dDevice->CreateTexture2D(&d, nullptr, &texture_))) return false;
+    w_ = width;
+    h_ = height;
+    has_ = false;
+    return true;
+  }
+
+  bool Attach(HWND hwnd) override {
+    // A window made before the presenter was chosen lacks the style.
+    DWORD ex = static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+    DWORD want = PresenterExStyle(ex);
+    if (want != ex) SetWindowLongPtrW(hwnd, GWL_EXSTYLE, static_cast<LONG_PTR>(want));
+    return true;
+  }
+
+  ID2D1Bitmap1* CreateTarget(ID2D1DeviceContext* dc) override {
+    if (!texture_ || !dc) return nullptr;
+    IDXGISurface* surface = nullptr;
+    if (FAILED(texture_->QueryInterface(__uuidof(IDXGISurface), reinterpret_cast<void**>(&surface))))
+      return nullptr;
+    ID2D1Bitmap1* bmp = nullptr;
+    D2D1_BITMAP_PROPERTIES1 props = TargetProps();
+    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface, &props, &bmp);
+    surface->Release();
+    return SUCCEEDED(hr) ? bmp : nullptr;
+  }
+
+  HRESULT Present(HWND hwnd) override {
+    if (!texture_) return E_FAIL;
+    // The layered bitmap covers the whole window: a framed window gets its
+    // client image at the client area's offset. The bitmap always has the
+    // window's size (a different size would move the window's edges).
+    RECT wr{};
+    POINT client{0, 0};
+    GetWindowRect(hwnd, &wr);
+    ClientToScreen(hwnd, &client);
+    int dw = wr.right - wr.left, dh = wr.bottom - wr.top;
+    int ox = static_cast<int>(client.x - wr.left), oy = static_cast<int>(client.y - wr.top);
+    if (dw <= 0 || dh <= 0) {
+      dw = w_;
+      dh = h_;
+      ox = oy = 0;
+    }
+    ox = std::clamp(ox, 0, dw - 1);
+    oy = std::clamp(oy, 0, dh - 1);
+    int cw = std::min(w_, dw - ox), ch = std::min(h_, dh - oy);
+    if (!EnsureDib(dw, dh)) return E_OUTOFMEMORY;
+    if (ox || oy || cw < dw || ch < dh) std::memset(bits_, 0, static_cast<size_t>(dw) * dh * 4);
+    HRESULT hr = readback_.Read(texture_, w_, h_, [&](int y, const uint32_t* row) {
+      if (y < ch)
+        std::memcpy(bits_ + static_cast<size_t>(y + oy) * dw + ox, row, static_cast<size_t>(cw) * 4);
+    });
+    if (FAILED(hr)) return hr;
+    ox_ = ox;
+    oy_ = oy;
+    cw_ = cw;
+    ch_ = ch;
+    has_ = true;
+    SIZE size{dw, dh};
+    POINT src{0, 0};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    if (!UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, memDC_, &src, 0, &blend, ULW_ALPHA))
+      return HRESULT_FROM_WIN32(GetLastError());
+    return S_OK;
+  }
+
+  bool ReadPresented(PresentedImage& out) const override {
+    if (!has_ || !bits_) return false;
+    out.width = cw_;
+    out.height = ch_;
+    out.pixels.resize(static_cast<size_t>(cw_) * ch_);
+    for (int y = 0; y < ch_; ++y)
+      std::memcpy(&out.pixels[static_cast<size_t>(y) * cw_],
+                  bits_ + static_cast<size_t>(y + oy_) * dibW_ + ox_, static_cast<size_t>(cw_) * 4);
+    return true;
+  }
+
+ private:
+  bool EnsureDib(int w, int h) {
+    if (dib_ && dibW_ == w && dibH_ == h) return true;
+    FreeDib();
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+    bi.bmiHeader.biWidth = w;
+    bi.bmiHeader.biHeight = -h;  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    void* bits = nullptr;
+    memDC_ = CreateCompatibleDC(nullptr);
+    if (!memDC_) return false;
+    dib_ = CreateDIBSection(memDC_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    if (!dib_ || !bits) {
+      FreeDib();
+      return false;
+    }
+    old_ = SelectObject(memDC_, dib_);
+    bits_ = static_cast<uint32_t*>(bits);
+    dibW_ = w;
+    dibH_ = h;
+    return true;
+  }
+
+  void FreeDib() {
+    if (memDC_ && old_) SelectObject(memDC_, old_);
+    if (dib_) DeleteObject(dib_);
+    if (memDC_) DeleteDC(memDC_);
+    memDC_ = nullptr;
+    dib_ = nullptr;
+    old_ = nullptr;
+    bits_ = nullptr;
+    dibW_ = dibH_ = 0;
+    has_ = false;
+  }
+
+  ID3D11Texture2D* texture_ = nullptr;
+  Readback readback_;
+  HDC memDC_ = nullptr;
+  HBITMAP dib_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  uint32_t* bits_ = nullptr;
+  int dibW_ = 0, dibH_ = 0;
+  int w_ = 0, h_ = 0;
+  int ox_ = 0, oy_ = 0;
+  int cw_ = 0, ch_ = 0;  // the part of the image the window shows
+  bool has_ = false;
+};
+
+}  // namespace
+
+PresenterKind CurrentPresenter() { return g_kind; }
+
+HRESULT CreatePresenterDevice(IDXGIDevice* dxgi, IDCompositionDevice** device) {
+  *device = nullptr;
+  if (g_kind == PresenterKind::Layered) return S_OK;
+  using CreateFn = HRESULT(WINAPI*)(IDXGIDevice*, REFIID, void**);
+  static CreateFn create = [] {
+    HMODULE dll = LoadLibraryExW(L"dcomp.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    if (!dll) return CreateFn{};
+    return reinterpret_cast<CreateFn>(
+        reinterpret_cast<void*>(GetProcAddress(dll, "DCompositionCreateDevice")));
+  }();
+  HRESULT hr = E_NOTIMPL;
+  if (create && !g_forceLayered)
+    hr = create(dxgi, __uuidof(IDCompositionDevice), reinterpret_cast<void**>(device));
+  if (g_kind == PresenterKind::Composition) return hr;
+  if (SUCCEEDED(hr) && *device) {
+    g_kind = PresenterKind::Composition;
+    if (LogEnabled()) Log(L"gfx: presenting through directcomposition");
+  } else {
+    if (*device) (*device)->Release();
+    *device = nullptr;
+    g_kind = PresenterKind::Layered;
+    if (LogEnabled())
+      Log(L"gfx: directcomposition unavailable (0x%08lx), presenting through layered windows",
+          static_cast<unsigned long>(hr));
+    hr = S_OK;
+  }
+  return hr;
+}
+
+std::unique_ptr<SurfaceBacking> CreateBacking(HWND, int width, int height) {
+  Gfx& g = Gfx::Get();
+  if (g_kind == PresenterKind::Composition) {
+    if (!g.dxgiFactory || !g.d3dDevice || !g.compDevice) return nullptr;
+    auto b = std::make_unique<CompositionBacking>();
+    if (!b->Init(width, height)) return nullptr;
+    return b;
+  }
+  if (g_kind == PresenterKind::Layered) {
+    auto b = std::make_unique<LayeredBacking>();
+    if (!b->Resize(width, height)) return nullptr;
+    return b;
+  }
+  return nullptr;
+}
+
+DWORD PresenterExStyle(DWORD exStyle) {
+  if (g_kind != PresenterKind::Layered) return exStyle;
+  return (exStyle | WS_EX_LAYERED) & ~static_cast<DWORD>(WS_EX_NOREDIRECTIONBITMAP);
+}
+
+HRESULT PresentBacking(SurfaceBacking& b, HWND hwnd) {
+  if (FAILED(g_failNext)) {
+    HRESULT hr = g_failNext;
+    g_failNext = S_OK;
+    return hr;
+  }
+  return b.Present(hwnd);
+}
+
+void FailNextPresentForTest(HRESULT hr) { g_failNext = hr; }
+void ForceLayeredPresenterForTest() { g_forceLayered = true; }
+bool KeepingPresentedCopies() { return g_keepCopies; }
+void KeepPresentedCopies(bool on) { g_keepCopies = on; }
+
+bool WritePng(const PresentedImage& img, const std::wstring& path) {
+  if (img.width <= 0 || img.height <= 0 ||
+      img.pixels.size() < static_cast<size_t>(img.width) * img.height)
+    return false;
+  // PNG keeps straight alpha.
+  std::vector<uint32_t> straight(img.pixels.begin(),
+                                 img.pixels.begin() + static_cast<size_t>(img.width) * img.height);
+  for (uint32_t& p : straight) {
+    uint32_t a = p >> 24;
+    if (a == 0) {
+      p = 0;
+    } else if (a < 255) {
+      auto un = [a](uint32_t c) { return std::min<uint32_t>(255, (c * 255 + a / 2) / a); };
+      p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
+    }
+  }
+  IWICImagingFactory* wic = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&wic))))
+    return false;
+  IWICStream* stream = nullptr;
+  IWICBitmapEncoder* encoder = nullptr;
+  IWICBitmapFrameEncode* frame = nullptr;
+  bool ok = SUCCEEDED(wic->CreateStream(&stream)) &&
+            SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+            SUCCEEDED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+            SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+            SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) &&
+            SUCCEEDED(frame->Initialize(nullptr)) &&
+            SUCCEEDED(frame->SetSize(static_cast<UINT>(img.width), static_cast<UINT>(img.height)));
+  if (ok) {
+    WICPixelFormatGUID format = GUID_WICPixelFormat32bppBGRA;
+    ok = SUCCEEDED(frame->SetPixelFormat(&format)) && IsEqualGUID(format, GUID_WICPixelFormat32bppBGRA);
+  }
+  ok = ok &&
+       SUCCEEDED(frame->WritePixels(static_cast<UINT>(img.height), static_cast<UINT>(img.width) * 4,
+                                    static_cast<UINT>(straight.size() * 4),
+                                    reinterpret_cast<BYTE*>(straight.data()))) &&
+       SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
+  if (frame) frame->Release();
+  if (encoder) encoder->Release();
+  if (stream) stream->Release();
+  wic->Release();
+  return ok;
+}

@@ -1,0 +1,235 @@
+#include "gfx/surface.h"
+
+#include <algorithm>
+
+#include "gfx/gfx.h"
+#include "gfx/presenter.h"
+
+namespace {
+
+SurfaceAfterPaint g_afterPaint = nullptr;
+
+UINT WindowDpi(HWND hwnd) {
+  // GetDpiForWindow is missing before Windows 10 1607.
+  using Fn = UINT(WINAPI*)(HWND);
+  static Fn fn = reinterpret_cast<Fn>(
+      reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"user32.dll"), "GetDpiForWindow")));
+  if (!hwnd || !fn) return 96;
+  UINT dpi = fn(hwnd);
+  return dpi ? dpi : 96;
+}
+
+}  // namespace
+
+std::vector<SurfaceWindow*>& SurfaceWindow::All() {
+  static std::vector<SurfaceWindow*> all;
+  return all;
+}
+
+SurfaceWindow::SurfaceWindow() { All().push_back(this); }
+
+SurfaceWindow::~SurfaceWindow() {
+  Destroy();
+  auto& all = All();
+  all.erase(std::remove(all.begin(), all.end(), this), all.end());
+  if (target) target->Release();
+  target = nullptr;
+  backing.reset();
+}
+
+bool SurfaceWindow::Animate(double, float) { return false; }
+void SurfaceWindow::Paint(ID2D1DeviceContext*) {}
+LRESULT SurfaceWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  return DefaultProc(msg, wParam, lParam);
+}
+void SurfaceWindow::ReleaseDeviceResources() {}
+void SurfaceWindow::OnDestroy() {}
+
+bool SurfaceWindow::Create(const wchar_t* className, const wchar_t* title, DWORD style,
+                           DWORD exStyle, int x, int y, int w, int h, HWND parent,
+                           UINT classStyle) {
+  HINSTANCE inst = GetModuleHandleW(nullptr);
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  if (!GetClassInfoExW(inst, className, &wc)) {
+    wc = WNDCLASSEXW{};
+    wc.cbSize = sizeof(wc);
+    wc.style = classStyle;
+    wc.lpfnWndProc = &SurfaceWindow::StaticWndProc;
+    wc.hInstance = inst;
+    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    wc.hIcon = LoadIconW(inst, MAKEINTRESOURCEW(1));
+    wc.lpszClassName = className;
+    RegisterClassExW(&wc);
+  }
+  width = std::max(1, w);
+  height = std::max(1, h);
+  HWND created = CreateWindowExW(PresenterExStyle(exStyle), className, title, style, x, y, width,
+                                 height, parent, nullptr, inst, this);
+  if (!created) {
+    hwnd = nullptr;
+    return false;
+  }
+  hwnd = created;
+  UpdateScale();
+  return true;
+}
+
+UINT SurfaceWindow::UpdateScale() {
+  UINT dpi = WindowDpi(hwnd);
+  s = static_cast<float>(dpi) / 96.f;
+  return dpi;
+}
+
+bool SurfaceWindow::SetPos(int x, int y, int w, int h, HWND insertAfter, UINT extraFlags) {
+  if (!hwnd) return false;
+  w = std::max(1, w);
+  h = std::max(1, h);
+  UINT flags = SWP_NOACTIVATE | extraFlags;
+  if (!insertAfter) flags |= SWP_NOZORDER;
+  BOOL ok = SetWindowPos(hwnd, insertAfter, x, y, w, h, flags);
+  if (w != width || h != height) {
+    width = w;
+    height = h;
+    dirty = true;
+  }
+  return ok != FALSE;
+}
+
+LRESULT CALLBACK SurfaceWindow::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == WM_NCCREATE) {
+    auto* cs = reinterpret_cast<CREATESTRUCTW*>(lParam);
+    auto* self = static_cast<SurfaceWindow*>(cs->lpCreateParams);
+    if (self) {
+      self->hwnd = hwnd;
+      SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self));
+    }
+    return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+  auto* self = reinterpret_cast<SurfaceWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self || self->hwnd != hwnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
+  return self->WndProc(msg, wParam, lParam);
+}
+
+LRESULT SurfaceWindow::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      BeginPaint(hwnd, &ps);
+      EndPaint(hwnd, &ps);
+      dirty = true;
+      return 0;
+    }
+    case WM_ERASEBKGND:
+      return 1;
+    case WM_SHOWWINDOW:
+      if (wParam) dirty = true;
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+    case WM_DPICHANGED:
+      UpdateScale();
+      dirty = true;
+      return 0;
+    default:
+      return DefWindowProcW(hwnd, msg, wParam, lParam);
+  }
+}
+
+void SurfaceWindow::ReleaseSurface() {
+  if (target) target->Release();
+  target = nullptr;
+  backing.reset();  // swap chain, then visual and composition target
+  chainWidth = 0;
+  chainHeight = 0;
+  ReleaseDeviceResources();
+}
+
+void SurfaceWindow::Destroy() {
+  if (hwnd) OnDestroy();
+  ReleaseSurface();
+  if (!hwnd) return;
+  HWND h = hwnd;
+  hwnd = nullptr;
+  SetWindowLongPtrW(h, GWLP_USERDATA, 0);
+  DestroyWindow(h);
+}
+
+bool SurfaceWindow::EnsureSwapChain() {
+  Gfx& g = Gfx::Get();
+  if (!g.IsReady() || !hwnd) return false;
+  if (g.generation != generation) {
+    if (target) target->Release();
+    target = nullptr;
+    backing.reset();
+    chainWidth = chainHeight = 0;
+    generation = g.generation;
+  }
+  bool current = false;
+  if (backing && chainWidth == width && chainHeight == height) {
+    current = true;
+  } else if (backing) {
+    if (target) target->Release();
+    target = nullptr;
+    g.context->SetTarget(nullptr);
+    if (backing->Resize(width, height)) {
+      chainWidth = width;
+      chainHeight = height;
+      current = true;
+    } else {
+      backing.reset();
+      chainWidth = chainHeight = 0;
+    }
+  }
+  if (!current) {
+    backing = CreateBacking(hwnd, width, height);
+    if (!backing) return false;
+    chainWidth = width;
+    chainHeight = height;
+    if (!backing->Attach(hwnd)) {
+      backing.reset();
+      chainWidth = chainHeight = 0;
+      return false;
+    }
+  }
+  if (!target) {
+    target = backing->CreateTarget(g.context);
+    if (!target) return false;
+  }
+  return true;
+}
+
+void SurfaceWindow::Render() {
+  if (!dirty || !hwnd) return;
+  dirty = false;
+  if (!IsWindowVisible(hwnd)) {
+    dirty = true;
+    return;
+  }
+  if (!EnsureSwapChain()) return;
+  Gfx& g = Gfx::Get();
+  ID2D1DeviceContext* dc = g.context;
+  dc->SetTarget(target);
+  dc->BeginDraw();
+  dc->SetTransform(D2D1::Matrix3x2F::Identity());
+  dc->Clear(D2D1::ColorF(0, 0, 0, 0));
+  Paint(dc);
+  if (g_afterPaint) {
+    dc->SetTransform(D2D1::Matrix3x2F::Identity());
+    g_afterPaint(*this, dc);
+  }
+  HRESULT hr = dc->EndDraw();
+  dc->SetTarget(nullptr);
+  bool lost = hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET);
+  if (!lost) {
+    hr = PresentBacking(*backing, hwnd);
+    lost = hr == static_cast<HRESULT>(DXGI_ERROR_DEVICE_REMOVED) ||
+           hr == static_cast<HRESULT>(DXGI_ERROR_DEVICE_RESET);
+  }
+  if (lost) g.HandleDeviceLost();
+}
+
+void SetSurfaceAfterPaint(SurfaceAfterPaint fn) { g_afterPaint = fn; }
+
+bool ReadPresentedPixels(const SurfaceWindow& w, PresentedImage& out) {
+  out = PresentedImage{};
+  return w.backing && w.backing->ReadPresented(out);
+}

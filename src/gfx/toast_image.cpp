@@ -1,0 +1,68 @@
+#include "gfx/toast_image.h"
+
+#include <windows.h>
+#include <wincodec.h>
+#include <algorithm>
+#include <cmath>
+#include <objidl.h>
+
+void ToastCoverSize(uint32_t w, uint32_t h, int size, uint32_t& outW, uint32_t& outH) {
+  float f = std::max(static_cast<float>(size) / static_cast<float>(h),
+                     static_cast<float>(size) / static_cast<float>(w));
+  long W = std::lround(static_cast<float>(w) * f);
+  long H = std::lround(static_cast<float>(h) * f);
+  outW = static_cast<uint32_t>(std::max<long>(W, size));
+  outH = static_cast<uint32_t>(std::max<long>(H, size));
+}
+
+std::shared_ptr<ToastImage> MakeToastImage(IWICImagingFactory* factory,
+                                           IWICBitmapFrameDecode* frame, int size) {
+  if (!factory || !frame || size <= 0) return nullptr;
+  UINT w = 0, h = 0;
+  if (FAILED(frame->GetSize(&w, &h)) || w == 0 || h == 0) return nullptr;
+  uint32_t W, H;
+  ToastCoverSize(w, h, size, W, H);
+
+  std::shared_ptr<ToastImage> result;
+  IWICBitmapScaler* scaler = nullptr;
+  IWICFormatConverter* converter = nullptr;
+  if (SUCCEEDED(factory->CreateBitmapScaler(&scaler)) &&
+      SUCCEEDED(scaler->Initialize(frame, W, H, WICBitmapInterpolationModeFant)) &&
+      SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
+      SUCCEEDED(converter->Initialize(scaler, GUID_WICPixelFormat32bppPBGRA,
+                                      WICBitmapDitherTypeNone, nullptr, 0.0,
+                                      WICBitmapPaletteTypeCustom))) {
+    auto img = std::make_shared<ToastImage>();
+    img->width = size;
+    img->height = size;
+    img->pixels.resize(static_cast<size_t>(size) * size);
+    WICRect rc{static_cast<INT>((W - size) / 2), static_cast<INT>((H - size) / 2), size, size};
+    if (SUCCEEDED(converter->CopyPixels(&rc, 4u * size, static_cast<UINT>(img->pixels.size() * 4),
+                                        reinterpret_cast<BYTE*>(img->pixels.data()))))
+      result = img;
+  }
+  if (converter) converter->Release();
+  if (scaler) scaler->Release();
+  return result;
+}
+
+std::shared_ptr<ToastImage> DecodeImageStream(IStream* stream, int side) {
+  if (!stream || side <= 0) return nullptr;
+  IWICImagingFactory* factory = nullptr;
+  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(&factory))))
+    return nullptr;
+  std::shared_ptr<ToastImage> result;
+  IWICBitmapDecoder* decoder = nullptr;
+  if (SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
+                                                 &decoder))) {
+    IWICBitmapFrameDecode* frame = nullptr;
+    if (SUCCEEDED(decoder->GetFrame(0, &frame))) {
+      result = MakeToastImage(factory, frame, side);
+      frame->Release();
+    }
+    decoder->Release();
+  }
+  factory->Release();
+  return result;
+}

@@ -1,0 +1,26 @@
+// A card picture: premultiplied BGRA pixels, shared read-only between the
+// thread that decoded it and the UI thread.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+struct IWICImagingFactory;
+struct IWICBitmapFrameDecode;
+struct IStream;
+
+struct ToastImage {
+  std::vector<uint32_t> pixels;  // rows top to bottom, width * height entries
+  int32_t width = 0;
+  int32_t height = 0;
+};
+
+// Cover-scales a decoded frame and crops its centre square of size x size.
+std::shared_ptr<ToastImage> MakeToastImage(IWICImagingFactory* factory,
+                                           IWICBitmapFrameDecode* frame, int size);
+
+// The scaled size that covers a size x size square (each side at least size).
+void ToastCoverSize(uint32_t w, uint32_t h, int size, uint32_t& outW, uint32_t& outH);
+
+// Decodes an image stream into a side x side card picture; null on failure.
+std::shared_ptr<ToastImage> DecodeImageStream(IStream* stream, int side);

@@ -1,0 +1,84 @@
+// The shell process: the App that wires every part, its start-up and shutdown.
+#pragma once
+#include <windows.h>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/shell_state.h"
+#include "desktop/window_tracker.h"
+#include "dock/dock.h"
+#include "dock/genie.h"
+#include "menubar/menubar.h"
+#include "menubar/sys_status.h"
+#include "menubar/temps.h"
+#include "menubar/tray_host.h"
+#include "menubar/uia_menus.h"
+#include "settings/settings_window.h"
+
+struct DisplayEntry {
+  std::wstring key;  // the display's device name
+  std::unique_ptr<Dock> dock;
+  std::unique_ptr<MenuBar> menuBar;
+  bool fullscreen = false;
+};
+
+struct App {
+  bool restarting = false;
+  WindowTracker tracker;
+  Genie genie;
+  TrayHost tray;
+  Sensors temps;
+  SysStatus status;
+  UiaMenus uia;
+  std::vector<std::unique_ptr<DisplayEntry>> displays;
+  std::vector<std::unique_ptr<DisplayEntry>> retired;
+  std::unique_ptr<SettingsWindow> settings;
+  UINT taskbarCreatedMsg = 0;
+  bool animating = false;
+  double lastInput = 0;
+  bool trimmed = false;
+  double trayGraceUntil = 0;
+  int32_t timerTicks = 0;
+
+  // Start-up state kept for a clean shutdown.
+  bool shutDown = false;
+  bool sessionNotification = false;
+
+  // Returns 0 when the frame loop may start, else the exit code.
+  int Init();
+  void Shutdown();
+  void RequestRestart();
+  void SyncDisplays();
+  void ApplyConfig();
+  void OnQuit();
+  void OnRestart();
+  void OpenSettingsPage(const std::wstring& displayName);
+  void OnCheckUpdates();
+  void PostApplyConfig();
+  void StartTray();
+  void OnMinimizeStart(HWND hwnd);
+  Dock* DockForWindow(HWND hwnd);
+  void CheckZOrder();
+  void OnFullscreenChanged(bool fullscreen, const std::wstring& displayName);
+  void OnDisplayChange();
+  void DropRetiredDisplays();
+  // The callbacks of the tracker (all but window moved), of the tray host and
+  // the temperatures, and the tracker's window-moved callback, wired at
+  // start-up in that order.
+  void WireTrackerCallbacks();
+  void WireStatusCallbacks();
+  void WireMovedCallback();
+  // Every menu bar: slot layout stale, surface dirty.
+  void RelayoutMenuBars();
+  void Housekeeping();
+  static LRESULT CALLBACK HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+};
+
+// The shell's App while it runs, null before and after.
+extern App* g_app;
+
+constexpr const wchar_t* kVersionText = L"1.0.2612.010";
+
+int ShellMain();

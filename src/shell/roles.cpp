@@ -1,0 +1,189 @@
+#include "shell/roles.h"
+
+#include <tlhelp32.h>
+#include <cwchar>
+
+#include "shell/app.h"
+#include "desktop/appbar.h"
+#include "config/config.h"
+#include "base/log.h"
+#include "desktop/taskbar.h"
+#include "base/util.h"
+#include "notch/notch_main.h"
+
+bool startedByWatchdog = false;
+
+Role ChooseRole(const wchar_t* commandLine) {
+  std::wstring cmd = commandLine ? commandLine : L"";
+  auto has = [&](const wchar_t* s) { return cmd.find(s) != std::wstring::npos; };
+  if (has(L"--list-monitors")) return Role::ListMonitors;
+  if (has(L"--notch")) return Role::Notch;
+  if (has(L"--shell")) return Role::Shell;
+  if (has(L"--no-watchdog")) return Role::ShellNoWatchdog;
+  if (has(L"--restore-taskbar")) return Role::RestoreTaskbar;
+  if (has(L"--force-close")) return Role::ForceClose;
+  return Role::Watchdog;
+}
+
+WatchdogStep DecideAfterExit(DWORD code, uint64_t nowTick, std::vector<uint64_t>& abnormalExits) {
+  WatchdogStep step;
+  if (code == 0 || code == 3) return step;
+  if (code == 4) {
+    step.restart = true;
+    step.delayMs = 300;
+    return step;
+  }
+  step.restoreTaskbar = true;
+  abnormalExits.push_back(nowTick);
+  std::vector<uint64_t> kept;
+  for (uint64_t t : abnormalExits)
+    if (!(nowTick - t > 120000)) kept.push_back(t);
+  abnormalExits.swap(kept);
+  if (abnormalExits.size() > 4) return step;  // the fifth within 120 s: give up
+  step.restart = true;
+  step.delayMs = 1500;
+  return step;
+}
+
+void RunWatchdogLoop(const std::wstring& exe, const std::wstring& args, const WatchdogHooks& hooks) {
+  std::vector<uint64_t> abnormalExits;
+  for (;;) {
+    std::wstring cmd = L"\"" + exe + L"\" " + args;
+    STARTUPINFOW si{};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi{};
+    if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
+                        nullptr, nullptr, &si, &pi))
+      break;
+    CloseHandle(pi.hThread);
+    WaitForSingleObject(pi.hProcess, INFINITE);
+    DWORD code = 0;
+    if (!GetExitCodeProcess(pi.hProcess, &code)) code = 0;
+    CloseHandle(pi.hProcess);
+    Log(L"shell exited code=0x%08lX", static_cast<unsigned long>(code));
+
+    WatchdogStep step = DecideAfterExit(code, hooks.tick(), abnormalExits);
+    if (code == 4) {
+      Log(L"restart requested: starting the shell again");
+    } else if (step.restoreTaskbar) {
+      Log(L"abnormal exit: restoring taskbar and restarting the shell");
+      hooks.restoreTaskbar();
+    }
+    if (!step.restart) break;
+    hooks.sleep(step.delayMs);
+  }
+}
+
+std::string MonitorListBytes(const std::vector<std::pair<std::wstring, std::wstring>>& lines) {
+  std::wstring text;
+  for (const auto& [name, id] : lines) text += name + L"  ->  " + id + L"\r\n";
+  std::string bytes = "\xFF\xFE";
+  for (wchar_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
+  }
+  return bytes;
+}
+
+int ListMonitorsMain() {
+  std::vector<std::pair<std::wstring, std::wstring>> lines;
+  for (const DisplayInfo& d : EnumDisplays())
+    lines.emplace_back(d.deviceName, Config::StableDisplayId(d.deviceName));
+  std::string bytes = MonitorListBytes(lines);
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  std::wstring path = std::wstring(temp) + L"Quorvane-monitors.txt";
+  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return 0;
+  DWORD written = 0;
+  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
+  CloseHandle(f);
+  return 0;
+}
+
+int ForceCloseMain() {
+  DWORD self = GetCurrentProcessId();
+  DWORD session = 0;
+  ProcessIdToSessionId(self, &session);
+  for (int round = 0; round < 10; ++round) {
+    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    if (snap == INVALID_HANDLE_VALUE) break;
+    int ended = 0;
+    PROCESSENTRY32W pe{};
+    pe.dwSize = sizeof(pe);
+    for (BOOL ok = Process32FirstW(snap, &pe); ok; ok = Process32NextW(snap, &pe)) {
+      if (pe.th32ProcessID == self || _wcsicmp(pe.szExeFile, L"Quorvane.exe") != 0) continue;
+      DWORD theirs = 0;
+      if (!ProcessIdToSessionId(pe.th32ProcessID, &theirs) || theirs != session) continue;
+      HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pe.th32ProcessID);
+      if (!h) continue;
+      TerminateProcess(h, 1);
+      WaitForSingleObject(h, 2000);
+      CloseHandle(h);
+      ++ended;
+    }
+    CloseHandle(snap);
+    if (ended == 0) break;
+    Sleep(200);
+  }
+  Taskbar::RecoverAfterCrash();
+  return 0;
+}
+
+namespace {
+void EnterEfficiencyMode() {
+  using SetProcessInformationFn = BOOL(WINAPI*)(HANDLE, int, void*, DWORD);
+  HMODULE k32 = GetModuleHandleW(L"kernel32.dll");
+  auto fn = k32 ? reinterpret_cast<SetProcessInformationFn>(
+                      reinterpret_cast<void*>(GetProcAddress(k32, "SetProcessInformation")))
+                : nullptr;
+  if (fn) {
+    struct {
+      ULONG Version, ControlMask, StateMask;
+    } throttle{1, 0x1, 0x1};  // PROCESS_POWER_THROTTLING_EXECUTION_SPEED
+    fn(GetCurrentProcess(), 4 /* ProcessPowerThrottling */, &throttle, sizeof(throttle));
+  }
+  SetPriorityClass(GetCurrentProcess(), IDLE_PRIORITY_CLASS);
+}
+}  // namespace
+
+int WatchdogMain() {
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\Quorvane.Watchdog");
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, kMsgOpenSettings, 0, 0);
+    if (mutex) CloseHandle(mutex);
+    return 0;
+  }
+  EnterEfficiencyMode();
+  Config settings;
+  settings.Load();
+  LogInit(L"watchdog");
+  SetLogging(settings.Logging != 0);
+  Log(L"watchdog start");
+
+  WatchdogHooks hooks;
+  hooks.restoreTaskbar = [] { Taskbar::RecoverAfterCrash(); };
+  hooks.sleep = [](DWORD ms) { Sleep(ms); };
+  hooks.tick = [] { return static_cast<uint64_t>(GetTickCount64()); };
+  RunWatchdogLoop(ModulePath(), L"--shell", hooks);
+
+  if (mutex) {
+    ReleaseMutex(mutex);
+    CloseHandle(mutex);
+  }
+  return 0;
+}
+
+int RunRole(const wchar_t* commandLine) {
+  switch (ChooseRole(commandLine)) {
+    case Role::ListMonitors: return ListMonitorsMain();
+    case Role::Notch: return NotchMain(commandLine ? commandLine : L"");
+    case Role::Shell: startedByWatchdog = true; return ShellMain();
+    case Role::ShellNoWatchdog: return ShellMain();
+    case Role::RestoreTaskbar: Taskbar::RecoverAfterCrash(); return 0;
+    case Role::ForceClose: return ForceCloseMain();
+    case Role::Watchdog: break;
+  }
+  return WatchdogMain();
+}

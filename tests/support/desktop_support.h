@@ -1,0 +1,166 @@
+// Helpers of the desktop-shell tests: message pumping, stand-in programs from
+// qvtools, and a settings.ini that is put back afterwards.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "config/config.h"
+#include "support/test_support.h"
+
+namespace desk {
+
+// The messages qvtools app-window obeys.
+constexpr UINT kAppRename = WM_APP + 1;
+constexpr UINT kAppMinimize = WM_APP + 2;
+constexpr UINT kAppRestore = WM_APP + 3;
+constexpr UINT kAppMove = WM_APP + 4;
+constexpr UINT kAppDialog = WM_APP + 5;
+constexpr UINT kAppToolWindow = WM_APP + 6;
+constexpr UINT kAppHang = WM_APP + 7;
+constexpr UINT kAppActivate = WM_APP + 8;
+constexpr UINT kAppBurst = WM_APP + 9;
+constexpr UINT kAppFullscreen = WM_APP + 10;
+constexpr UINT kAppHide = WM_APP + 11;
+
+inline void PumpOnce() {
+  MSG msg;
+  while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+}
+
+// Pumps this thread's messages (window events arrive through them) for ms.
+inline void PumpFor(DWORD ms) {
+  ULONGLONG end = GetTickCount64() + ms;
+  while (GetTickCount64() < end) {
+    PumpOnce();
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+  PumpOnce();
+}
+
+inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
+  ULONGLONG end = GetTickCount64() + ms;
+  for (;;) {
+    PumpOnce();
+    if (pred()) return true;
+    if (GetTickCount64() >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+inline std::wstring Tools() { return qvtest::BinDir() + L"\\qvtools.exe"; }
+
+// A started stand-in and its first top-level window of a class.
+struct Helper {
+  std::optional<qvtest::Process> proc;
+  HWND window = nullptr;
+  DWORD pid() const { return proc ? proc->pid : 0; }
+  void Close() {
+    if (window && IsWindow(window)) PostMessageW(window, WM_CLOSE, 0, 0);
+    // Pump meanwhile: the helper's last window events may wait for us.
+    if (proc && proc->handle) PumpUntil([&] { return !proc->Running(); }, 3000);
+    proc.reset();
+    window = nullptr;
+  }
+  ~Helper() { Close(); }
+};
+
+inline bool StartHelper(Helper& h, const std::wstring& args, const wchar_t* cls) {
+  h.proc.emplace(qvtest::Start(Tools(), args));
+  if (!h.proc->handle) return false;
+  return PumpUntil([&] { return (h.window = qvtest::FindWindowOf(cls, h.proc->pid)) != nullptr; },
+                   10000);
+}
+
+inline LRESULT Command(HWND hwnd, UINT msg, WPARAM w = 0, LPARAM l = 0) {
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(hwnd, msg, w, l, SMTO_NORMAL, 5000, &result);
+  return static_cast<LRESULT>(result);
+}
+
+// Keeps settings.ini as it was: saved now, written back (or removed) at the
+// end. The file is created empty in UTF-16 so [State] can be written.
+class SettingsGuard {
+ public:
+  SettingsGuard() : path_(Config::SettingsPath()) {
+    existed_ = qvtest::FileExists(path_);
+    if (existed_) before_ = qvtest::ReadFileBytes(path_);
+    qvtest::WriteFileBytes(path_, std::string("\xFF\xFE", 2));
+    saved_ = g_config;
+  }
+  ~SettingsGuard() {
+    if (existed_)
+      qvtest::WriteFileBytes(path_, before_);
+    else
+      DeleteFileW(path_.c_str());
+    g_config = saved_;
+  }
+  int StateValue(const wchar_t* key) const {
+    return static_cast<int>(GetPrivateProfileIntW(L"State", key, -99, path_.c_str()));
+  }
+  void WriteState(const wchar_t* key, int value) const {
+    WritePrivateProfileStringW(L"State", key, std::to_wstring(value).c_str(), path_.c_str());
+  }
+
+ private:
+  std::wstring path_;
+  bool existed_ = false;
+  std::string before_;
+  Config saved_;
+};
+
+// A plain hidden window of this process whose procedure is given.
+inline HWND MakeTestWindow(const wchar_t* cls, WNDPROC proc, DWORD ex = WS_EX_TOOLWINDOW,
+                           DWORD style = WS_POPUP) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = proc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = cls;
+  RegisterClassExW(&wc);
+  return CreateWindowExW(ex, cls, L"", style, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance, nullptr);
+}
+
+// Saves one registry value now and puts it back (or removes it) at the end.
+class SavedValue {
+ public:
+  SavedValue(HKEY root, std::wstring key, std::wstring name)
+      : root_(root), key_(std::move(key)), name_(std::move(name)) {
+    HKEY k;
+    if (RegOpenKeyExW(root_, key_.c_str(), 0, KEY_QUERY_VALUE, &k) == ERROR_SUCCESS) {
+      DWORD type = 0, bytes = 0;
+      if (RegQueryValueExW(k, name_.c_str(), nullptr, &type, nullptr, &bytes) == ERROR_SUCCESS) {
+        std::string data(bytes, '\0');
+        RegQueryValueExW(k, name_.c_str(), nullptr, &type, reinterpret_cast<BYTE*>(data.data()), &bytes);
+        value_ = data;
+        type_ = type;
+      }
+      RegCloseKey(k);
+    }
+  }
+  ~SavedValue() {
+    HKEY k;
+    if (RegCreateKeyExW(root_, key_.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
+        ERROR_SUCCESS)
+      return;
+    if (value_)
+      RegSetValueExW(k, name_.c_str(), 0, type_, reinterpret_cast<const BYTE*>(value_->data()),
+                     static_cast<DWORD>(value_->size()));
+    else
+      RegDeleteValueW(k, name_.c_str());
+    RegCloseKey(k);
+  }
+
+ private:
+  HKEY root_;
+  std::wstring key_, name_;
+  std::optional<std::string> value_;
+  DWORD type_ = REG_SZ;
+};
+
+}  // namespace desk
