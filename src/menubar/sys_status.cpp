@@ -168,7 +168,13 @@ bool SysStatus::OpenEndpoint() {
   // Only a status with somewhere to post listens: a callback without a
   // window would post into the queue of whichever audio thread calls it.
   if (notifyWindow) {
-    if (!callback) callback.Attach(new VolumeCallback(notifyWindow));
+    if (!callback) {
+      // Assigned, not attached: MinGW's ComPtr::Attach adds a reference of
+      // its own, which would keep the object alive for ever.
+      VolumeCallback* made = new VolumeCallback(notifyWindow);
+      callback = made;
+      made->Release();
+    }
     if (FAILED(endpoint->RegisterControlChangeNotify(callback.Get())))
       Log(L"status: no notification of volume changes");
   }
