@@ -23,7 +23,12 @@ layer_of() {
 }
 
 # "feature:header" pairs: the one way a feature may reach into another.
-cross_feature=()
+cross_feature=(
+  # The notch keeps its own system status and temperature readers; these
+  # headers include nothing else of the menu bar.
+  "notch:menubar/sys_status.h"
+  "notch:menubar/temps.h"
+)
 
 bad=0
 while IFS= read -r -d '' file; do
