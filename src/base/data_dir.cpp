@@ -3,9 +3,11 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include "base/util.h"
+
 namespace {
 bool Exists(const std::wstring& path) {
-  return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  return GetFileAttributesW(LongPathForm(path).c_str()) != INVALID_FILE_ATTRIBUTES;
 }
 }  // namespace
 
@@ -16,19 +18,24 @@ std::wstring DataDirUnder(const std::wstring& parent) {
   const std::wstring dir = base + L"\\Quorvane";
   if (!Exists(dir)) {
     const std::wstring former = base + L"\\Brisalunde";
-    if (Exists(former)) MoveFileW(former.c_str(), dir.c_str());
+    if (Exists(former)) MoveFileW(LongPathForm(former).c_str(), LongPathForm(dir).c_str());
   }
-  CreateDirectoryW(dir.c_str(), nullptr);
+  CreateDirectoryW(LongPathForm(dir).c_str(), nullptr);
   return dir;
 }
 
 std::wstring DataDir() {
-  wchar_t buf[MAX_PATH + 1] = {};
   std::wstring parent;
-  if (SUCCEEDED(SHGetFolderPathW(nullptr, CSIDL_APPDATA, nullptr, SHGFP_TYPE_CURRENT, buf)) &&
-      buf[0])
-    parent = buf;
-  else if (DWORD n = GetTempPathW(MAX_PATH + 1, buf); n > 0 && n <= MAX_PATH)
-    parent.assign(buf, n);
+  // The known-folder call answers a roaming folder of any length (a long
+  // profile path), where the older CSIDL call stops at MAX_PATH.
+  PWSTR known = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_RoamingAppData, 0, nullptr, &known)) && known &&
+      known[0])
+    parent = known;
+  CoTaskMemFree(known);
+  if (parent.empty()) {
+    wchar_t buf[MAX_PATH + 1] = {};
+    if (DWORD n = GetTempPathW(MAX_PATH + 1, buf); n > 0 && n <= MAX_PATH) parent.assign(buf, n);
+  }
   return DataDirUnder(parent);
 }

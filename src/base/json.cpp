@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstddef>
 #include <limits>
 
 // ---- JsonValue -------------------------------------------------------------
@@ -213,7 +214,7 @@ bool ReadNumber(JsonCursor& c, double& out) {
     const char* q = p;
     long long magnitude = 0;  // sign of the decimal order of magnitude
     bool seenNonZero = false;
-    size_t digits = 0;
+    std::size_t digits = 0;
     while (q < end && IsDigit(*q)) {
       if (*q != '0') seenNonZero = true;
       if (seenNonZero) ++magnitude;
@@ -395,7 +396,7 @@ JsonValue ParseJsonValue(JsonCursor& c) {
     v.text = ParseJsonString(c);
     return v;
   }
-  const ptrdiff_t left = c.end - c.pos;
+  const std::ptrdiff_t left = c.end - c.pos;
   if (left >= 4) {
     if (std::string_view(c.pos, 4) == "true") {
       v.type = kJsonBool;

@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cwchar>
+#include <string>
+#include <utility>
 
 #include "base/data_dir.h"
 #include "base/util.h"
@@ -14,8 +16,25 @@ bool g_initialised = false;
 bool g_on = false;
 const wchar_t* g_role = L"shell";
 wchar_t g_roleBuf[32] = L"shell";
-wchar_t g_path[MAX_PATH + 8] = L"";
 CRITICAL_SECTION g_lock;
+
+// The log's paths, made whole by LogInit (a long install or profile folder is
+// kept at any length), so that writing a line and the crash report never
+// build or cut a path. Changed and read under the lock; never freed, so a
+// line logged while the process ends still finds them.
+struct LogPaths {
+  std::wstring shown;     // the full path, as LogPath gives it
+  std::wstring open;      // the same in the form file calls take at any length
+  std::wstring old;       // open + ".old"
+  std::wstring folder;    // the shown folder with its separator
+  std::wstring dump;      // the open folder, then room the crash fills with the dump name
+  size_t dumpNameAt = 0;  // where the dump name goes in dump
+};
+constexpr size_t kDumpNameRoom = 64;
+LogPaths& Paths() {
+  static LogPaths* paths = new LogPaths;
+  return *paths;
+}
 // Recovery steps the crash filter runs; a fixed table, so the filter never
 // allocates or takes a lock.
 std::atomic<void (*)()> g_recovery[kCrashRecoverySlots];
@@ -30,17 +49,15 @@ HANDLE OpenForAppend(const wchar_t* path) {
 
 // Caller holds the lock (or gave up waiting for it during a crash).
 void AppendBytes(const char* bytes, DWORD len) {
-  if (!g_path[0]) return;
-  HANDLE f = OpenForAppend(g_path);
+  const LogPaths& paths = Paths();
+  if (paths.open.empty()) return;
+  HANDLE f = OpenForAppend(paths.open.c_str());
   if (f == INVALID_HANDLE_VALUE) return;
   LARGE_INTEGER size{};
   if (GetFileSizeEx(f, &size) && LogNeedsRotation(static_cast<unsigned long long>(size.QuadPart))) {
     CloseHandle(f);
-    wchar_t old[MAX_PATH + 16];
-    _snwprintf(old, MAX_PATH + 16, L"%ls.old", g_path);
-    old[MAX_PATH + 15] = 0;
-    MoveFileExW(g_path, old, MOVEFILE_REPLACE_EXISTING);
-    f = OpenForAppend(g_path);
+    MoveFileExW(paths.open.c_str(), paths.old.c_str(), MOVEFILE_REPLACE_EXISTING);
+    f = OpenForAppend(paths.open.c_str());
     if (f == INVALID_HANDLE_VALUE) return;
   }
   DWORD written = 0;
@@ -106,7 +123,7 @@ int FormatLogPrefix(wchar_t* out, size_t cap, const SYSTEMTIME& t, const wchar_t
 }
 
 std::wstring ChooseLogFolder(const std::wstring& programFolder) {
-  std::wstring probe = programFolder + L"\\.quorvane-write-test";
+  std::wstring probe = LongPathForm(programFolder + L"\\.quorvane-write-test");
   HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                          FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
@@ -129,10 +146,17 @@ void LogInit(const wchar_t* role) {
   wcsncpy(g_roleBuf, role ? role : L"shell", 31);
   g_roleBuf[31] = 0;
   g_role = g_roleBuf;
-  std::wstring path = ChooseLogFolder(ModuleFolder()) + L"\\Quorvane.log";
+  const std::wstring folder = ChooseLogFolder(ModuleFolder()) + L"\\";
+  LogPaths fresh;
+  fresh.shown = folder + L"Quorvane.log";
+  fresh.open = LongPathForm(fresh.shown);
+  fresh.old = fresh.open + L".old";
+  fresh.folder = folder;
+  fresh.dump = LongPathForm(folder + std::wstring(kDumpNameRoom, L'x'));
+  fresh.dumpNameAt = fresh.dump.size() - kDumpNameRoom;
+  fresh.dump[fresh.dumpNameAt] = 0;
   EnterCriticalSection(&g_lock);
-  wcsncpy(g_path, path.c_str(), MAX_PATH + 7);
-  g_path[MAX_PATH + 7] = 0;
+  std::swap(Paths(), fresh);
   LeaveCriticalSection(&g_lock);
 }
 
@@ -146,7 +170,13 @@ void LogHoldLockForTest(bool hold) {
 
 void SetLogging(bool on) { g_on = on; }
 bool LogEnabled() { return g_initialised && g_on; }
-std::wstring LogPath() { return g_path; }
+std::wstring LogPath() {
+  if (!g_initialised) return {};
+  EnterCriticalSection(&g_lock);
+  std::wstring path = Paths().shown;
+  LeaveCriticalSection(&g_lock);
+  return path;
+}
 
 void Log(const wchar_t* fmt, ...) {
   if (!LogEnabled()) return;
@@ -157,7 +187,7 @@ void Log(const wchar_t* fmt, ...) {
 }
 
 void WriteMiniDump(EXCEPTION_POINTERS* pointers) {
-  if (!g_initialised || !g_path[0]) return;
+  if (!g_initialised || Paths().dump.empty()) return;
   using MiniDumpFn = BOOL(WINAPI*)(HANDLE, DWORD, HANDLE, MINIDUMP_TYPE,
                                    PMINIDUMP_EXCEPTION_INFORMATION, PMINIDUMP_USER_STREAM_INFORMATION,
                                    PMINIDUMP_CALLBACK_INFORMATION);
@@ -169,22 +199,18 @@ void WriteMiniDump(EXCEPTION_POINTERS* pointers) {
     CrashLine(L"CRASH dump: dbghelp.dll unavailable");
     return;
   }
-  wchar_t path[MAX_PATH + 64];
-  wcsncpy(path, g_path, MAX_PATH);
-  path[MAX_PATH] = 0;
-  wchar_t* slash = wcsrchr(path, L'\\');
-  wchar_t* slash2 = wcsrchr(path, L'/');
-  if (slash2 > slash) slash = slash2;
-  if (slash) *(slash + 1) = 0; else path[0] = 0;
+  // The room for the name was made at LogInit: no allocation while dying.
+  LogPaths& paths = Paths();
+  wchar_t* name = paths.dump.data() + paths.dumpNameAt;
   SYSTEMTIME t;
   GetLocalTime(&t);
-  size_t len = wcslen(path);
-  __mingw_snwprintf(path + len, MAX_PATH + 64 - len, L"Quorvane-crash-%04d%02d%02d-%02d%02d%02d.dmp",
-                    t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
-  HANDLE file = CreateFileW(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                            nullptr);
+  __mingw_snwprintf(name, kDumpNameRoom, L"Quorvane-crash-%04d%02d%02d-%02d%02d%02d.dmp", t.wYear,
+                    t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
+  name[kDumpNameRoom - 1] = 0;
+  HANDLE file = CreateFileW(paths.dump.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
-    CrashLine(L"CRASH dump: cannot create %ls (%lu)", path, GetLastError());
+    CrashLine(L"CRASH dump: cannot create %ls%ls (%lu)", paths.folder.c_str(), name, GetLastError());
     return;
   }
   MINIDUMP_EXCEPTION_INFORMATION info{};
@@ -196,9 +222,9 @@ void WriteMiniDump(EXCEPTION_POINTERS* pointers) {
   DWORD err = GetLastError();
   CloseHandle(file);
   if (ok)
-    CrashLine(L"CRASH dump written: %ls", path);
+    CrashLine(L"CRASH dump written: %ls%ls", paths.folder.c_str(), name);
   else
-    CrashLine(L"CRASH dump failed (0x%08lX): %ls", err, path);
+    CrashLine(L"CRASH dump failed (0x%08lX): %ls%ls", err, paths.folder.c_str(), name);
 }
 
 void WriteCrashReport(EXCEPTION_POINTERS* pointers) {
@@ -208,11 +234,13 @@ void WriteCrashReport(EXCEPTION_POINTERS* pointers) {
   if (InterlockedExchange(&reporting, 1) != 0) return;
   EXCEPTION_RECORD* rec = pointers->ExceptionRecord;
   HMODULE module = nullptr;
-  wchar_t name[MAX_PATH] = L"?";
+  // Static: a module in a long folder is named whole without using the heap.
+  static wchar_t name[32768];
+  wcscpy(name, L"?");
   GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
                      static_cast<LPCWSTR>(rec->ExceptionAddress), &module);
   if (module) {
-    if (!GetModuleFileNameW(module, name, MAX_PATH)) wcscpy(name, L"?");
+    if (!GetModuleFileNameW(module, name, 32768)) wcscpy(name, L"?");
   }
   unsigned long long offset =
       reinterpret_cast<unsigned long long>(rec->ExceptionAddress) - reinterpret_cast<unsigned long long>(module);

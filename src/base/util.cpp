@@ -148,13 +148,24 @@ std::string WideToUtf8(const std::wstring& w) {
   return s;
 }
 
+namespace {
+ModuleFileNameReader& ModuleReader() {
+  static ModuleFileNameReader reader;
+  return reader;
+}
+}  // namespace
+
+void SetModuleFileNameReader(ModuleFileNameReader reader) { ModuleReader() = std::move(reader); }
+
 std::wstring ExePath() {
   // A long install path must not be cut at MAX_PATH: grow until it fits.
+  const ModuleFileNameReader& reader = ModuleReader();
   std::wstring buf(MAX_PATH, L'\0');
   for (;;) {
-    DWORD n = GetModuleFileNameW(nullptr, buf.data(), static_cast<DWORD>(buf.size()));
+    DWORD size = static_cast<DWORD>(buf.size());
+    DWORD n = reader ? reader(buf.data(), size) : GetModuleFileNameW(nullptr, buf.data(), size);
     if (n == 0) return {};
-    if (n < buf.size()) {
+    if (n < size) {
       buf.resize(n);
       return buf;
     }
@@ -163,9 +174,19 @@ std::wstring ExePath() {
   }
 }
 
-std::wstring ModulePath() {
-  wchar_t path[MAX_PATH] = {};
-  GetModuleFileNameW(nullptr, path, MAX_PATH);
+std::wstring ModulePath() { return ExePath(); }
+
+std::wstring LongPathForm(const std::wstring& path) {
+  // Below this length every file call takes the path as it is (directories
+  // are limited to MAX_PATH minus an 8.3 file name).
+  constexpr size_t kPlainLimit = MAX_PATH - 12;
+  if (path.size() < kPlainLimit || path.rfind(L"\\\\?\\", 0) == 0 || path.rfind(L"\\\\.\\", 0) == 0)
+    return path;
+  std::wstring p = path;
+  for (wchar_t& c : p)
+    if (c == L'/') c = L'\\';  // the prefixed form is taken literally
+  if (p.size() >= 3 && p[1] == L':' && p[2] == L'\\') return L"\\\\?\\" + p;
+  if (p.rfind(L"\\\\", 0) == 0) return L"\\\\?\\UNC\\" + p.substr(2);
   return path;
 }
 

@@ -52,8 +52,17 @@ bool PointInRectF(const RectF& r, float x, float y);
 std::wstring Utf8ToWide(const std::string& s);
 std::string WideToUtf8(const std::wstring& s);
 
-// The running executable and its folder.
-// ExePath reads the whole path at any length; empty when it cannot.
+// The running executable and its folder, read whole at any length (a long
+// install path is never cut at MAX_PATH); empty when it cannot be read.
 std::wstring ExePath();
 std::wstring ModulePath();
 std::wstring ModuleFolder();
+// Where the executable's file name comes from: GetModuleFileNameW of the
+// running module, with its contract (writes at most size characters with a
+// terminator, answers size when the buffer is too small, 0 on failure).
+// Tests put in a reader that answers long paths; empty: the real call.
+using ModuleFileNameReader = std::function<DWORD(wchar_t* buf, DWORD size)>;
+void SetModuleFileNameReader(ModuleFileNameReader reader);
+// The form of a full path that file calls accept beyond MAX_PATH ("\\?\" or
+// "\\?\UNC\" in front); short and relative paths are given back unchanged.
+std::wstring LongPathForm(const std::wstring& path);

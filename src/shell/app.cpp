@@ -147,14 +147,7 @@ int App::Init() {
   UpdateStartupEntry(g_config.StartWithWindows != 0);
   EnsureNotch();
 
-  Plugins::menuBarChanged = [this] {
-    for (auto& d : displays)
-      if (d->menuBar) d->menuBar->Invalidate();
-  };
-  Plugins::dockChanged = [this] {
-    for (auto& d : displays)
-      if (d->dock) d->dock->Rebuild();
-  };
+  WirePluginHooks();
   Plugins::Start();
 
   lastInput = NowSeconds();

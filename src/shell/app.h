@@ -2,6 +2,7 @@
 #pragma once
 #include <windows.h>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -70,14 +71,22 @@ struct App {
   void WireTrackerCallbacks();
   void WireStatusCallbacks();
   void WireMovedCallback();
+  // The plugins host's hooks: menu-bar items changed, dock items changed.
+  void WirePluginHooks();
   // Every menu bar: slot layout stale, surface dirty.
   void RelayoutMenuBars();
+  int32_t menuBarRelayouts = 0;  // times every bar was marked; tests read it
   void Housekeeping();
   static LRESULT CALLBACK HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 };
 
 // The shell's App while it runs, null before and after.
 extern App* g_app;
+
+// Where the heap list of tray icons that 0x8002 carries goes once the main
+// window has found it to be one this process posted: the tray host when
+// empty; tests look at what gets through.
+void SetTraySnapshotSink(std::function<void(LPARAM)> sink);
 
 constexpr const wchar_t* kVersionText = L"1.0.2612.010";
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cwchar>
+#include <functional>
+#include <utility>
 #include <vector>
 
 #include "desktop/appbar.h"
@@ -42,7 +44,14 @@ std::vector<HWND>& HungWindows() {
 void MarkAllSurfacesDirty() {
   for (SurfaceWindow* w : SurfaceWindow::All()) w->dirty = true;
 }
+
+std::function<void(LPARAM)>& TraySnapshotSink() {
+  static std::function<void(LPARAM)> sink;
+  return sink;
+}
 }  // namespace
+
+void SetTraySnapshotSink(std::function<void(LPARAM)> sink) { TraySnapshotSink() = std::move(sink); }
 
 void App::RequestRestart() {
   Log(L"restart requested");
@@ -70,8 +79,19 @@ void App::PostApplyConfig() {
 }
 
 void App::RelayoutMenuBars() {
+  ++menuBarRelayouts;
   for (auto& d : displays)
     if (d->menuBar) d->menuBar->MarkRelayout();
+}
+
+void App::WirePluginHooks() {
+  // New or removed plugin items change the slots, not only the picture: a
+  // repaint alone would draw them in the old layout.
+  Plugins::menuBarChanged = [this] { RelayoutMenuBars(); };
+  Plugins::dockChanged = [this] {
+    for (auto& d : displays)
+      if (d->dock) d->dock->Rebuild();
+  };
 }
 
 void App::WireTrackerCallbacks() {
@@ -368,9 +388,18 @@ LRESULT CALLBACK App::HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
         return 0;
       }
       break;
-    case kMsgTrayIcons:
-      app->tray.ApplySnapshot(lParam);
+    case kMsgTrayIcons: {
+      // As for 0x8003 and 0x8007: any program can post this number, so only a
+      // list this process posted reaches the tray host, which frees it.
+      const void* snapshot = reinterpret_cast<const void*>(lParam);
+      if (snapshot && TakePayload(snapshot)) {
+        if (TraySnapshotSink())
+          TraySnapshotSink()(lParam);
+        else
+          app->tray.ApplySnapshot(lParam);
+      }
       return 0;
+    }
     case kMsgMenuTitles: {
       auto* titles = reinterpret_cast<UiaTitles*>(lParam);
       // Only a record this process posted is read and freed.

@@ -47,14 +47,21 @@ WatchdogStep DecideAfterExit(DWORD code, uint64_t nowTick, std::vector<uint64_t>
 
 void RunWatchdogLoop(const std::wstring& exe, const std::wstring& args, const WatchdogHooks& hooks) {
   std::vector<uint64_t> abnormalExits;
+  if (exe.empty()) {
+    Log(L"cannot start the shell: the program's own path could not be read");
+    return;
+  }
   for (;;) {
     std::wstring cmd = L"\"" + exe + L"\" " + args;
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
     if (!CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS,
-                        nullptr, nullptr, &si, &pi))
+                        nullptr, nullptr, &si, &pi)) {
+      // Otherwise the watchdog would end without a trace and nothing runs.
+      Log(L"cannot start the shell (error %lu): %ls", GetLastError(), exe.c_str());
       break;
+    }
     CloseHandle(pi.hThread);
     WaitForSingleObject(pi.hProcess, INFINITE);
     DWORD code = 0;

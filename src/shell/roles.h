@@ -32,6 +32,7 @@ struct WatchdogHooks {
   std::function<uint64_t()> tick;
 };
 // Starts "exe" args, waits, applies the exit code; returns when it stops.
+// A shell that cannot be started (or an empty exe) is logged, then it stops.
 void RunWatchdogLoop(const std::wstring& exe, const std::wstring& args, const WatchdogHooks& hooks);
 
 // The bytes of Quorvane-monitors.txt: FF FE, then "name  ->  id\r\n" lines in UTF-16LE.

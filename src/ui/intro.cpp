@@ -264,8 +264,15 @@ std::vector<std::unique_ptr<FarewellWindow>>& FarewellWindows() {
 
 double ShowIntro() { return ShowIntroOn(EffectMonitorRects(), IntroOptionsFromConfig()); }
 
+namespace {
+// Raised by every intro, so that the destruction an ended intro posts can tell
+// whether the windows it finds are still its own.
+uint32_t g_introGeneration = 0;
+}  // namespace
+
 double ShowIntroOn(const std::vector<RECT>& monitors, const IntroOptions& options) {
   DestroyIntro();
+  ++g_introGeneration;
   RefreshGradientProbe();
   const double start = NowSeconds();
   const float factor = Fx::SpeedFactor(options.speed);
@@ -359,7 +366,12 @@ bool IntroWindow::Animate(double frameNow, float) {
   bool all = true;
   for (auto& w : IntroWindows())
     if (!w->done) all = false;
-  if (all) PostToUi([] { DestroyIntro(); });
+  if (all) {
+    // A new intro may start before this runs; its windows are not ours to end.
+    PostToUi([generation = g_introGeneration] {
+      if (generation == g_introGeneration) DestroyIntro();
+    });
+  }
   return false;
 }
 

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <regex>
+#include <string>
 
 #include "config/config.h"
 #include "base/log.h"
@@ -127,5 +129,71 @@ TEST_P(CrashReport, LinesAndDump) {
 INSTANTIATE_TEST_SUITE_P(Modes, CrashReport,
                          ::testing::Values(CrashCase{L"crash off", false}, CrashCase{L"crash on", true},
                                            CrashCase{L"crash off locked", false}));
+
+// A folder deeper than MAX_PATH under a new temporary folder, made and
+// removed through the long form of its path.
+struct LongFolder {
+  std::wstring base, path;
+  LongFolder() : base(NewTempDir(L"long")), path(base) {
+    for (int i = 0; path.size() < 320; ++i) {
+      path += L"\\" + std::to_wstring(i) + std::wstring(60, L'p');
+      CreateDirectoryW(LongPathForm(path).c_str(), nullptr);
+    }
+  }
+  ~LongFolder() { Remove(base); }
+  static void Remove(const std::wstring& folder) {
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW(LongPathForm(folder + L"\\*").c_str(), &fd);
+    if (h != INVALID_HANDLE_VALUE) {
+      do {
+        std::wstring n = fd.cFileName;
+        if (n == L"." || n == L"..") continue;
+        if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+          Remove(folder + L"\\" + n);
+        else
+          DeleteFileW(LongPathForm(folder + L"\\" + n).c_str());
+      } while (FindNextFileW(h, &fd));
+      FindClose(h);
+    }
+    RemoveDirectoryW(LongPathForm(folder).c_str());
+  }
+  bool Made() const {
+    DWORD a = GetFileAttributesW(LongPathForm(path).c_str());
+    return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
+  }
+};
+
+// A program installed in a long folder logs beside itself under the whole
+// name: nothing is cut at MAX_PATH, rotation included.
+TEST(LogLongPath, TheWholeFolderKeepsTheLog) {
+  LongFolder dir;
+  ASSERT_TRUE(dir.Made());
+  ASSERT_GT(dir.path.size(), static_cast<size_t>(MAX_PATH));
+  const std::wstring exe = dir.path + L"\\Quorvane.exe";
+  SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
+    if (exe.size() >= size) {
+      wmemcpy(buf, exe.c_str(), size - 1);
+      buf[size - 1] = 0;
+      return size;
+    }
+    wmemcpy(buf, exe.c_str(), exe.size() + 1);
+    return static_cast<DWORD>(exe.size());
+  });
+  LogInit(L"shell");
+  SetLogging(true);
+  const std::wstring log = dir.path + L"\\Quorvane.log";
+  EXPECT_EQ(LogPath(), log);
+  Log(L"from the long folder");
+  EXPECT_NE(ReadFileBytes(LongPathForm(log)).find("] from the long folder\r\n"), std::string::npos);
+  WriteFileBytes(LongPathForm(log), std::string(kLogRotateBytes + 1, 'x'));
+  Log(L"after the rotation");
+  EXPECT_EQ(ReadFileBytes(LongPathForm(log + L".old")).size(), kLogRotateBytes + 1);
+  EXPECT_NE(ReadFileBytes(LongPathForm(log)).find("after the rotation"), std::string::npos);
+
+  SetModuleFileNameReader(nullptr);
+  LogInit(L"shell");
+  SetLogging(false);
+  EXPECT_EQ(LogPath(), ModuleFolder() + L"\\Quorvane.log");
+}
 
 }  // namespace

@@ -2,7 +2,9 @@
 
 #include <windows.h>
 
+#include <cwchar>
 #include <memory>
+#include <string>
 #include <thread>
 
 #include "base/util.h"
@@ -116,3 +118,61 @@ TEST(SmallRoutines, SmoothStepPointInRectAndWindows11) {
 }
 
 }  // namespace
+
+namespace {
+
+// Answers like GetModuleFileNameW for a program at path: the name cut to the
+// buffer and the buffer's size when it does not fit, 0 for an empty path.
+ModuleFileNameReader ReaderFor(const std::wstring& path) {
+  return [path](wchar_t* buf, DWORD size) -> DWORD {
+    if (path.empty() || size == 0) return 0;
+    if (path.size() < size) {
+      wmemcpy(buf, path.c_str(), path.size() + 1);
+      return static_cast<DWORD>(path.size());
+    }
+    wmemcpy(buf, path.c_str(), size - 1);
+    buf[size - 1] = 0;
+    return size;
+  };
+}
+
+struct ReaderGuard {
+  ~ReaderGuard() { SetModuleFileNameReader(nullptr); }
+};
+
+}  // namespace
+
+TEST(ModulePath, ReadWholeAtAnyLength) {
+  ReaderGuard guard;
+  for (size_t folderChars : {3u, 200u, 246u, 247u, 248u, 600u, 5000u, 32000u}) {
+    std::wstring folder = L"C:\\" + std::wstring(folderChars - 3, L'd');
+    std::wstring path = folder + L"\\Quorvane.exe";  // 13 more characters
+    SetModuleFileNameReader(ReaderFor(path));
+    EXPECT_EQ(ModulePath(), path) << path.size();
+    EXPECT_EQ(ExePath(), path) << path.size();
+    EXPECT_EQ(ModuleFolder(), folder) << path.size();
+  }
+  SetModuleFileNameReader(ReaderFor(L""));
+  EXPECT_EQ(ModulePath(), L"") << "a failed read is no path";
+  EXPECT_EQ(ModuleFolder(), L".");
+  SetModuleFileNameReader(nullptr);
+  wchar_t real[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, real, MAX_PATH);
+  EXPECT_EQ(ModulePath(), real) << "without a reader the real call answers";
+}
+
+TEST(LongPathForm, PrefixOnlyWhereThePlainFormStops) {
+  const std::wstring longTail(300, L'x');
+  struct Case {
+    std::wstring in, out;
+  } cases[] = {
+      {L"C:\\short\\Quorvane.log", L"C:\\short\\Quorvane.log"},
+      {L"C:\\" + longTail, L"\\\\?\\C:\\" + longTail},
+      {L"C:/a/" + longTail, L"\\\\?\\C:\\a\\" + longTail},
+      {L"\\\\server\\share\\" + longTail, L"\\\\?\\UNC\\server\\share\\" + longTail},
+      {L"\\\\?\\C:\\" + longTail, L"\\\\?\\C:\\" + longTail},
+      {L"\\\\.\\pipe\\" + longTail, L"\\\\.\\pipe\\" + longTail},
+      {L"relative\\" + longTail, L"relative\\" + longTail},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LongPathForm(c.in), c.out) << c.in.substr(0, 20);
+}

@@ -6,6 +6,7 @@
 #include "desktop/appbar.h"
 #include "desktop/taskbar.h"
 #include "base/util.h"
+#include "plugins/plugins.h"
 #include "support/desktop_support.h"
 
 namespace {
@@ -167,6 +168,41 @@ TEST_F(ShellAppTest, MainWindowAnswers) {
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(SendMessageW(main_, WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0), 1);
   EXPECT_EQ(SendMessageW(main_, WM_POWERBROADCAST, 0x1234, 0), 1);
+}
+
+// 0x8002 is a number any program can post to our main window: only a list
+// this process registered before posting reaches the tray host, and once.
+TEST_F(ShellAppTest, TrayIconsMessageTakesOnlyOurOwnList) {
+  std::vector<LPARAM> reached;
+  SetTraySnapshotSink([&](LPARAM l) { reached.push_back(l); });
+  int ours = 0, forged = 0;
+  RegisterPayload(&ours);
+  PostMessageW(main_, kMsgTrayIcons, 0, reinterpret_cast<LPARAM>(&forged));
+  PostMessageW(main_, kMsgTrayIcons, 0, 0);
+  PostMessageW(main_, kMsgTrayIcons, 0, reinterpret_cast<LPARAM>(&ours));
+  PostMessageW(main_, kMsgTrayIcons, 0, reinterpret_cast<LPARAM>(&ours));  // a replay
+  desk::PumpFor(20);
+  SetTraySnapshotSink(nullptr);
+  EXPECT_EQ(reached, std::vector<LPARAM>{reinterpret_cast<LPARAM>(&ours)});
+  // With the real tray host behind it, a forged pointer is ignored as for 0x8003.
+  PostMessageW(main_, kMsgTrayIcons, 0, reinterpret_cast<LPARAM>(&forged));
+  EXPECT_EQ(SendMessageW(main_, kMsgTrayIcons, 0, 0x12345678), 0);
+  desk::PumpFor(20);
+}
+
+// Plugin items added to or taken from the menu bar change its slots: every bar
+// gets a new layout, not only a repaint.
+TEST_F(ShellAppTest, PluginHooksRelayoutEveryMenuBar) {
+  app_->SyncDisplays();
+  app_->WirePluginHooks();
+  ASSERT_TRUE(Plugins::menuBarChanged && Plugins::dockChanged);
+  int before = app_->menuBarRelayouts;
+  Plugins::menuBarChanged();
+  EXPECT_EQ(app_->menuBarRelayouts, before + 1);
+  Plugins::dockChanged();
+  EXPECT_EQ(app_->menuBarRelayouts, before + 1) << "dock items leave the menu bars alone";
+  Plugins::menuBarChanged = nullptr;
+  Plugins::dockChanged = nullptr;
 }
 
 TEST_F(ShellAppTest, FullScreenProgramHidesThatDisplaysBars) {

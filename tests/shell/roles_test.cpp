@@ -3,9 +3,12 @@
 #include <windows.h>
 
 #include <cstring>
+#include <cwchar>
+#include <regex>
 
 #include "desktop/appbar.h"
 #include "config/config.h"
+#include "base/log.h"
 #include "shell/roles.h"
 #include "base/util.h"
 #include "support/test_support.h"
@@ -132,6 +135,40 @@ TEST(WatchdogLoop, MissingProgramEndsAtOnce) {
   hooks.tick = [] { return uint64_t{0}; };
   RunWatchdogLoop(L"C:\\no\\such\\Quorvane.exe", L"--shell", hooks);
   EXPECT_EQ(restores, 0);
+}
+
+// A watchdog that cannot start the shell (a path it could not read, or a
+// program that is not there) says so in the log before it ends.
+TEST(WatchdogLoop, AFailedStartIsLogged) {
+  // The log of a program in a folder of this test's own, not the shared bin folder.
+  const std::wstring dir = NewTempDir(L"wdlog");
+  const std::wstring exe = dir + L"\\Quorvane.exe";
+  SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
+    if (exe.size() >= size) return 0;
+    wmemcpy(buf, exe.c_str(), exe.size() + 1);
+    return static_cast<DWORD>(exe.size());
+  });
+  LogInit(L"watchdog");
+  SetLogging(true);
+  ASSERT_EQ(LogPath(), dir + L"\\Quorvane.log");
+  WatchdogHooks hooks;
+  hooks.restoreTaskbar = [] { FAIL(); };
+  hooks.sleep = [](DWORD) { FAIL(); };
+  hooks.tick = [] { return uint64_t{0}; };
+  RunWatchdogLoop(L"C:\\no\\such\\Quorvane.exe", L"--shell", hooks);
+  RunWatchdogLoop(L"", L"--shell", hooks);
+  std::string log = ReadFileBytes(LogPath());
+  EXPECT_TRUE(std::regex_search(
+      log, std::regex("\\[watchdog \\d+\\] cannot start the shell \\(error [1-9]\\d*\\): "
+                      "C:\\\\no\\\\such\\\\Quorvane\\.exe\r\n")))
+      << log;
+  EXPECT_NE(log.find("] cannot start the shell: the program's own path could not be read\r\n"),
+            std::string::npos)
+      << log;
+  SetLogging(false);
+  SetModuleFileNameReader(nullptr);
+  LogInit(L"shell");
+  RemoveTree(dir);
 }
 
 TEST(MonitorList, Bytes) {

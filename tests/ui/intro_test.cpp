@@ -97,6 +97,26 @@ TEST_F(IntroTest, IntroEndsAtItsTimeAndIsDeletedWhenAllAreDone) {
   EXPECT_TRUE(IntroWindows().empty());
 }
 
+// The destruction an ended intro posts belongs to that intro: an intro shown
+// before it runs (the settings window's preview) keeps playing.
+TEST_F(IntroTest, AnIntroShownAfterTheEndOfAnotherIsKept) {
+  ShowIntroOn({kTwoDisplays[0]}, IntroOptions{});
+  double start = IntroWindows()[0]->start;
+  EXPECT_FALSE(IntroWindows()[0]->Animate(start + 5.0, 0.016f));  // ended: its destruction is posted
+  ShowIntroOn(kTwoDisplays, IntroOptions{});
+  ASSERT_EQ(IntroWindows().size(), 2u);
+  HWND second = IntroWindows()[0]->hwnd;
+  RunPosted();
+  ASSERT_EQ(IntroWindows().size(), 2u) << "the second intro was destroyed by the first one's end";
+  EXPECT_EQ(IntroWindows()[0]->hwnd, second);
+  EXPECT_TRUE(IsWindowVisible(second));
+  // Its own end still destroys it.
+  double again = IntroWindows()[0]->start;
+  for (auto& w : IntroWindows()) EXPECT_FALSE(w->Animate(again + 5.0, 0.016f));
+  RunPosted();
+  EXPECT_TRUE(IntroWindows().empty());
+}
+
 TEST_F(IntroTest, EffectWindowsLetClicksThroughAndNeverActivate) {
   HWND fg = GetForegroundWindow();
   ShowIntroOn({RECT{0, 0, 1920, 1080}}, IntroOptions{});
