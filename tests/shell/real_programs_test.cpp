@@ -186,18 +186,20 @@ class RealProgramsInTheShell : public ::testing::Test {
     ReleaseDC(nullptr, screen);
     return ok;
   }
-  // The dock as it rests: two pictures 400 ms apart that are the same.
+  // The dock as it rests: three pictures 400 ms apart that are the same (an
+  // icon the loader hands over late must not count as a later change).
   bool SteadyDock(PresentedImage& out) const {
     PresentedImage last;
     if (!GrabDock(last)) return false;
+    int same = 0;
     return qvtest::WaitFor([&] {
       Sleep(400);
       PresentedImage now;
       if (!GrabDock(now)) return false;
-      bool same = Compare(last, now).count == 0;
+      same = Compare(last, now).count == 0 ? same + 1 : 0;
       last = std::move(now);
-      if (same) out = last;
-      return same;
+      if (same >= 2) out = last;
+      return same >= 2;
     }, 20000);
   }
   static void Save(const PresentedImage& img, const wchar_t* name) {
@@ -296,8 +298,9 @@ TEST_F(RealProgramsInTheShell, NotepadAndMinesweeperComeIntoTheDockFollowTheClic
   EXPECT_TRUE(qvtest::WaitFor([&] { return SteadyDock(after) && Compare(before_, after).count == 0; }, 10000));
   Save(after, L"realprog_dock_after");
   Difference left = Compare(before_, after);
-  std::printf("after: %d pixels differ in %ld,%ld-%ld,%ld\n", left.count, left.box.left, left.box.top,
-              left.box.right, left.box.bottom);
+  if (left.count)
+    std::printf("after: %d pixels differ in %ld,%ld-%ld,%ld\n", left.count, left.box.left, left.box.top,
+                left.box.right, left.box.bottom);
 }
 
 }  // namespace
