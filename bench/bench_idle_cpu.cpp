@@ -1,10 +1,16 @@
 // Idle cost of the shell: starts Quorvane.exe --no-watchdog, lets it settle,
 // then reports the CPU time it uses over a few seconds while nothing happens.
-// The shell should sleep in MsgWaitForMultipleObjectsEx: about zero.
+// The shell should sleep in MsgWaitForMultipleObjectsEx: about zero. Where
+// the system raises no window events (Wine) the shell also looks at the
+// windows twice a second: the cost of one look is measured here too, with
+// the shell's windows on the desktop.
 #include <windows.h>
 
 #include <cstdio>
 #include <string>
+
+#include "desktop/window_poll.h"
+#include "desktop/window_tracker.h"
 
 namespace {
 double CpuSeconds(HANDLE process) {
@@ -42,6 +48,31 @@ int main() {
     return 1;
   }
   Sleep(10000);  // start-up and the intro settle first
+  {
+    const int passes = 1000;
+    PollPass last = ReadPollPass();
+    size_t notices = 0;
+    LARGE_INTEGER f, a, b;
+    QueryPerformanceFrequency(&f);
+    QueryPerformanceCounter(&a);
+    const double cpuBefore = CpuSeconds(GetCurrentProcess());
+    for (int i = 0; i < passes; ++i) {
+      PollPass now = ReadPollPass();
+      notices += DiffPollPasses(last, now).size();
+      last = std::move(now);
+    }
+    const double cpuUs = 1e6 * (CpuSeconds(GetCurrentProcess()) - cpuBefore) / passes;
+    QueryPerformanceCounter(&b);
+    double wallUs = 1e6 * static_cast<double>(b.QuadPart - a.QuadPart) / static_cast<double>(f.QuadPart) / passes;
+    // What the look waits for is mostly the window server's answers: the CPU
+    // time is the cost, the wall time only the latency.
+    std::printf("bench_idle_cpu: one look at the windows: %.0f us of CPU, %.0f us wall (%zu top-level, %zu "
+                "visible); every %u ms: %.3f%% of a core (the shell %s)\n",
+                cpuUs, wallUs, last.alive.size(), last.visible.size(), WindowTracker::kPollMs,
+                100.0 * cpuUs / (1000.0 * WindowTracker::kPollMs),
+                SystemRaisesWindowEvents() ? "does not poll here" : "polls here");
+    if (notices) std::printf("bench_idle_cpu: (%zu notices while idle)\n", notices);
+  }
   const double seconds = 5.0;
   double before = CpuSeconds(pi.hProcess);
   Sleep(static_cast<DWORD>(seconds * 1000));

@@ -10,16 +10,30 @@ for b in "$build"/bin/bench_*.exe; do
 done
 
 # The idle shell seen from the Linux side too: Wine's answer for another
-# process's CPU time is not to be trusted blindly.
+# process's CPU time is not to be trusted blindly. What the shell asks of
+# the wineserver (the window poll's questions among them) is counted too.
 echo "== idle shell (Linux process times)"
 wine "$build/bin/Quorvane.exe" --no-watchdog </dev/null >/dev/null 2>&1 &
-sleep 10  # start-up and the intro settle first
-pid=$(pgrep -f 'Quorvane.exe --no-watchdog' | head -n 1)
-if [ -n "$pid" ]; then
-  a=$(awk '{print $14+$15}' "/proc/$pid/stat")
-  sleep 5
-  b=$(awk '{print $14+$15}' "/proc/$pid/stat")
-  echo "idle shell: $((b - a)) clock ticks of CPU in 5 s (at $(getconf CLK_TCK) ticks a second)"
+pid=$!  # wine becomes the Windows process itself
+sleep 12  # start-up and the intro settle first
+# This prefix's wineserver (others may run beside it): it works in a folder
+# named after the prefix's device and inode.
+serverdir="server-$(printf %x "$(stat -c %d "$WINEPREFIX")")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+server=
+for p in $(pgrep wineserver); do
+  [ "$(basename "$(readlink "/proc/$p/cwd")")" = "$serverdir" ] && server=$p
+done
+if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'Quorvane.exe'; then
+  seconds=20
+  ticks() { awk '{print $14+$15}' "/proc/$1/stat" 2>/dev/null || echo 0; }
+  a=$(ticks "$pid"); sa=$( [ -n "$server" ] && ticks "$server" || echo 0)
+  sleep $seconds
+  b=$(ticks "$pid"); sb=$( [ -n "$server" ] && ticks "$server" || echo 0)
+  hz=$(getconf CLK_TCK)
+  [ -n "$server" ] || echo "idle shell: this prefix's wineserver not found, its share is left out"
+  echo "idle shell: $((b - a)) clock ticks of CPU in $seconds s, wineserver $((sb - sa)) (at $hz ticks a second):" \
+       "$(awk -v t=$((b - a)) -v s=$((sb - sa)) -v hz="$hz" -v d=$seconds \
+          'BEGIN { printf "%.2f%% + %.2f%% of a core", 100*t/hz/d, 100*s/hz/d }')"
   wine "$build/bin/Quorvane.exe" --force-close </dev/null >/dev/null 2>&1
 else
   echo "idle shell: did not start"; status=1

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "base/log.h"
 #include "base/util.h"
 
 namespace {
@@ -12,7 +13,7 @@ WindowTracker* g_tracker = nullptr;
 
 void CALLBACK WinEventProc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild,
                            DWORD, DWORD) {
-  if (g_tracker) g_tracker->OnEvent(event, hwnd, idObject, idChild);
+  if (g_tracker) g_tracker->OnHookEvent(event, hwnd, idObject, idChild);
 }
 
 bool SameRect(const RECT& a, const RECT& b) {
@@ -32,6 +33,22 @@ bool IsFrameHostPath(const std::wstring& path) {
   std::wstring lower = path;
   CharLowerBuffW(lower.data(), static_cast<DWORD>(lower.size()));
   return lower.find(L"applicationframehost.exe") != std::wstring::npos;
+}
+
+// One line per window that joined or left the list: what the dock and the
+// menu bar are given, for reading a session back.
+void LogListChanges(const std::vector<WindowInfo>& before, const std::vector<WindowInfo>& after) {
+  auto has = [](const std::vector<WindowInfo>& list, HWND w) {
+    return std::any_of(list.begin(), list.end(), [&](const WindowInfo& r) { return r.hwnd == w; });
+  };
+  for (const WindowInfo& r : before)
+    if (!has(after, r.hwnd))
+      Log(L"windows: gone %p %ls \"%ls\"", static_cast<void*>(r.hwnd), r.identity.key.c_str(),
+          ShortTitle(r.title).c_str());
+  for (const WindowInfo& r : after)
+    if (!has(before, r.hwnd))
+      Log(L"windows: new %p %ls \"%ls\"", static_cast<void*>(r.hwnd), r.identity.key.c_str(),
+          ShortTitle(r.title).c_str());
 }
 
 ScannedWindow ReadWindow(HWND hwnd) {
@@ -193,6 +210,12 @@ bool WindowTracker::IsAppWindow(HWND hwnd) {
 }
 
 void WindowTracker::Start(HWND mainWindow) {
+  // Asked before our own hooks exist: the probe's events must not wait on a
+  // thread that is not pumping yet.
+  Start(mainWindow, !SystemRaisesWindowEvents());
+}
+
+void WindowTracker::Start(HWND mainWindow, bool poll) {
   hwnd = mainWindow;
   g_tracker = this;
   shellHookMsg = RegisterWindowMessageW(L"SHELLHOOK");
@@ -219,6 +242,14 @@ void WindowTracker::Start(HWND mainWindow) {
     if (WindowInfo* rec = FindMutable(root)) rec->activation = ++activationCounter;
     MoveLocationHook(root);
   }
+  polling = poll;
+  if (polling) {
+    Log(L"tracker: the system raises no window events for other programs; looking at the windows "
+        L"every %u ms instead",
+        kPollMs);
+    lastPass = ReadPollPass();
+    SetTimer(hwnd, kPollTimer, kPollMs, nullptr);
+  }
 }
 
 void WindowTracker::Stop() {
@@ -229,8 +260,11 @@ void WindowTracker::Stop() {
   locationPid = 0;
   if (hwnd) {
     KillTimer(hwnd, kRescanTimer);
+    KillTimer(hwnd, kPollTimer);
     DeregisterShellHookWindow(hwnd);
   }
+  polling = false;
+  lastPass = PollPass{};
   hwnd = nullptr;
   if (g_tracker == this) g_tracker = nullptr;
 }
@@ -238,6 +272,10 @@ void WindowTracker::Stop() {
 bool WindowTracker::HandleMessage(HWND, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (msg == WM_TIMER && wParam == kRescanTimer) {
     RescanNow();
+    return true;
+  }
+  if (msg == WM_TIMER && wParam == kPollTimer) {
+    if (polling) Poll();
     return true;
   }
   if (shellHookMsg && msg == shellHookMsg) {
@@ -290,7 +328,10 @@ void WindowTracker::Rescan() {
       rec.frame = f;
     }
   };
+  std::vector<WindowInfo> before;
+  if (LogEnabled()) before = windows;
   bool changed = MergeScan(windows, collected, foreground, activationCounter, reader);
+  if (changed && LogEnabled()) LogListChanges(before, windows);
   if (foreground && !IsWindow(foreground)) foreground = nullptr;
   if (changed && onChanged) onChanged();
   scanning = false;
@@ -369,6 +410,30 @@ void WindowTracker::RefreshRects(HWND w) {
   rec->rect = r;
   rec->frame = f;
   if (moved && onMoved) onMoved(w);
+}
+
+void WindowTracker::Poll() {
+  PollPass now = ReadPollPass();
+  std::vector<WindowNotice> notices = DiffPollPasses(lastPass, now);
+  lastPass = std::move(now);
+  for (const WindowNotice& n : notices) {
+    if (!hwnd) return;  // a callback stopped the tracker
+    OnEvent(n.event, n.hwnd, OBJID_WINDOW, CHILDID_SELF);
+  }
+}
+
+void WindowTracker::OnHookEvent(DWORD event, HWND w, LONG idObject, LONG idChild) {
+  if (polling && idObject == OBJID_WINDOW && idChild == CHILDID_SELF &&
+      (event == EVENT_SYSTEM_MINIMIZESTART || event == EVENT_SYSTEM_MINIMIZEEND)) {
+    const bool minimized = event == EVENT_SYSTEM_MINIMIZESTART;
+    for (PolledWindow& p : lastPass.visible) {
+      if (p.hwnd != w) continue;
+      if (p.minimized == minimized) return;  // the poll has told it already
+      p.minimized = minimized;
+      break;
+    }
+  }
+  OnEvent(event, w, idObject, idChild);
 }
 
 void WindowTracker::OnEvent(DWORD event, HWND w, LONG idObject, LONG idChild) {

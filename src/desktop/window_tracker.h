@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "desktop/app_identity.h"
+#include "desktop/window_poll.h"
 
 struct WindowInfo {
   HWND hwnd = nullptr;
@@ -61,10 +62,20 @@ class WindowTracker {
   bool scanning = false;
   HWINEVENTHOOK locationHook = nullptr;
   DWORD locationPid = 0;
+  // Where the system raises no window events for other programs (Wine), a
+  // look at the windows every kPollMs stands in for them; the hooks stay, for
+  // what programs raise themselves.
+  bool polling = false;
+  PollPass lastPass;
 
   static constexpr UINT_PTR kRescanTimer = 0xD0C1;
+  static constexpr UINT_PTR kPollTimer = 0xD0C2;
+  static constexpr UINT kPollMs = 500;
 
+  // Polls when the system raises no window events (SystemRaisesWindowEvents).
   void Start(HWND mainWindow);
+  // The same with the choice given: tests of either source.
+  void Start(HWND mainWindow, bool poll);
   void Stop();
   // Sees every message of the main window first; true when it handled one.
   bool HandleMessage(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
@@ -82,6 +93,12 @@ class WindowTracker {
 
   // One WinEvent, as the system hook delivers it.
   void OnEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild);
+  // One WinEvent from the hooks: while polling, a minimize start or end that
+  // the poll has already reported is not reported again (and the poll does
+  // not report again what the hook did).
+  void OnHookEvent(DWORD event, HWND hwnd, LONG idObject, LONG idChild);
+  // One look at the windows: the notices since the last look, through OnEvent.
+  void Poll();
 
  private:
   WindowInfo* FindMutable(HWND hwnd);
