@@ -261,6 +261,9 @@ TEST_F(PreviewTest, RegionAndBackdropAreMadeForANewSizeOnly) {
   ASSERT_NE(p, nullptr);
   const int made = PreviewShapings();
   EXPECT_GE(made, 1);
+  // A marker region: a move that made the shape again would replace it.
+  HRGN marker = CreateRectRgn(0, 0, 5, 5);
+  if (!SetWindowRgn(p->hwnd, marker, FALSE)) DeleteObject(marker);
   // Following the magnified icon: the window moves, its shape is kept.
   for (int dx : {8, 16, 24, 32}) {
     RECT moved = kIcon;
@@ -271,13 +274,15 @@ TEST_F(PreviewTest, RegionAndBackdropAreMadeForANewSizeOnly) {
   GetWindowRect(p->hwnd, &rc);
   EXPECT_EQ(rc.left, 640 + 32);
   EXPECT_EQ(PreviewShapings(), made);
+  RECT box{};
+  ASSERT_NE(GetWindowRgnBox(p->hwnd, &box), ERROR);
+  EXPECT_EQ(box.right, 5);
   // Fewer windows: a narrower window gets its own shape.
   ShowPreview({windows[0], windows[1]}, kIcon);
   EXPECT_EQ(PreviewShapings(), made + 1);
   GetWindowRect(p->hwnd, &rc);
   EXPECT_EQ(rc.right - rc.left, 430);
   if (!IsWindows11()) {
-    RECT box{};
     ASSERT_NE(GetWindowRgnBox(p->hwnd, &box), ERROR);
     EXPECT_EQ(box.right, 430);  // the rounded rectangle of the new size
   }
