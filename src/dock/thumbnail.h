@@ -6,9 +6,10 @@
 // thumbnails are missing (Wine answers E_NOTIMPL), which copies the source
 // window's pixels with GetWindowDC + BitBlt while it is visible and draws them
 // into the destination surface after its Paint; and a recording fake for
-// tests (thumbnail_fake.h). The process's own choice asks DWM once: the
-// stand-in only where DWM answers "not implemented"; any other refusal is the
-// caller's to handle (an icon, a grey card or a window left out).
+// tests (thumbnail_fake.h). The process's own choice is made once, from
+// DWM's first answer: the stand-in only where DWM answers "not implemented";
+// any other refusal is the caller's to handle (an icon, a grey card or a
+// window left out).
 //
 // The size query goes to DWM only for a handle that DWM itself registered and
 // that is still registered: Wine's DwmQueryThumbnailSourceSize ends the
