@@ -350,7 +350,8 @@ bool HasKey(const Dock& d, const std::wstring& key) { return FindItemByKey(d.ite
 
 TEST_F(DockWindowTest, RebuildDuringPaintRunsOnceLaterAndNotAfterDestruction) {
   MakeDock();
-  dock_->config.Pinned.push_back(PinnedApp{L"C:\\x\\later.exe", L"", L"c:\\x\\later.exe", L"", L"Luego"});
+  // Pins live in the shared settings; every rebuild reads them there.
+  g_config.Pinned.push_back(PinnedApp{L"C:\\x\\later.exe", L"", L"c:\\x\\later.exe", L"", L"Luego"});
   dock_->inPaint = true;
   dock_->Rebuild();
   dock_->Rebuild();
@@ -370,7 +371,7 @@ TEST_F(DockWindowTest, RebuildDuringPaintRunsOnceLaterAndNotAfterDestruction) {
 
 TEST_F(DockWindowTest, RebuildDuringADragWaitsForItsEnd) {
   MakeDock();
-  dock_->config.Pinned.push_back(PinnedApp{L"C:\\x\\drag.exe", L"", L"c:\\x\\drag.exe", L"", L"Arrastre"});
+  g_config.Pinned.push_back(PinnedApp{L"C:\\x\\drag.exe", L"", L"c:\\x\\drag.exe", L"", L"Arrastre"});
   dock_->dragging = true;
   dock_->dragIndex = 0;
   dock_->Rebuild();
