@@ -230,10 +230,7 @@ void Dock::ApplyConfig() {
   backdropApplied = applied;
   if (!backdropApplied && backdrop) ShowWindow(backdrop, SW_HIDE);
 
-  int32_t thickness = 0;
-  if (config.DockEnabled && config.ReserveSpace && !config.Autohide)
-    thickness = static_cast<int32_t>(barHeight + margin);
-  appBar.Reserve(ABE_BOTTOM, mon, thickness);
+  ReserveEdge(true);
   if (!appBar.onFullscreen)
     appBar.onFullscreen = [this](bool full) {
       if (fullscreenNotice) fullscreenNotice(full);
@@ -250,6 +247,21 @@ void Dock::ApplyConfig() {
   Rebuild();
   layoutDirty = true;
   dirty = true;
+}
+
+void Dock::ReserveEdge(bool always) {
+  if (!hwnd) return;
+  int32_t thickness = 0;
+  if (config.DockEnabled && config.ReserveSpace && !config.Autohide)
+    thickness = static_cast<int32_t>(barHeight + margin);
+  const RECT mon = MonitorRectOf(monitor);
+  // Rebuilds come with every window change: they ask again only when the
+  // strip itself changed, so that a refused registration is not retried on
+  // each of them.
+  if (!always && thickness == reserveAsked && SameRect(mon, reserveRectAsked)) return;
+  reserveAsked = thickness;
+  reserveRectAsked = mon;
+  appBar.Reserve(ABE_BOTTOM, mon, thickness);
 }
 
 // ---------------------------------------------------------------- rebuilding
@@ -355,6 +367,11 @@ void Dock::Rebuild() {
       break;
   }
   inRebuild = true;
+  // The pinned list and the custom icons are the same on every display: any
+  // dock may have changed them since this one last looked, and a dock that
+  // kept its own copy would show an old list and save it back over the new.
+  config.Pinned = g_config.Pinned;
+  config.Icons = g_config.Icons;
   std::vector<DockItem> next = BuildDockItems(RebuildInput());
   std::wstring dragKey;
   if (dragging && dragIndex >= 0 && dragIndex < static_cast<int32_t>(items.size())) dragKey = items[dragIndex].key;
@@ -382,6 +399,8 @@ void Dock::Rebuild() {
   pressedIndex = -1;
   if (!hwnd || !IsWindowVisible(hwnd)) RemoveFaded(true);
   RefitMetrics();
+  // A crowded bar shrinks its icons: the strip kept free follows the bar.
+  ReserveEdge(false);
   layoutDirty = true;
   dirty = true;
   inRebuild = false;

@@ -86,12 +86,19 @@ class Dock : public SurfaceWindow {
   DockMetrics configured;
   bool backdropApplied = false;
   bool rebuildAfterDrag = false;
+  // The strip last asked of the app bar.
+  int32_t reserveAsked = -1;
+  RECT reserveRectAsked{};
 
   // Window, backdrop and app bar for a display; false when the window
   // cannot be made.
   bool Create(Genie* effects, const std::wstring& screenName);
   void ApplyConfig();
   void ComputeMetrics();
+  // The bottom strip kept free for the bar (none when autohide is on or the
+  // option is off), from the current metrics; unless `always`, only when it
+  // differs from the one last asked for.
+  void ReserveEdge(bool always);
   void Rebuild();
   void RemoveFaded(bool all);
   void Layout(bool useTarget, std::vector<DockItem>& list, float amount, float pointerX, float slide) const;

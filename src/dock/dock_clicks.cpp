@@ -515,7 +515,9 @@ void DockDropAdapter::OnDrop(IDataObject* data, POINT pt, DWORD* effect) {
   DockDrop::DropOutcome out = DockDrop::DecideDrop(h, target, files, apps.size(), pinAt);
   switch (out.kind) {
     case DockDrop::DropOutcome::Recycle:
-      Recycle::RecycleFiles(files);
+      // A source told "moved" deletes its own copies: only files that did
+      // reach the bin may be reported so.
+      if (!Recycle::RecycleFiles(files)) *effect = DROPEFFECT_NONE;
       d.RefreshBinState();
       break;
     case DockDrop::DropOutcome::OpenWith:

@@ -188,9 +188,10 @@ bool HandlePointerMessage(PointerState& state, const PointerView& view, UINT msg
         if (hit != state.hoverIndex) {
           state.hoverIndex = hit;
           OnHoverChanged(state, view, ops);
-        } else if (IsItem(view, hit) && view.previewVisible && !state.dragging &&
-                   VisibleWindows(view, hit)) {
-          Emit(ops, PointerOpKind::ShowPreview, hit);
+        } else if (IsItem(view, hit) && view.previewVisible && !state.dragging) {
+          // The preview follows the magnified icon; once the item has no
+          // visible window left it goes (an empty list hides it).
+          Emit(ops, VisibleWindows(view, hit) ? PointerOpKind::ShowPreview : PointerOpKind::HidePreview, hit);
         }
       }
       Emit(ops, PointerOpKind::LayoutDirty);

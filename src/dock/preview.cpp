@@ -109,6 +109,10 @@ class PreviewWindow : public SurfaceWindow {
   bool closeHover = false;
   double leaveTime = 0;
   bool material = false;  // Windows applied the blur behind the window
+  // The size the region and the backdrop were last made for (0: not since
+  // the last hide), and how often they were made.
+  int shapedWidth = 0, shapedHeight = 0;
+  int shapings = 0;
 
   ~PreviewWindow() override { Clear(); }
 
@@ -131,9 +135,17 @@ class PreviewWindow : public SurfaceWindow {
       cards[i].closeRect = g.cards[i].close;
     }
     SetPos(g.x, g.y, g.width, g.height, HWND_TOPMOST);
-    if (!IsWindows11()) {
-      int d = static_cast<int>(20 * s);
-      SetWindowRgn(hwnd, CreateRoundRectRgn(0, 0, g.width + 1, g.height + 1, d, d), TRUE);
+    // The rounded shape and the material depend on the size only: a preview
+    // that follows the magnified icon moves without making them again.
+    if (g.width != shapedWidth || g.height != shapedHeight) {
+      shapedWidth = g.width;
+      shapedHeight = g.height;
+      ++shapings;
+      if (!IsWindows11()) {
+        int d = static_cast<int>(20 * s);
+        SetOwnedWindowRegion(hwnd, CreateRoundRectRgn(0, 0, g.width + 1, g.height + 1, d, d), TRUE);
+      }
+      material = ApplyBackdrop(hwnd, BackdropMode(), Gfx::Get().dark);
     }
     for (Card& c : cards) {
       if (!c.thumbnail) continue;
@@ -349,7 +361,6 @@ void ShowPreview(const std::vector<HWND>& windows, const RECT& anchor) {
     return;
   }
   w.Layout();
-  w.material = ApplyBackdrop(w.hwnd, BackdropMode(), Gfx::Get().dark);
   ShowWindow(w.hwnd, SW_SHOWNOACTIVATE);
   SetTimer(w.hwnd, 1, 80, nullptr);
 }
@@ -360,6 +371,8 @@ void HidePreview() {
   KillTimer(p->hwnd, 1);
   ShowWindow(p->hwnd, SW_HIDE);
   p->Clear();
+  // The next showing applies the current backdrop choice again.
+  p->shapedWidth = p->shapedHeight = 0;
 }
 
 bool IsPreviewVisible() {
@@ -373,3 +386,16 @@ void DestroyPreview() {
 }
 
 SurfaceWindow* PreviewSurface() { return Instance().get(); }
+
+int PreviewShapings() {
+  auto& p = Instance();
+  return p ? p->shapings : 0;
+}
+
+bool SetOwnedWindowRegion(HWND hwnd, HRGN region, BOOL redraw) {
+  if (!region) return false;
+  if (SetWindowRgn(hwnd, region, redraw)) return true;
+  // Only a region the system took is the system's to free.
+  DeleteObject(region);
+  return false;
+}

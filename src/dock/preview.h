@@ -21,6 +21,13 @@ void DestroyPreview();
 // The preview window, null before the first show (tests).
 class SurfaceWindow;
 SurfaceWindow* PreviewSurface();
+// How many times the preview made its rounded region and backdrop (tests).
+int PreviewShapings();
+
+// Gives a window its region; when the system refuses it the region is
+// deleted here (it stays the caller's then). False for a null region or a
+// refusal.
+bool SetOwnedWindowRegion(HWND hwnd, HRGN region, BOOL redraw);
 
 // ---- Plain geometry ----
 

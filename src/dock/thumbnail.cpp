@@ -42,76 +42,63 @@ void AfterPaint(SurfaceWindow& surface, ID2D1DeviceContext* dc) {
 
 void CALLBACK RefreshTimer(HWND, UINT, UINT_PTR, DWORD) { SoftThumbnailInstance().RefreshVisible(); }
 
-// The process's choice: DWM for every registration it accepts, the stand-in
-// for the others. Handles are our own numbers, so that a size query can only
-// reach DWM with a thumbnail DWM registered and still holds.
-class AutoThumbnails : public ThumbnailApi {
- public:
-  HRESULT Register(HWND destination, HWND source, HTHUMBNAIL* out) override {
-    *out = nullptr;
-    HTHUMBNAIL real = nullptr;
-    HRESULT hr = E_NOTIMPL;
-    if (!dwmMissing_) {
-      hr = dwm_.Register(destination, source, &real);
-      if (hr == E_NOTIMPL) {
-        dwmMissing_ = true;
-        if (LogEnabled()) Log(L"thumbnails: dwm thumbnails unavailable, drawing them in software");
-      }
-    }
-    bool soft = false;
-    if (FAILED(hr) || !real) {
-      real = nullptr;
-      hr = SoftThumbnailInstance().Register(destination, source, &real);
-      if (FAILED(hr) || !real) return FAILED(hr) ? hr : E_FAIL;
-      soft = true;
-    }
-    uintptr_t id = next_++;
-    handles_[id] = {soft, real};
-    *out = reinterpret_cast<HTHUMBNAIL>(id);
-    return S_OK;
-  }
-
-  HRESULT QuerySourceSize(HTHUMBNAIL thumb, SIZE* size) override {
-    auto it = handles_.find(reinterpret_cast<uintptr_t>(thumb));
-    if (it == handles_.end() || !size) return E_INVALIDARG;
-    return Backend(it->second).QuerySourceSize(it->second.real, size);
-  }
-
-  HRESULT UpdateProperties(HTHUMBNAIL thumb, const DWM_THUMBNAIL_PROPERTIES& props) override {
-    auto it = handles_.find(reinterpret_cast<uintptr_t>(thumb));
-    if (it == handles_.end()) return E_INVALIDARG;
-    return Backend(it->second).UpdateProperties(it->second.real, props);
-  }
-
-  HRESULT Unregister(HTHUMBNAIL thumb) override {
-    auto it = handles_.find(reinterpret_cast<uintptr_t>(thumb));
-    if (it == handles_.end()) return E_INVALIDARG;
-    Handle h = it->second;
-    handles_.erase(it);
-    return Backend(h).Unregister(h.real);
-  }
-
- private:
-  struct Handle {
-    bool soft;
-    HTHUMBNAIL real;
-  };
-  ThumbnailApi& Backend(const Handle& h) {
-    if (h.soft) return SoftThumbnailInstance();
-    return dwm_;
-  }
-  DwmThumbnails dwm_;
-  bool dwmMissing_ = false;
-  std::map<uintptr_t, Handle> handles_;
-  uintptr_t next_ = 1;
-};
-
 }  // namespace
 
 ThumbnailApi& Thumbnails() {
   if (g_testApi) return *g_testApi;
-  static AutoThumbnails api;
+  static DwmThumbnails dwm;
+  static ChoosingThumbnails api(dwm, SoftThumbnailInstance());
   return api;
+}
+
+// ---- The choice ----
+
+ChoosingThumbnails::ChoosingThumbnails(ThumbnailApi& dwm, ThumbnailApi& soft) : dwm_(dwm), soft_(soft) {}
+
+HRESULT ChoosingThumbnails::Register(HWND destination, HWND source, HTHUMBNAIL* out) {
+  *out = nullptr;
+  HTHUMBNAIL real = nullptr;
+  HRESULT hr = E_NOTIMPL;
+  if (choice_ != Choice::Soft) {
+    hr = dwm_.Register(destination, source, &real);
+    if (choice_ == Choice::Undecided) {
+      // DWM's first answer decides: only "not implemented" means it is
+      // missing; a window it refuses for any other reason says it is there.
+      choice_ = hr == E_NOTIMPL ? Choice::Soft : Choice::Dwm;
+      if (choice_ == Choice::Soft && LogEnabled())
+        Log(L"thumbnails: dwm thumbnails unavailable, drawing them in software");
+    }
+  }
+  const bool soft = choice_ == Choice::Soft;
+  if (soft) {
+    real = nullptr;
+    hr = soft_.Register(destination, source, &real);
+  }
+  if (FAILED(hr) || !real) return FAILED(hr) ? hr : E_FAIL;
+  uintptr_t id = next_++;
+  handles_[id] = {soft, real};
+  *out = reinterpret_cast<HTHUMBNAIL>(id);
+  return S_OK;
+}
+
+HRESULT ChoosingThumbnails::QuerySourceSize(HTHUMBNAIL thumb, SIZE* size) {
+  auto it = handles_.find(reinterpret_cast<uintptr_t>(thumb));
+  if (it == handles_.end() || !size) return E_INVALIDARG;
+  return Backend(it->second.soft).QuerySourceSize(it->second.real, size);
+}
+
+HRESULT ChoosingThumbnails::UpdateProperties(HTHUMBNAIL thumb, const DWM_THUMBNAIL_PROPERTIES& props) {
+  auto it = handles_.find(reinterpret_cast<uintptr_t>(thumb));
+  if (it == handles_.end()) return E_INVALIDARG;
+  return Backend(it->second.soft).UpdateProperties(it->second.real, props);
+}
+
+HRESULT ChoosingThumbnails::Unregister(HTHUMBNAIL thumb) {
+  auto it = handles_.find(reinterpret_cast<uintptr_t>(thumb));
+  if (it == handles_.end()) return E_INVALIDARG;
+  Handle h = it->second;
+  handles_.erase(it);
+  return Backend(h.soft).Unregister(h.real);
 }
 
 void SetThumbnailsForTest(ThumbnailApi* api) { g_testApi = api; }

@@ -6,8 +6,10 @@
 // thumbnails are missing (Wine answers E_NOTIMPL), which copies the source
 // window's pixels with GetWindowDC + BitBlt while it is visible and draws them
 // into the destination surface after its Paint; and a recording fake for
-// tests (thumbnail_fake.h). The process's own choice tries DWM on every
-// registration and falls back to the stand-in when DWM refuses.
+// tests (thumbnail_fake.h). The process's own choice is made once, from
+// DWM's first answer: the stand-in only where DWM answers "not implemented";
+// any other refusal is the caller's to handle (an icon, a grey card or a
+// window left out).
 //
 // The size query goes to DWM only for a handle that DWM itself registered and
 // that is still registered: Wine's DwmQueryThumbnailSourceSize ends the
@@ -17,6 +19,7 @@
 #include <dwmapi.h>
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -56,6 +59,35 @@ HRESULT PlaceThumbnail(HTHUMBNAIL thumb, const RECT& destination, BYTE opacity, 
 // the size of `from`; pixels is untouched on failure. rop: SRCCOPY, with
 // CAPTUREBLT for the screen where layered windows must show.
 bool CopyDcPixels(HDC source, const RECT& from, int w, int h, DWORD rop, std::vector<uint32_t>& pixels);
+
+// The process's choice between DWM and the stand-in, decided by DWM's first
+// answer and kept for the life of the process: E_NOTIMPL (thumbnails missing,
+// as under Wine) sends every registration to the stand-in; anything else
+// means DWM is there, and its later refusals go back to the caller as they
+// are. Handles are its own numbers, so that a size query can only reach DWM
+// with a thumbnail DWM registered and still holds.
+class ChoosingThumbnails : public ThumbnailApi {
+ public:
+  enum class Choice { Undecided, Dwm, Soft };
+  ChoosingThumbnails(ThumbnailApi& dwm, ThumbnailApi& soft);
+  HRESULT Register(HWND destination, HWND source, HTHUMBNAIL* out) override;
+  HRESULT QuerySourceSize(HTHUMBNAIL thumb, SIZE* size) override;
+  HRESULT UpdateProperties(HTHUMBNAIL thumb, const DWM_THUMBNAIL_PROPERTIES& props) override;
+  HRESULT Unregister(HTHUMBNAIL thumb) override;
+  Choice choice() const { return choice_; }
+
+ private:
+  struct Handle {
+    bool soft;
+    HTHUMBNAIL real;
+  };
+  ThumbnailApi& Backend(bool soft) { return soft ? soft_ : dwm_; }
+  ThumbnailApi& dwm_;
+  ThumbnailApi& soft_;
+  Choice choice_ = Choice::Undecided;
+  std::map<uintptr_t, Handle> handles_;
+  uintptr_t next_ = 1;
+};
 
 // DWM's thumbnails, entry points loaded at run time.
 class DwmThumbnails : public ThumbnailApi {

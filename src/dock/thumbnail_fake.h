@@ -26,8 +26,9 @@ class RecordingThumbnails : public ThumbnailApi {
   std::vector<Call> calls;
   // Live handles: thumbnail -> (destination, source).
   std::map<HTHUMBNAIL, std::pair<HWND, HWND>> live;
-  // Refuses a registration when it returns true.
+  // Refuses a registration when it returns true, answering `refusal`.
   std::function<bool(HWND destination, HWND source)> refuse;
+  HRESULT refusal = E_NOTIMPL;
   SIZE sourceSize{800, 600};
   // Calls that named a handle which is not registered (a size query there
   // would end the process under Wine).
@@ -36,7 +37,7 @@ class RecordingThumbnails : public ThumbnailApi {
   HRESULT Register(HWND destination, HWND source, HTHUMBNAIL* out) override {
     *out = nullptr;
     calls.push_back({Kind::Register, destination, source, nullptr, {}});
-    if (refuse && refuse(destination, source)) return E_NOTIMPL;
+    if (refuse && refuse(destination, source)) return refusal;
     HTHUMBNAIL t = reinterpret_cast<HTHUMBNAIL>(next_++);
     live[t] = {destination, source};
     calls.back().thumb = t;

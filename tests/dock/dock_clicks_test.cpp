@@ -6,8 +6,10 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include <atomic>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "config/config.h"
@@ -17,11 +19,14 @@
 #include "ui/popup_menu.h"
 #include "base/strings.h"
 #include "base/util.h"
+#include "desktop/appbar.h"
 #include "desktop/window_tracker.h"
 #include "dock/dock.h"
+#include "dock/dock_drop.h"
 #include "dock/dock_menus.h"
 #include "desktop/icon_cache.h"
 #include "dock_test_support.h"
+#include "tools/qvtools_dock.h"
 
 namespace {
 
@@ -50,23 +55,28 @@ class DockClicksTest : public docktest::RealDockTest {
         return static_cast<int32_t>(i);
     return -1;
   }
-  POINT Centre(int32_t index) {
-    const DockItem& it = dock_->items[index];
+  POINT Centre(int32_t index) { return CentreOn(*dock_, index); }
+  static POINT CentreOn(const Dock& d, int32_t index) {
+    const DockItem& it = d.items[index];
     return POINT{static_cast<LONG>(it.iconX + it.iconSize / 2), static_cast<LONG>(it.iconY + it.iconSize / 2)};
   }
-  void Send(UINT msg, POINT p, WPARAM keys = 0) {
-    SendMessageW(dock_->hwnd, msg, keys, MAKELPARAM(p.x, p.y));
+  void Send(UINT msg, POINT p, WPARAM keys = 0) { SendTo(*dock_, msg, p, keys); }
+  static void SendTo(Dock& d, UINT msg, POINT p, WPARAM keys = 0) {
+    SendMessageW(d.hwnd, msg, keys, MAKELPARAM(p.x, p.y));
   }
   // A left-button drag from one client point to another in a few moves.
   void Drag(POINT from, POINT to) {
-    Send(WM_LBUTTONDOWN, from, MK_LBUTTON);
+    DragOn(*dock_, from, to);
+    Settle();
+  }
+  static void DragOn(Dock& d, POINT from, POINT to) {
+    SendTo(d, WM_LBUTTONDOWN, from, MK_LBUTTON);
     for (int i = 1; i <= 4; ++i) {
       POINT p{from.x + (to.x - from.x) * i / 4, from.y + (to.y - from.y) * i / 4};
-      Send(WM_MOUSEMOVE, p, MK_LBUTTON);
-      dock_->UpdateLayout();
+      SendTo(d, WM_MOUSEMOVE, p, MK_LBUTTON);
+      d.UpdateLayout();
     }
-    Send(WM_LBUTTONUP, to);
-    Settle();
+    SendTo(d, WM_LBUTTONUP, to);
   }
   int32_t RunningApp(desk::Helper& app, const wchar_t* title) {
     if (!desk::StartHelper(app, std::wstring(L"app-window ") + title + L" 60", L"QvApp")) return -1;
@@ -95,6 +105,165 @@ TEST_F(DockClicksTest, DraggingARunningAppBeforeThePinnedOnePinsIt) {
   saved.Load();
   ASSERT_EQ(saved.Pinned.size(), 2u);
   EXPECT_EQ(saved.Pinned[1].target, L"C:\\windows\\notepad.exe");
+}
+
+// Two displays (the second one only in the display list), a dock on each,
+// wired as the shell wires them: a change of pins rebuilds every dock.
+TEST_F(DockClicksTest, PinsAndIconsChangedOnOneDisplayHoldOnEvery) {
+  const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  SetDisplaySource([primary] {
+    DisplayInfo a;
+    a.deviceName = L"\\\\.\\DISPLAY1";
+    a.monitor = primary;
+    a.rect = RECT{0, 0, 1920, 1080};
+    a.primary = true;
+    DisplayInfo b;
+    b.deviceName = L"\\\\.\\DISPLAY2";
+    b.monitor = reinterpret_cast<HMONITOR>(0x5150);
+    b.rect = RECT{1920, 0, 3200, 1024};
+    return std::vector<DisplayInfo>{a, b};
+  });
+  struct RestoreDisplays {
+    ~RestoreDisplays() { SetDisplaySource(nullptr); }
+  } restoreDisplays;
+  Dock& a = *dock_;
+  auto second = std::make_unique<Dock>();
+  ASSERT_TRUE(second->Create(nullptr, L"\\\\.\\DISPLAY2"));
+  Dock& b = *second;
+  struct Unhook {
+    std::vector<Dock*> docks;
+    ~Unhook() {
+      for (Dock* d : docks) d->pinsChanged = nullptr;
+    }
+  } hooks{{&a, &b}};
+  for (Dock* d : hooks.docks)
+    d->pinsChanged = [docks = hooks.docks] {
+      for (Dock* x : docks) x->Rebuild();
+    };
+  auto settleBoth = [&] {
+    for (int i = 0; i < 40; ++i) {
+      desk::PumpOnce();
+      a.Animate(NowSeconds(), 0.05f);
+      b.Animate(NowSeconds(), 0.05f);
+    }
+    a.UpdateLayout();
+    b.UpdateLayout();
+  };
+  auto pins = [](const Dock& d) {
+    std::vector<std::wstring> keys;
+    for (const DockItem& i : d.items)
+      if (i.kind == DockItemKind::App && i.targetOpacity > 0 && i.pinIndex >= 0) keys.push_back(i.key);
+    return keys;
+  };
+  const std::wstring notepad = L"pin:c:\\windows\\notepad.exe";
+
+  // A custom icon chosen on A shows on B.
+  std::wstring icon = desk::Tools();
+  g_config.SetIconOverride(L"c:\\windows\\notepad.exe", icon);
+  a.pinsChanged();
+  int32_t onB = -1;
+  for (size_t i = 0; i < b.items.size(); ++i)
+    if (b.items[i].key == notepad) onB = static_cast<int32_t>(i);
+  ASSERT_GE(onB, 0);
+  EXPECT_EQ(b.items[onB].iconSource, icon);
+
+  // Pin on A: a running app dragged before the pinned one.
+  desk::Helper app;
+  int32_t running = RunningApp(app, L"Sonda");
+  ASSERT_GE(running, 0);
+  int32_t pinned = IndexOfKey(L"pin:");
+  ASSERT_GE(pinned, 0);
+  POINT to = Centre(pinned);
+  to.x -= static_cast<LONG>(a.items[pinned].iconSize / 2) + 2;
+  Drag(Centre(running), to);
+  ASSERT_EQ(g_config.Pinned.size(), 2u);
+  const std::wstring tools = L"pin:" + ::ToLower(g_config.Pinned[0].target);
+  EXPECT_TRUE(desk::PumpUntil([&] { return pins(b).size() == 2; }, 3000)) << "B shows the pin made on A";
+  EXPECT_EQ(pins(b), (std::vector<std::wstring>{tools, notepad}));
+  settleBoth();
+
+  // Unpin on B: Notepad released well above B's bar.
+  int32_t bNotepad = -1;
+  for (size_t i = 0; i < b.items.size(); ++i)
+    if (b.items[i].key == notepad && b.items[i].targetOpacity > 0) bNotepad = static_cast<int32_t>(i);
+  ASSERT_GE(bNotepad, 0);
+  POINT from = CentreOn(b, bNotepad);
+  DragOn(b, from, POINT{from.x, static_cast<LONG>(b.barTop) - 61});
+  EXPECT_EQ(pins(b), std::vector<std::wstring>{tools}) << "B keeps the pin made on A";
+  EXPECT_TRUE(desk::PumpUntil([&] { return pins(a).size() == 1; }, 3000)) << "A loses the pin removed on B";
+  EXPECT_EQ(pins(a), std::vector<std::wstring>{tools});
+  settleBoth();
+
+  // Saving from either dock now keeps that list.
+  a.SavePins();
+  b.SavePins();
+  settleBoth();
+  ASSERT_EQ(g_config.Pinned.size(), 1u);
+  Config saved;
+  saved.Load();
+  ASSERT_EQ(saved.Pinned.size(), 1u);
+  EXPECT_EQ(saved.Pinned[0].exe, ::ToLower(desk::Tools()));
+  EXPECT_EQ(saved.IconOverride(L"c:\\windows\\notepad.exe"), icon);
+}
+
+// Answers "Cancel" to every dialog box of this process while it lives (the
+// system's question about a file that cannot go to the bin).
+class DialogDecliner {
+ public:
+  DialogDecliner()
+      : thread_([this] {
+          while (!done_) {
+            EnumWindows(
+                [](HWND w, LPARAM) -> BOOL {
+                  DWORD pid = 0;
+                  GetWindowThreadProcessId(w, &pid);
+                  wchar_t cls[16] = {};
+                  GetClassNameW(w, cls, 16);
+                  if (pid == GetCurrentProcessId() && IsWindowVisible(w) && wcscmp(cls, L"#32770") == 0) {
+                    PostMessageW(w, WM_COMMAND, IDCANCEL, 0);
+                  }
+                  return TRUE;
+                },
+                0);
+            Sleep(50);
+          }
+        }) {}
+  ~DialogDecliner() {
+    done_ = true;
+    thread_.join();
+  }
+ private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
+
+// Files that do not reach the bin (here: gone before the drop lands, and the
+// offer to delete them for good declined) are not reported as moved: a
+// source that finishes a move would delete them.
+TEST_F(DockClicksTest, AFailedRecycleDropAnswersNoEffect) {
+  int32_t trash = IndexOfKey(L"trash");
+  ASSERT_GE(trash, 0);
+  ASSERT_NE(dock_->dropTarget, nullptr);
+  std::wstring dir = qvtest::NewTempDir(L"dockdropfail");
+  std::wstring file = dir + L"\\nota.txt";
+  qvtest::WriteFileBytes(file, "x");
+  auto* data = new qvtools_dock::HdropData({file});
+  RECT icon = dock_->IconScreenRect(dock_->items[trash]);
+  POINTL at{(icon.left + icon.right) / 2, (icon.top + icon.bottom) / 2};
+  IDropTarget* target = dock_->dropTarget;
+  DWORD effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
+  ASSERT_EQ(target->DragEnter(data, MK_LBUTTON, at, &effect), S_OK);
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_MOVE));
+  ASSERT_TRUE(DeleteFileW(file.c_str()));
+  effect = DROPEFFECT_MOVE | DROPEFFECT_COPY;
+  {
+    DialogDecliner decline;
+    ASSERT_EQ(target->Drop(data, 0, at, &effect), S_OK);
+  }
+  EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
+  data->Release();
+  Settle();
+  qvtest::RemoveTree(dir);
 }
 
 TEST_F(DockClicksTest, ReleasedSixtyOnePixelsAboveTheBarUnpins) {

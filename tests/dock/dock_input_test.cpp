@@ -406,6 +406,14 @@ TEST_F(DockPointer, PreviewWaitsAndFollowsTheHover) {
   view_.previewVisible = true;
   // Moving on the same item moves the preview with the icon.
   EXPECT_NE(Find(Send(WM_MOUSEMOVE, 70, 50), PointerOpKind::ShowPreview), nullptr);
+  // Its last visible window gone (closed, minimized or hidden), the next move
+  // on the same item hides the preview instead of leaving it up.
+  withWindows_ = -1;
+  std::vector<PointerOp> emptied = Send(WM_MOUSEMOVE, 72, 50);
+  EXPECT_NE(Find(emptied, PointerOpKind::HidePreview), nullptr);
+  EXPECT_EQ(Find(emptied, PointerOpKind::ShowPreview), nullptr);
+  withWindows_ = 1;
+  EXPECT_NE(Find(Send(WM_MOUSEMOVE, 74, 50), PointerOpKind::ShowPreview), nullptr);
   // Onto an item without windows: hidden at once.
   EXPECT_NE(Find(Send(WM_MOUSEMOVE, 10, 50), PointerOpKind::HidePreview), nullptr);
   // Off every item: the preview keeps its own timer.

@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "config/config.h"
 #include "support/desktop_support.h"
 #include "gfx/gfx.h"
 #include "gfx/surface.h"
 #include "base/util.h"
+#include "desktop/appbar.h"
 #include "desktop/window_tracker.h"
 #include "dock/dock.h"
 #include "desktop/icon_cache.h"
@@ -110,6 +113,47 @@ TEST_F(DockWindowTest, WindowAndRegionAtTheDefaults) {
   EXPECT_FALSE(dock_->dirty);
   EXPECT_FALSE(dock_->Animate(NowSeconds(), 0.016f));
   EXPECT_FALSE(dock_->dirty);
+}
+
+TEST_F(DockWindowTest, TheReservedStripFollowsACrowdedBar) {
+  // The app-bar requests are recorded: the strip is what SETPOS last set.
+  std::vector<RECT> set;
+  SetAppBarSender([&set](DWORD message, APPBARDATA* data) -> UINT_PTR {
+    if (message == ABM_SETPOS) set.push_back(data->rc);
+    return 1;
+  });
+  struct Restore {
+    ~Restore() { SetAppBarSender(nullptr); }
+  } restore;
+  auto strip = [&set] { return set.empty() ? -1 : static_cast<int>(set.back().bottom - set.back().top); };
+  MakeDock();
+  const int full = static_cast<int>(dock_->barHeight + dock_->margin);
+  EXPECT_EQ(strip(), full);
+  const size_t asked = set.size();
+  dock_->Rebuild();
+  EXPECT_EQ(set.size(), asked) << "an unchanged bar asks nothing again";
+
+  // More pins than the display holds at 48 pixels: the icons shrink, and so
+  // does the strip kept free for the bar.
+  for (int i = 0; i < 50; ++i) {
+    std::wstring exe = L"c:\\pins\\app" + std::to_wstring(i) + L".exe";
+    g_config.Pinned.push_back(PinnedApp{exe, L"", exe, L"", L"App"});
+  }
+  dock_->config.Pinned = g_config.Pinned;
+  dock_->Rebuild();
+  ASSERT_LT(dock_->baseSize, 48);
+  EXPECT_EQ(strip(), static_cast<int>(dock_->barHeight + dock_->margin));
+  EXPECT_LT(strip(), full);
+
+  // Back to one pin: once the others have faded, the full strip again.
+  g_config.Pinned.resize(1);
+  dock_->config.Pinned = g_config.Pinned;
+  dock_->Rebuild();
+  Settle();
+  dock_->Rebuild();
+  EXPECT_EQ(dock_->baseSize, 48);
+  EXPECT_EQ(strip(), full);
+  DropDock();  // its app bar goes while the recorder still answers
 }
 
 TEST_F(DockWindowTest, WithoutABackdropMaterialTheBarIsDrawnDenser) {
@@ -306,7 +350,8 @@ bool HasKey(const Dock& d, const std::wstring& key) { return FindItemByKey(d.ite
 
 TEST_F(DockWindowTest, RebuildDuringPaintRunsOnceLaterAndNotAfterDestruction) {
   MakeDock();
-  dock_->config.Pinned.push_back(PinnedApp{L"C:\\x\\later.exe", L"", L"c:\\x\\later.exe", L"", L"Luego"});
+  // Pins live in the shared settings; every rebuild reads them there.
+  g_config.Pinned.push_back(PinnedApp{L"C:\\x\\later.exe", L"", L"c:\\x\\later.exe", L"", L"Luego"});
   dock_->inPaint = true;
   dock_->Rebuild();
   dock_->Rebuild();
@@ -326,7 +371,7 @@ TEST_F(DockWindowTest, RebuildDuringPaintRunsOnceLaterAndNotAfterDestruction) {
 
 TEST_F(DockWindowTest, RebuildDuringADragWaitsForItsEnd) {
   MakeDock();
-  dock_->config.Pinned.push_back(PinnedApp{L"C:\\x\\drag.exe", L"", L"c:\\x\\drag.exe", L"", L"Arrastre"});
+  g_config.Pinned.push_back(PinnedApp{L"C:\\x\\drag.exe", L"", L"c:\\x\\drag.exe", L"", L"Arrastre"});
   dock_->dragging = true;
   dock_->dragIndex = 0;
   dock_->Rebuild();

@@ -10,6 +10,7 @@
 #include "gfx/gfx.h"
 #include "gfx/surface.h"
 #include "dock/mission_control.h"
+#include "dock/thumbnail_fake.h"
 #include "support/test_support.h"
 #include "effects_support.h"
 
@@ -193,6 +194,21 @@ TEST_F(MissionControlTest, OpensOverTheDisplayAndShowsTheWindowsInAGrid) {
   ov = MissionControl::Overlays();
   EXPECT_FALSE(ov[0].visible);
   EXPECT_TRUE(ov[0].windows.empty());  // thumbnails only while open
+}
+
+TEST_F(MissionControlTest, AWindowWhoseThumbnailIsRefusedIsLeftOut) {
+  // DWM there but refusing one window (not "not implemented"): no stand-in
+  // picture for it, the others take the grid.
+  ScopedThumbnails thumbs;
+  thumbs.fake.refuse = [this](HWND, HWND src) { return src == windows[1]; };
+  thumbs.fake.refusal = E_INVALIDARG;
+  MissionControl::Open();
+  auto ov = MissionControl::Overlays();
+  ASSERT_GE(ov.size(), 1u);
+  EXPECT_EQ(ov[0].windows, (std::vector<HWND>{windows[0], windows[2]}));
+  MissionControl::Shutdown();
+  EXPECT_TRUE(thumbs.fake.live.empty());
+  EXPECT_EQ(thumbs.fake.badCalls, 0);
 }
 
 TEST_F(MissionControlTest, ClickingAThumbnailChoosesItsWindowAndEmptySpaceCloses) {

@@ -255,4 +255,61 @@ TEST_F(PreviewTest, ThumbnailsAreRegisteredOncePerShowingAndFreedOnHide) {
   EXPECT_TRUE(thumbs.fake.live.empty());
 }
 
+TEST_F(PreviewTest, RegionAndBackdropAreMadeForANewSizeOnly) {
+  ShowPreview(windows, kIcon);
+  SurfaceWindow* p = PreviewSurface();
+  ASSERT_NE(p, nullptr);
+  const int made = PreviewShapings();
+  EXPECT_GE(made, 1);
+  // A marker region: a move that made the shape again would replace it.
+  HRGN marker = CreateRectRgn(0, 0, 5, 5);
+  if (!SetWindowRgn(p->hwnd, marker, FALSE)) DeleteObject(marker);
+  // Following the magnified icon: the window moves, its shape is kept.
+  for (int dx : {8, 16, 24, 32}) {
+    RECT moved = kIcon;
+    OffsetRect(&moved, dx, 0);
+    ShowPreview(windows, moved);
+  }
+  RECT rc{};
+  GetWindowRect(p->hwnd, &rc);
+  EXPECT_EQ(rc.left, 640 + 32);
+  EXPECT_EQ(PreviewShapings(), made);
+  RECT box{};
+  ASSERT_NE(GetWindowRgnBox(p->hwnd, &box), ERROR);
+  EXPECT_EQ(box.right, 5);
+  // Fewer windows: a narrower window gets its own shape.
+  ShowPreview({windows[0], windows[1]}, kIcon);
+  EXPECT_EQ(PreviewShapings(), made + 1);
+  GetWindowRect(p->hwnd, &rc);
+  EXPECT_EQ(rc.right - rc.left, 430);
+  if (!IsWindows11()) {
+    ASSERT_NE(GetWindowRgnBox(p->hwnd, &box), ERROR);
+    EXPECT_EQ(box.right, 430);  // the rounded rectangle of the new size
+  }
+  // A new showing makes it again (the backdrop choice may have changed).
+  HidePreview();
+  ShowPreview({windows[0], windows[1]}, kIcon);
+  EXPECT_EQ(PreviewShapings(), made + 2);
+}
+
+TEST(PreviewRegion, ARegionTheSystemRefusesIsFreed) {
+  HWND gone = MakeSolidWindow(L"gone", RGB(0, 0, 0), 10, 10, 50, 50, false);
+  ASSERT_TRUE(gone);
+  DestroyWindow(gone);
+  HRGN refused = CreateRectRgn(0, 0, 20, 20);
+  ASSERT_NE(refused, nullptr);
+  EXPECT_FALSE(SetOwnedWindowRegion(gone, refused, FALSE));
+  EXPECT_EQ(GetObjectType(refused), 0u) << "deleted, not leaked";
+  EXPECT_FALSE(SetOwnedWindowRegion(gone, nullptr, FALSE));
+
+  HWND live = MakeSolidWindow(L"live", RGB(0, 0, 0), 10, 10, 50, 50, false);
+  ASSERT_TRUE(live);
+  HRGN taken = CreateRectRgn(0, 0, 20, 20);
+  EXPECT_TRUE(SetOwnedWindowRegion(live, taken, FALSE));
+  RECT box{};
+  EXPECT_NE(GetWindowRgnBox(live, &box), ERROR);
+  EXPECT_EQ(box.right, 20);
+  DestroyWindow(live);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
-// The thumbnail seam: the process's choice (DWM tried, the software stand-in
-// where DWM refuses, as under Wine), the stand-in's pictures and its limits.
+// The thumbnail seam: the process's choice (the software stand-in only where
+// DWM thumbnails are missing, as under Wine), the stand-in's pictures and its
+// limits.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -321,6 +322,70 @@ TEST(ThumbnailFake, RecordsCallsAndRefusesOnRequest) {
   EXPECT_EQ(scope.fake.Count(RecordingThumbnails::Kind::Query), 1);
   EXPECT_EQ(scope.fake.badCalls, 0);
   EXPECT_TRUE(scope.fake.live.empty());
+}
+
+// The choice between DWM and the stand-in, with a recording fake for each.
+TEST(ThumbnailChoice, TheStandInOnlyWhereDwmAnswersNotImplemented) {
+  using Kind = RecordingThumbnails::Kind;
+  using Choice = ChoosingThumbnails::Choice;
+  HWND dest = reinterpret_cast<HWND>(0x10), a = reinterpret_cast<HWND>(0x20), b = reinterpret_cast<HWND>(0x30);
+
+  // DWM missing: its first answer sends this and every later registration
+  // to the stand-in, and DWM is not asked again.
+  {
+    RecordingThumbnails dwm, soft;
+    dwm.refuse = [](HWND, HWND) { return true; };
+    ChoosingThumbnails api(dwm, soft);
+    HTHUMBNAIL t1 = nullptr, t2 = nullptr;
+    EXPECT_EQ(api.Register(dest, a, &t1), S_OK);
+    EXPECT_EQ(api.Register(dest, b, &t2), S_OK);
+    EXPECT_TRUE(t1 && t2 && t1 != t2);
+    EXPECT_EQ(api.choice(), Choice::Soft);
+    EXPECT_EQ(dwm.Count(Kind::Register), 1);
+    EXPECT_EQ(soft.Count(Kind::Register), 2);
+    SIZE size{};
+    EXPECT_EQ(api.QuerySourceSize(t1, &size), S_OK);
+    EXPECT_EQ(soft.Count(Kind::Query), 1);
+    EXPECT_EQ(api.Unregister(t1), S_OK);
+    EXPECT_EQ(api.Unregister(t2), S_OK);
+    EXPECT_TRUE(soft.live.empty());
+    EXPECT_EQ(dwm.badCalls + soft.badCalls, 0);
+  }
+
+  // DWM there but refusing this window: the failure goes back to the caller
+  // as it is, and the stand-in never steps in.
+  for (HRESULT refusal : {E_INVALIDARG, E_FAIL, E_ACCESSDENIED, static_cast<HRESULT>(0x80263001)}) {
+    RecordingThumbnails dwm, soft;
+    dwm.refuse = [a](HWND, HWND src) { return src == a; };
+    dwm.refusal = refusal;
+    ChoosingThumbnails api(dwm, soft);
+    HTHUMBNAIL t = reinterpret_cast<HTHUMBNAIL>(1);
+    EXPECT_EQ(api.Register(dest, a, &t), refusal);
+    EXPECT_EQ(t, nullptr);
+    EXPECT_EQ(api.choice(), Choice::Dwm);
+    EXPECT_EQ(soft.Count(Kind::Register), 0);
+    // Another window still gets its DWM thumbnail.
+    EXPECT_EQ(api.Register(dest, b, &t), S_OK);
+    EXPECT_EQ(dwm.LiveFor(b), 1);
+    EXPECT_EQ(api.Unregister(t), S_OK);
+  }
+
+  // Decided once: after DWM has answered, a later "not implemented" is a
+  // failure like any other.
+  {
+    RecordingThumbnails dwm, soft;
+    ChoosingThumbnails api(dwm, soft);
+    HTHUMBNAIL t = nullptr;
+    EXPECT_EQ(api.Register(dest, a, &t), S_OK);
+    dwm.refuse = [](HWND, HWND) { return true; };
+    HTHUMBNAIL u = nullptr;
+    EXPECT_EQ(api.Register(dest, b, &u), E_NOTIMPL);
+    EXPECT_EQ(u, nullptr);
+    EXPECT_EQ(api.choice(), Choice::Dwm);
+    EXPECT_EQ(soft.Count(Kind::Register), 0);
+    EXPECT_EQ(api.Unregister(t), S_OK);
+    EXPECT_TRUE(dwm.live.empty());
+  }
 }
 
 // ---- The dock's minimized items ----
