@@ -58,6 +58,9 @@
 //                                           raises the minimize-start event
 //                                           (the order Windows has); WM_APP + 3
 //                                           restores it
+//   qvtools temps-writer LINESFILE [options]
+//                                           writes the temperatures' shared
+//                                           memory (options: qvtools_temps.h)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -68,6 +71,7 @@
 
 #include "base/log.h"
 #include "qvtools_dock.h"
+#include "qvtools_temps.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -423,6 +427,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring& mode = args[1];
   if (mode == L"exit" && args.size() > 2) return _wtoi(args[2].c_str());
   if (mode == L"exit-sequence" && args.size() > 2) return ExitSequence(args[2]);
+  if (mode == L"temps-writer") return qvtools_temps::TempsWriter(args);
   if (mode == L"record-window" && args.size() > 3) {
     g_log = args[3];
     DWORD seconds = args.size() > 4 ? _wtoi(args[4].c_str()) : 60;
