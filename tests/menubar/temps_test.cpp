@@ -11,6 +11,7 @@
 #include "base/util.h"
 #include "menubar/temps.h"
 #include "support/test_support.h"
+#include "temps_fixture.h"
 
 namespace {
 
@@ -307,55 +308,7 @@ TEST(TempApply, ChangeRule) {
 
 // --- Under Wine, with qvtools temps-writer --------------------------------------------
 
-// A main window for PostToUi, a folder, and the writer processes.
-struct TempsWine : ::testing::Test {
-  HWND main = nullptr;
-  std::wstring dir;
-
-  static LRESULT CALLBACK Proc(HWND h, UINT m, WPARAM w, LPARAM l) {
-    if (m == kMsgRunClosure && RunPostedClosure(l)) return 0;
-    return DefWindowProcW(h, m, w, l);
-  }
-  void SetUp() override {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Proc;
-    wc.hInstance = GetModuleHandleW(nullptr);
-    wc.lpszClassName = L"QvTest.TempsMain";
-    RegisterClassW(&wc);
-    main = CreateWindowExW(0, wc.lpszClassName, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr, wc.hInstance,
-                           nullptr);
-    ASSERT_NE(main, nullptr);
-    SetShellMainWindow(main);
-    dir = qvtest::NewTempDir(L"temps");
-  }
-  void TearDown() override {
-    Pump();
-    SetShellMainWindow(nullptr);
-    DestroyWindow(main);
-    qvtest::RemoveTree(dir);
-  }
-  void Pump() {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-  }
-  bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
-    return qvtest::WaitFor([&] {
-      Pump();
-      return pred();
-    }, ms);
-  }
-  // Starts a writer of these lines; waits until its first write.
-  std::unique_ptr<qvtest::Process> Writer(const std::string& lines, const std::wstring& options = L"") {
-    static int n = 0;
-    std::wstring file = dir + L"\\lines" + std::to_wstring(++n) + L".txt";
-    std::wstring ready = file + L".ready";
-    qvtest::WriteFileBytes(file, lines);
-    auto p = std::make_unique<qvtest::Process>(qvtest::Start(
-        qvtest::BinDir() + L"\\qvtools.exe", L"temps-writer \"" + file + L"\" --ready \"" + ready + L"\" " + options));
-    EXPECT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready); }, 15000));
-    return p;
-  }
-};
+using temps_test::TempsWine;
 
 TEST_F(TempsWine, CopiesAreConsistentWhileTheWriterWrites) {
   auto w = Writer("C|Core #1|45.0\n", L"--period 0 --stamp-lines 3000");
@@ -492,6 +445,37 @@ TEST_F(TempsWine, ShortPeriodIsRaisedAndDestructorStops) {
   CloseHandle(thread);
   // Snapshots posted before the end reach no freed object.
   PumpUntil([] { return false; }, 1500);
+}
+
+}  // namespace
+
+namespace {
+
+// The service's own writer (run under mono) dumped one reading of the
+// stand-in library's machine; the shell's reader must see that machine.
+TEST_F(TempsWine, ImageFromTheServiceWriter) {
+  std::wstring image = qvtest::BinDir() + L"\\sensors-image.bin";
+  std::string bytes = qvtest::ReadFileBytes(image);
+  ASSERT_EQ(bytes.size(), kTempsMappingBytes) << "written by the sensors_service test";
+  std::string text;
+  ASSERT_TRUE(CopyTempText(bytes.data(), text));
+  ASSERT_EQ(text.rfind("T|", 0), 0u);
+  int64_t written = std::stoll(text.substr(2, text.find('\n') - 2));
+  TempText t = ParseTempText(text, written);
+  ASSERT_TRUE(t.fresh);
+  std::vector<std::wstring> cpu;
+  for (const auto& r : t.cpu) cpu.push_back(r.name + L"=" + FormatW(L"%.1f", r.value));
+  EXPECT_EQ(cpu, (std::vector<std::wstring>{L"Core #1=45.0", L"Core #2=95.0", L"Hottest allowed=150.0",
+                                            L"Bar / name=50.5", L"Two lines=44.0", L"Die sensor=61.3"}));
+  ASSERT_EQ(t.gpu.size(), 1u);
+  EXPECT_EQ(t.gpu[0].name, L"GPU Core");
+  EXPECT_FLOAT_EQ(t.gpu[0].value, 51.f);
+
+  // Through the mapping, copied verbatim.
+  auto w = Writer("", L"--image \"" + image + L"\"");
+  std::string mapped;
+  ASSERT_TRUE(ReadTempMemory(mapped));
+  EXPECT_EQ(mapped, text);
 }
 
 }  // namespace

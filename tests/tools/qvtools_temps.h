@@ -14,6 +14,13 @@
 //     --period MS        between writes (default 1000; 0 writes without pause)
 //     --seconds S        ends after S seconds (default 60)
 //     --ready FILE       written after the first write
+//   qvtools temps-service LINESFILE [options]
+//     the same writer as the service "QuorvaneSensors" under the service
+//     control dispatcher (registered with sc.exe); ends on the stop control.
+//   qvtools --install ... | --uninstall
+//     plays the service program run elevated by the installer: appends its
+//     arguments (the command line after the program) as one line to the file
+//     named by QVTOOLS_RECORD and exits with the code in QVTOOLS_EXIT.
 #pragma once
 #include <windows.h>
 #include <sddl.h>
@@ -127,6 +134,85 @@ inline int RunWriter(const WriterOptions& o, HANDLE stop) {
   UnmapViewOfFile(const_cast<uint8_t*>(view));
   CloseHandle(mapping);
   return 0;
+}
+
+inline WriterOptions& ServiceOptions() {
+  static WriterOptions o;
+  return o;
+}
+inline HANDLE& ServiceStop() {
+  static HANDLE h = nullptr;
+  return h;
+}
+inline SERVICE_STATUS_HANDLE& ServiceStatusHandle() {
+  static SERVICE_STATUS_HANDLE h = nullptr;
+  return h;
+}
+
+inline void ReportService(DWORD state) {
+  SERVICE_STATUS st{};
+  st.dwServiceType = SERVICE_WIN32_OWN_PROCESS;
+  st.dwCurrentState = state;
+  st.dwControlsAccepted = state == SERVICE_RUNNING ? SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN : 0;
+  st.dwWaitHint = 3000;
+  SetServiceStatus(ServiceStatusHandle(), &st);
+}
+
+inline DWORD WINAPI ServiceHandler(DWORD control, DWORD, void*, void*) {
+  if (control == SERVICE_CONTROL_STOP || control == SERVICE_CONTROL_SHUTDOWN) {
+    ReportService(SERVICE_STOP_PENDING);
+    SetEvent(ServiceStop());
+  }
+  return NO_ERROR;
+}
+
+inline void WINAPI ServiceMain(DWORD, LPWSTR*) {
+  ServiceStatusHandle() = RegisterServiceCtrlHandlerExW(L"QuorvaneSensors", ServiceHandler, nullptr);
+  if (!ServiceStatusHandle()) return;
+  ReportService(SERVICE_RUNNING);
+  RunWriter(ServiceOptions(), ServiceStop());
+  ReportService(SERVICE_STOPPED);
+}
+
+inline int TempsService(const std::vector<std::wstring>& args) {
+  WriterOptions& o = ServiceOptions();
+  o.seconds = 24 * 3600;
+  if (!ParseWriterOptions(args, 2, o)) return 2;
+  ServiceStop() = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  wchar_t name[] = L"QuorvaneSensors";
+  SERVICE_TABLE_ENTRYW table[] = {{name, ServiceMain}, {nullptr, nullptr}};
+  return StartServiceCtrlDispatcherW(table) ? 0 : 3;
+}
+
+// The command line after the program's own name.
+inline std::wstring ArgumentsOf(const wchar_t* line) {
+  const wchar_t* p = line;
+  if (*p == L'"') {
+    ++p;
+    while (*p && *p != L'"') ++p;
+    if (*p) ++p;
+  } else {
+    while (*p && *p != L' ' && *p != L'\t') ++p;
+  }
+  while (*p == L' ' || *p == L'\t') ++p;
+  return p;
+}
+
+inline int RecordInstallerRun() {
+  wchar_t path[1024], code[32];
+  if (GetEnvironmentVariableW(L"QVTOOLS_RECORD", path, 1024)) {
+    FILE* f = _wfopen(path, L"ab");
+    if (f) {
+      std::wstring args = ArgumentsOf(GetCommandLineW());
+      int n = WideCharToMultiByte(CP_UTF8, 0, args.c_str(), -1, nullptr, 0, nullptr, nullptr);
+      std::string utf8(n > 0 ? n - 1 : 0, '\0');
+      if (n > 1) WideCharToMultiByte(CP_UTF8, 0, args.c_str(), -1, utf8.data(), n, nullptr, nullptr);
+      fwrite(utf8.data(), 1, utf8.size(), f);
+      fwrite("\n", 1, 1, f);
+      fclose(f);
+    }
+  }
+  return GetEnvironmentVariableW(L"QVTOOLS_EXIT", code, 32) ? _wtoi(code) : 0;
 }
 
 inline int TempsWriter(const std::vector<std::wstring>& args) {
