@@ -103,11 +103,13 @@ bool ReadTempMemory(std::string& text) {
   UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, kTempsMappingName));
   if (!mapping) mapping.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, kTempsFormerMappingName));
   if (!mapping) return false;
-  const void* view = MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, kTempsMappingBytes);
-  if (!view) return false;
-  bool ok = CopyTempText(view, text);
-  UnmapViewOfFile(view);
-  return ok;
+  struct View {
+    const void* p;
+    ~View() {
+      if (p) UnmapViewOfFile(p);
+    }
+  } view{MapViewOfFile(mapping.get(), FILE_MAP_READ, 0, 0, kTempsMappingBytes)};
+  return view.p && CopyTempText(view.p, text);
 }
 
 int64_t TempTicksNow() {
