@@ -48,7 +48,7 @@ namespace QuorvaneSensors
                     {
                         output.Write(reader.Read());
                         output.Flush();
-                    } while (consoleStop == null ? !WaitForever(2000) : !consoleStop.WaitOne(2000));
+                    } while (consoleStop == null ? PauseAndGoOn(2000) : !consoleStop.WaitOne(2000));
                 }
                 return 0;
             }
@@ -56,10 +56,10 @@ namespace QuorvaneSensors
             return 2;
         }
 
-        static bool WaitForever(int ms)
+        static bool PauseAndGoOn(int ms)
         {
             Thread.Sleep(ms);
-            return false;
+            return true;
         }
     }
 }
