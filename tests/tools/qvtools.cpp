@@ -58,6 +58,14 @@
 //                                           raises the minimize-start event
 //                                           (the order Windows has); WM_APP + 3
 //                                           restores it
+//   qvtools temps-writer LINESFILE [options]
+//                                           writes the temperatures' shared
+//                                           memory (options: qvtools_temps.h)
+//   qvtools temps-service LINESFILE [options]
+//                                           the same as the service
+//                                           "QuorvaneSensors"
+//   qvtools --install ARGS | --uninstall    plays the service program for the
+//                                           installer (qvtools_temps.h)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -68,6 +76,7 @@
 
 #include "base/log.h"
 #include "qvtools_dock.h"
+#include "qvtools_temps.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -423,6 +432,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring& mode = args[1];
   if (mode == L"exit" && args.size() > 2) return _wtoi(args[2].c_str());
   if (mode == L"exit-sequence" && args.size() > 2) return ExitSequence(args[2]);
+  if (mode == L"temps-writer") return qvtools_temps::TempsWriter(args);
+  if (mode == L"temps-service") return qvtools_temps::TempsService(args);
+  if (mode == L"--install" || mode == L"--uninstall") return qvtools_temps::RecordInstallerRun();
   if (mode == L"record-window" && args.size() > 3) {
     g_log = args[3];
     DWORD seconds = args.size() > 4 ? _wtoi(args[4].c_str()) : 60;
