@@ -20,6 +20,8 @@ void PumpMessages(int ms);
 bool RenderAndSave(SurfaceWindow& w, const std::wstring& name, PresentedImage& out);
 // The screen as the user sees it (Xvfb's framebuffer), opaque.
 bool GrabScreen(PresentedImage& out);
+// Where a PNG of that name goes (the build's effects-png folder).
+std::wstring PngPath(const std::wstring& name);
 // The same, also written as PNG under that name.
 bool GrabScreenPng(const std::wstring& name, PresentedImage& out);
 // Channels of a premultiplied pixel.

@@ -505,11 +505,16 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
       // narrower than the window. The edges start to move after a third of
       // the effect, so look a few times.
       // Keep the fullest frame seen: how many frames a loaded machine draws varies.
+      // Frames are grabbed as fast as the screen copy allows and only the
+      // fullest one is saved, so a loaded machine still samples the middle
+      // of the effect.
       int pink = 0, widest = 0;
-      for (int tries = 0; tries < 40 && pink < 5000 && IsWindowVisible(surface); ++tries) {
-        PumpMessages(50);
+      PresentedImage fullest;
+      const ULONGLONG until = GetTickCount64() + 8000;
+      while (GetTickCount64() < until && pink < 5000 && IsWindowVisible(surface)) {
+        PumpMessages(10);
         PresentedImage img;
-        ASSERT_TRUE(GrabScreenPng(L"shell_genie", img));
+        ASSERT_TRUE(GrabScreen(img));
         int framePink = 0, frameWidest = 0;
         for (int y = 760; y < 1000; ++y) {
           int row = 0;
@@ -523,8 +528,10 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
         if (framePink > pink) {
           pink = framePink;
           widest = frameWidest;
+          fullest = std::move(img);
         }
       }
+      if (fullest.width) WritePng(fullest, PngPath(L"shell_genie"));
       EXPECT_GT(pink, 5000);
       EXPECT_LT(widest, 800);
     }
