@@ -23,7 +23,19 @@ layer_of() {
 }
 
 # "feature:header" pairs: the one way a feature may reach into another.
-cross_feature=()
+# The notch process hosts the services that feed its cards: the online
+# sources, the screenshots watch, the update check, its side of plugins, and
+# its own battery, volume and temperature readers.
+cross_feature=(
+  notch:menubar/sys_status.h
+  notch:menubar/temps.h
+  notch:sources/google_source.h
+  notch:sources/github_source.h
+  notch:sources/media_source.h
+  notch:capture/shot_watch.h
+  notch:update/update.h
+  notch:plugins/notch_plugins.h
+)
 
 bad=0
 while IFS= read -r -d '' file; do

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "desktop/shell_state.h"
 #include "desktop/window_tracker.h"
 #include "dock/dock.h"
@@ -78,7 +79,5 @@ struct App {
 
 // The shell's App while it runs, null before and after.
 extern App* g_app;
-
-constexpr const wchar_t* kVersionText = L"1.0.2612.010";
 
 int ShellMain();
