@@ -216,6 +216,25 @@ LRESULT App::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMsgRunClosure:
       RunPostedClosure(lParam);
       return 0;
+    case WM_TIMER:
+      // The one-shot timers of the start-up keep their one-shot nature here;
+      // the rest of the main window's messages come with the windows.
+      if (wParam == kTimerResting) {
+        KillTimer(hwnd, kTimerResting);
+        if (demoPending) {
+          demoPending = false;
+          g_notch.DemoToast();
+        } else {
+          g_notch.EnsureResting();
+        }
+      } else if (wParam == kTimerIdleDrop) {
+        if (g_notch.IsIdle()) g_notch.EnsureResting();
+        ScheduleIdleDrop();
+      } else if (wParam == kTimerUpdate) {
+        KillTimer(hwnd, kTimerUpdate);
+        SetTimer(hwnd, kTimerUpdate, 12 * 3600 * 1000, nullptr);
+      }
+      return 0;
     case WM_ENDSESSION:
       if (wParam) {
         Shutdown();
