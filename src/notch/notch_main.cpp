@@ -26,8 +26,10 @@ void SendNotchRequest(HWND notch, const NotchRequest& request) {
 
 int NotchMain(const std::wstring& commandLine) {
   NotchSwitches switches = ParseNotchSwitches(commandLine);
-  UniqueHandle mutex(CreateMutexW(nullptr, TRUE, L"Local\\Notch.Shell"));
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+  HANDLE created = CreateMutexW(nullptr, TRUE, L"Local\\Notch.Shell");
+  bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  UniqueHandle mutex(created);
+  if (existed) {
     // One notch per session: a second start only forwards its request.
     if (HWND notch = FindWindowW(L"Notch.Main", nullptr))
       SendNotchRequest(notch, ForwardRequest(switches));
