@@ -23,18 +23,22 @@ layer_of() {
 }
 
 # "feature:header" pairs: the one way a feature may reach into another.
-# The notch process hosts the services that feed its cards: the online
-# sources, the screenshots watch, the update check, its side of plugins, and
-# its own battery, volume and temperature readers.
 cross_feature=(
-  notch:menubar/sys_status.h
-  notch:menubar/temps.h
-  notch:sources/google_source.h
-  notch:sources/github_source.h
-  notch:sources/media_source.h
-  notch:capture/shot_watch.h
-  notch:update/update.h
-  notch:plugins/notch_plugins.h
+  # The notch keeps its own system status and temperature readers; these
+  # headers include nothing else of the menu bar.
+  "notch:menubar/sys_status.h"
+  "notch:menubar/temps.h"
+)
+
+# The notch process also hosts the services that feed its cards: the online
+# sources, the screenshots watch, the update check and its side of plugins.
+cross_feature+=(
+  "notch:sources/google_source.h"
+  "notch:sources/github_source.h"
+  "notch:sources/media_source.h"
+  "notch:capture/shot_watch.h"
+  "notch:update/update.h"
+  "notch:plugins/notch_plugins.h"
 )
 
 bad=0
