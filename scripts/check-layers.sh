@@ -30,6 +30,8 @@ cross_feature=(
   "notch:menubar/temps.h"
 )
 
+bad=0
+
 # The notch process also hosts the services that feed its cards: the online
 # sources, the screenshots watch, the update check and its side of plugins.
 cross_feature+=(
@@ -41,7 +43,6 @@ cross_feature+=(
   "notch:plugins/notch_plugins.h"
 )
 
-bad=0
 while IFS= read -r -d '' file; do
   rel=${file#"$src"/}
   folder=${rel%%/*}
