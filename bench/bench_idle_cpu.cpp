@@ -1,6 +1,8 @@
-// Idle cost of the shell: starts Quorvane.exe --no-watchdog, lets it settle,
-// then reports the CPU time it uses over a few seconds while nothing happens.
-// The shell should sleep in MsgWaitForMultipleObjectsEx: about zero. Where
+// Idle cost of the shell and of the notch it starts: starts Quorvane.exe
+// --no-watchdog, lets both settle, then reports the CPU time each uses over a
+// few seconds while nothing happens. The shell should sleep in
+// MsgWaitForMultipleObjectsEx: about zero. The idle notch shows no window and
+// only wakes for its timers (3 s, 100 ms hover check, 60 s service watch). Where
 // the system raises no window events (Wine) the shell also looks at the
 // windows twice a second: the cost of one look is measured here too, with
 // the shell's windows on the desktop.
@@ -73,13 +75,33 @@ int main() {
                 SystemRaisesWindowEvents() ? "does not poll here" : "polls here");
     if (notices) std::printf("bench_idle_cpu: (%zu notices while idle)\n", notices);
   }
+  HANDLE notch = nullptr;
+  HWND notchMain = FindWindowW(L"Notch.Main", nullptr);
+  if (notchMain) {
+    DWORD notchPid = 0;
+    GetWindowThreadProcessId(notchMain, &notchPid);
+    notch = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION | SYNCHRONIZE, FALSE, notchPid);
+  }
   const double seconds = 5.0;
   double before = CpuSeconds(pi.hProcess);
+  double notchBefore = notch ? CpuSeconds(notch) : 0;
   Sleep(static_cast<DWORD>(seconds * 1000));
   double after = CpuSeconds(pi.hProcess);
+  double notchAfter = notch ? CpuSeconds(notch) : 0;
   std::printf("bench_idle_cpu: shell used %.3f s of CPU in %.0f s idle (%.2f%%)\n", after - before, seconds,
               100.0 * (after - before) / seconds);
+  if (notch)
+    std::printf("bench_idle_cpu: notch used %.3f s of CPU in %.0f s idle (%.2f%%)\n", notchAfter - notchBefore,
+                seconds, 100.0 * (notchAfter - notchBefore) / seconds);
+  else
+    std::printf("bench_idle_cpu: the shell started no notch\n");
+  // The shell's own quit: the notch first, then the shell's loop.
+  if (notchMain) PostMessageW(notchMain, 0x8029, 0, 0);
   PostMessageW(main, WM_QUIT, 0, 0);
+  if (notch) {
+    WaitForSingleObject(notch, 10000);
+    CloseHandle(notch);
+  }
   WaitForSingleObject(pi.hProcess, 10000);
   CloseHandle(pi.hThread);
   CloseHandle(pi.hProcess);

@@ -31,6 +31,18 @@ cross_feature=(
 )
 
 bad=0
+
+# The notch process also hosts the services that feed its cards: the online
+# sources, the screenshots watch, the update check and its side of plugins.
+cross_feature+=(
+  "notch:sources/google_source.h"
+  "notch:sources/github_source.h"
+  "notch:sources/media_source.h"
+  "notch:capture/shot_watch.h"
+  "notch:update/update.h"
+  "notch:plugins/notch_plugins.h"
+)
+
 while IFS= read -r -d '' file; do
   rel=${file#"$src"/}
   folder=${rel%%/*}

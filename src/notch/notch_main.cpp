@@ -1,73 +1,67 @@
 #include "notch/notch_main.h"
 
-#include <windows.h>
+#include <ole2.h>
 
+#include "base/log.h"
+#include "base/unique_handle.h"
+#include "base/util.h"
+#include "base/version.h"
 #include "config/config.h"
 #include "gfx/frame_loop.h"
-#include "base/log.h"
-#include "base/util.h"
+#include "notch/notch_app.h"
 
-namespace {
-constexpr UINT kMsgNotchQuit = 0x8029;
-
-LRESULT CALLBACK NotchMainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case kMsgNotchQuit:
-      PostQuitMessage(0);
-      return 0;
-    case kMsgRunClosure:
-      RunPostedClosure(lParam);
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+void SendNotchRequest(HWND notch, const NotchRequest& request) {
+  if (!request.copy) {
+    PostMessageW(notch, request.message, 0, 0);
+    return;
   }
+  COPYDATASTRUCT cds{};
+  cds.dwData = request.code;
+  cds.cbData = static_cast<DWORD>((request.path.size() + 1) * sizeof(wchar_t));
+  cds.lpData = const_cast<wchar_t*>(request.path.c_str());
+  DWORD_PTR result = 0;
+  SendMessageTimeoutW(notch, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG,
+                      3000, &result);
 }
-}  // namespace
 
-// The notch hub's process: for now its main window, its single-instance
-// mutex and the announcement to the shell.
 int NotchMain(const std::wstring& commandLine) {
-  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\Notch.Shell");
-  if (GetLastError() == ERROR_ALREADY_EXISTS) {
-    if (commandLine.find(L"--quit") != std::wstring::npos)
-      if (HWND main = FindWindowW(L"Notch.Main", nullptr)) PostMessageW(main, kMsgNotchQuit, 0, 0);
-    if (mutex) CloseHandle(mutex);
+  NotchSwitches switches = ParseNotchSwitches(commandLine);
+  HANDLE created = CreateMutexW(nullptr, TRUE, L"Local\\Notch.Shell");
+  bool existed = GetLastError() == ERROR_ALREADY_EXISTS;
+  UniqueHandle mutex(created);
+  if (existed) {
+    // One notch per session: a second start only forwards its request.
+    if (HWND notch = FindWindowW(L"Notch.Main", nullptr))
+      SendNotchRequest(notch, ForwardRequest(switches));
     return 0;
   }
+  if (switches.quit) return 0;  // a quit request never starts a notch
+
+  SetUnhandledExceptionFilter(notch::NotchCrashFilter);
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  bool ole = SUCCEEDED(OleInitialize(nullptr));
   g_config.Load();
   LogInit(L"notch");
-  SetLogging(g_config.Logging != 0);
-  Log(L"notch: start");
+  SetLogging(NotchLoggingWanted(g_config.Logging != 0));
+  Log(L"===== Notch %ls start", kVersionText);
 
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = NotchMainProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"Notch.Main";
-  RegisterClassExW(&wc);
-  HWND main = CreateWindowExW(WS_EX_TOOLWINDOW, L"Notch.Main", L"Notch", WS_POPUP, 0, 0, 0, 0,
-                              nullptr, nullptr, wc.hInstance, nullptr);
-  if (!main) {
-    if (mutex) CloseHandle(mutex);
-    return 3;
+  int code = 3;
+  {
+    notch::App app;
+    app.loginRequested = switches.gmailLogin || switches.googleLogin;
+    app.loginGmail = switches.gmailLogin;
+    app.demoPending = switches.test;
+    notch::g_app = &app;
+    if (app.Init()) {
+      FrameLoopHooks hooks;
+      hooks.animating = &app.animating;
+      code = RunFrameLoop(hooks);
+    }
+    app.Shutdown();
+    notch::g_app = nullptr;
   }
-  SetNotchMainWindow(main);
-  if (HWND shell = FindWindowW(L"Quorvane.Main", nullptr)) {
-    COPYDATASTRUCT cds{11, 0, nullptr};
-    DWORD_PTR result = 0;
-    SendMessageTimeoutW(shell, WM_COPYDATA, reinterpret_cast<WPARAM>(main),
-                        reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 2000, &result);
-  }
-
-  FrameLoopHooks hooks;
-  int code = RunFrameLoop(hooks);
-
-  SetNotchMainWindow(nullptr);
-  DestroyWindow(main);
-  Log(L"notch: exit code=%d", code);
-  if (mutex) {
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
-  }
+  Log(L"notch exit code=%d", code);
+  if (ole) OleUninitialize();
+  if (mutex) ReleaseMutex(mutex.get());
   return code;
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/version.h"
 #include "desktop/shell_state.h"
 #include "desktop/window_tracker.h"
 #include "dock/dock.h"
@@ -87,7 +88,5 @@ extern App* g_app;
 // window has found it to be one this process posted: the tray host when
 // empty; tests look at what gets through.
 void SetTraySnapshotSink(std::function<void(LPARAM)> sink);
-
-constexpr const wchar_t* kVersionText = L"1.0.2612.010";
 
 int ShellMain();

@@ -8,11 +8,7 @@
 #include <string>
 #include <vector>
 
-constexpr UINT MsgDemoCard = 0x8028;
-constexpr UINT MsgQuit = 0x8029;
-constexpr UINT MsgGmailLogin = 0x802D;
-constexpr UINT MsgGoogleLogin = 0x8030;
-constexpr ULONG_PTR CopyGoogleAccount = 1;
+#include "notch/notch_messages.h"
 
 bool IsNotchRunning();
 bool LaunchNotch(const std::wstring& arguments);

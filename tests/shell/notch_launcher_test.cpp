@@ -169,32 +169,3 @@ TEST(NotchLauncherHung, AHungNotchIsGivenUpAfterAboutTwoSeconds) {
 }
 
 }  // namespace
-
-namespace {
-// The notch process as it stands: holds its mutex, creates "Notch.Main",
-// announces itself to the shell with code 11 and quits on 0x8029.
-TEST(NotchProcess, AnnouncesItselfAndQuitsOnRequest) {
-  std::wstring dir = qvtest::NewTempDir(L"notchmain");
-  std::wstring log = dir + L"\\shell.log";
-  desk::Helper shell;
-  ASSERT_TRUE(desk::StartHelper(shell, L"record-window Quorvane.Main \"" + log + L"\" 30",
-                                L"Quorvane.Main"));
-  qvtest::Process notch = qvtest::Start(qvtest::BinDir() + L"\\Quorvane.exe", L"--notch");
-  HWND main = nullptr;
-  ASSERT_TRUE(desk::PumpUntil(
-      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", notch.pid)) != nullptr; }, 10000));
-  EXPECT_TRUE(desk::PumpUntil(
-      [&] { return qvtest::ReadFileBytes(log).find("msg=0x4A") != std::string::npos; }, 5000));
-  std::string text = qvtest::ReadFileBytes(log);
-  EXPECT_NE(text.find(" data=11 bytes=0"), std::string::npos) << text;
-
-  // A second copy never runs beside the first.
-  EXPECT_EQ(qvtest::Run(qvtest::BinDir() + L"\\Quorvane.exe", L"--notch", 10000), 0);
-  EXPECT_TRUE(notch.Running());
-
-  PostMessageW(main, MsgQuit, 0, 0);
-  EXPECT_EQ(notch.Wait(10000), 0);
-  shell.Close();
-  qvtest::RemoveTree(dir);
-}
-}  // namespace

@@ -7,6 +7,8 @@
 //   qvtools record-window CLASS LOGFILE [SECONDS]
 //                                           a window of CLASS that appends one
 //                                           line per message it receives
+//                                           (WM_NULL, WM_CLOSE, WM_COPYDATA,
+//                                           WM_HOTKEY and WM_USER and up)
 //   qvtools hang-window CLASS [SECONDS]     a window of CLASS that stops pumping
 //   qvtools other-app X Y W H [SECONDS]     "another application": a plain visible
 //                                           window of class "QvTools.OtherApp"
@@ -140,7 +142,7 @@ int ExitSequence(const std::wstring& state) {
 std::wstring g_log;
 
 LRESULT CALLBACK RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg >= WM_USER || msg == WM_COPYDATA || msg == WM_CLOSE || msg == WM_HOTKEY) {
+  if (msg >= WM_USER || msg == WM_NULL || msg == WM_COPYDATA || msg == WM_CLOSE || msg == WM_HOTKEY) {
     char line[256];
     snprintf(line, sizeof(line), "msg=0x%X wParam=0x%llX lParam=0x%llX", msg,
              static_cast<unsigned long long>(wParam), static_cast<unsigned long long>(lParam));

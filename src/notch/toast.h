@@ -1,0 +1,33 @@
+// One notch card as every source hands it to the card queue, and its buttons.
+#pragma once
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/toast_image.h"
+
+struct ToastAction {
+  std::wstring label;
+  std::wstring arguments;
+  std::wstring activationType = L"foreground";
+};
+
+struct Toast {
+  uint64_t id = 0;
+  std::wstring appId;
+  std::wstring tag;
+  std::wstring group;
+  std::wstring launch;
+  std::wstring activationType = L"foreground";
+  std::vector<std::wstring> lines;  // at most 8; the first is the title
+  std::wstring hidden;
+  std::wstring imageSrc;
+  bool circleImage = false;
+  std::vector<ToastAction> actions;
+  bool hasInput = false;
+  uint64_t arrival = 0;  // Windows file time; 0 for the notch's own cards
+  std::shared_ptr<ToastImage> image;
+  bool noBodyClick = false;
+  bool alert = false;
+};

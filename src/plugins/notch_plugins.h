@@ -1,0 +1,12 @@
+// The notch's side of plugins: what it tells the shell's plugins host and
+// what the host forwards to it.
+#pragma once
+#include <string>
+
+namespace NotchPlugins {
+// Tells the shell's "Quorvane.Main" that the notch is up (WM_COPYDATA 11,
+// empty), so the host resends the plugins' notch pages.
+void AnnounceStarted();
+// One plugin message the shell forwarded (WM_COPYDATA 10). For now dropped.
+void FromShell(const std::string& json);
+}  // namespace NotchPlugins

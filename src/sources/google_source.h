@@ -1,0 +1,59 @@
+// Gmail, Google Calendar and Google Tasks, and the files of the Google
+// accounts. For now the source never starts and never calls back.
+#pragma once
+#include <functional>
+#include <string>
+#include <vector>
+
+struct MailItem {
+  std::wstring account;
+  std::string id;
+  std::wstring from;
+  std::wstring subject;
+  std::wstring snippet;
+};
+
+struct TaskItem {
+  std::string id;
+  std::string listId;
+  std::wstring title;
+  std::wstring account;
+};
+
+struct EventItem {
+  std::string id;
+  std::string calendarId;
+  std::wstring account;
+  std::wstring title;
+  std::wstring htmlLink;
+  std::wstring meetingLink;
+  std::wstring responseStatus;
+};
+
+class GoogleSource {
+ public:
+  std::function<void(const MailItem&)> onMail;
+  std::function<void(const std::vector<TaskItem>&)> onTasks;
+  std::function<void(const std::vector<EventItem>&)> onEvents;
+  std::function<void(const std::wstring&)> onStatus;
+  std::function<void()> onAccounts;
+
+  void Start() {}
+  void Stop() {}
+  void Connect(bool gmail) { (void)gmail; }
+  void Disconnect(const std::wstring& address) { (void)address; }
+  void Act(int kind, const std::string& itemId, const std::string& extra,
+           const std::wstring& account) {
+    (void)kind, (void)itemId, (void)extra, (void)account;
+  }
+  void RefreshTasks() {}
+  void Reconfigure() {}
+};
+
+void EnsureGoogleIni();
+std::wstring GoogleIniPath();
+bool HasGmailCredentials();
+bool HasCalendarCredentials();
+std::vector<std::wstring> ListGoogleAccounts();
+bool GoogleWantsTasks();
+bool GoogleWantsCalendar();
