@@ -23,7 +23,7 @@ layer_of() {
 }
 
 # "feature:header" pairs: the one way a feature may reach into another.
-cross_feature=()
+cross_feature=("menubar:plugins/plugins.h")
 
 bad=0
 while IFS= read -r -d '' file; do
