@@ -76,7 +76,30 @@ class TrayHost {
   void SetBypass(const std::wstring& list) { bypass = list; }
   // Sends a click to the icon's owner in the form it asked for.
   void Click(int index, bool right, bool doubleClick, POINT screen) {
-    (void)index, (void)right, (void)doubleClick, (void)screen;
+    if (index < 0 || index >= static_cast<int>(icons.size())) return;
+    const TrayIcon icon = icons[index];
+    if (!icon.owner || !IsWindow(icon.owner) || !icon.callbackMessage) return;
+    DWORD pid = 0;
+    GetWindowThreadProcessId(icon.owner, &pid);
+    if (pid) AllowSetForegroundWindow(pid);
+    const bool v4 = icon.version > 3;
+    auto post = [&](UINT mouse) {
+      WPARAM w = v4 ? MAKEWPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)) : icon.id;
+      LPARAM l = v4 ? MAKELPARAM(mouse, icon.id) : mouse;
+      PostMessageW(icon.owner, icon.callbackMessage, w, l);
+    };
+    if (right) {
+      post(WM_RBUTTONDOWN);
+      post(WM_RBUTTONUP);
+      if (v4) post(WM_CONTEXTMENU);
+    } else if (doubleClick) {
+      post(WM_LBUTTONDBLCLK);
+      post(WM_LBUTTONUP);
+    } else {
+      post(WM_LBUTTONDOWN);
+      post(WM_LBUTTONUP);
+      if (v4) post(0x400 /* NIN_SELECT */);
+    }
   }
   bool running = false;
   std::wstring bypass;

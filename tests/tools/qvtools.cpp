@@ -405,7 +405,8 @@ int ColorWindow(const std::vector<std::wstring>& args) {
                               WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, x, y, w, h, nullptr, nullptr,
                               wc.hInstance, nullptr);
   if (!hwnd) return 3;
-  ShowWindow(hwnd, SW_SHOWNORMAL);
+  // "max" after the seconds plays a maximized window (Wine keeps the rectangle).
+  ShowWindow(hwnd, args.size() > 9 && args[9] == L"max" ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
   UpdateWindow(hwnd);
   PumpFor(seconds);
   return 0;
