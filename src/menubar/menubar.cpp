@@ -58,14 +58,16 @@ bool MenuBar::Create(TrayHost* trayHost, SysStatus* systemStatus, UiaMenus* read
   appBar.onFullscreen = [this](bool full) {
     if (onFullscreen) onFullscreen(full);
   };
-  ApplyConfig();
-  if (WindowTracker* tracker = ShellTracker(); tracker && tracker->Running())
-    OnForeground(tracker->foreground);
+  // Hidden behind its zero-height region before it is first shown, so the
+  // bar never flashes whole while the intro holds it back.
   if (NowSeconds() < IntroHoldUntil) {
     introActive = true;
     introStart = IntroHoldUntil;
     IntroSlide(NowSeconds());
   }
+  ApplyConfig();
+  if (WindowTracker* tracker = ShellTracker(); tracker && tracker->Running())
+    OnForeground(tracker->foreground);
   return true;
 }
 
