@@ -224,7 +224,19 @@ float MenuBar::MeasureSlotText(const std::wstring& text, BarFont font) const {
   if (font == BarFont::Status || (font == BarFont::Name && config.BoldAppName)) weight = 700;
   IDWriteTextFormat* format = Gfx::Get().TextFormat(f, weight);
   if (!format) return 0;
-  return Gfx::Get().MeasureText(text, format).width;
+  MeasureCache& cache = measured_[static_cast<int>(font)];
+  const std::wstring& family = Gfx::Get().uiFont;
+  if (cache.family != family || cache.size != f || cache.weight != weight || cache.widths.size() > 512) {
+    cache.widths.clear();
+    cache.family = family;
+    cache.size = f;
+    cache.weight = weight;
+  }
+  auto it = cache.widths.find(text);
+  if (it != cache.widths.end()) return it->second;
+  const float w = Gfx::Get().MeasureText(text, format).width;
+  cache.widths.emplace(text, w);
+  return w;
 }
 
 MenuBarLayoutInput MenuBar::LayoutInput() const {

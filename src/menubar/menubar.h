@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "config/config.h"
@@ -127,6 +128,17 @@ class MenuBar : public SurfaceWindow {
   void DrawTrayIcon(ID2D1DeviceContext* dc, const Slot& slot);
   void DrawPlugin(ID2D1DeviceContext* dc, const Slot& slot, const D2D1_COLOR_F& colour);
   bool TrayIconMatches(const Slot& slot) const;
+
+  // Widths measured for the layout, per format: titles, names and icons
+  // keep their texts from one layout to the next. Emptied when the font,
+  // size or weight changes or when it grows large.
+  struct MeasureCache {
+    std::wstring family;
+    float size = 0;
+    uint32_t weight = 0;
+    std::unordered_map<std::wstring, float> widths;
+  };
+  mutable MeasureCache measured_[3];
 
   // Paint state: see-through with shadows, and the shadow colour.
   bool seeThrough_ = false;
