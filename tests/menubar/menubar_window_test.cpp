@@ -511,4 +511,118 @@ TEST_F(MenuBarWindowTest, TheOpenDropDownStaysWithItsSlotWhenTitlesArrive) {
   EXPECT_EQ(bar_->openSlot, -1);
 }
 
+
+TEST_F(MenuBarWindowTest, TemperaturesShowTheirTextAndTipOnHover) {
+  sensors_.running = true;
+  sensors_.cpuValid = true;
+  sensors_.cpu = 45.4f;
+  sensors_.cpuSensors = {{L"Core 0", 45.4f}};
+  sensors_.source = L"LibreHardwareMonitor";
+  MakeBar();
+  const int32_t temp = SlotOf(MenuBar::Slot::TemperatureSlot);
+  ASSERT_GE(temp, 0);
+  EXPECT_EQ(bar_->slots[temp].text, L"CPU 45\u00B0  GPU \u2014");
+  SendMessageW(bar_->hwnd, WM_MOUSEMOVE, 0, ClientPoint(temp));
+  EXPECT_EQ(bar_->tipSlot, temp);
+  EXPECT_TRUE(desk::PumpUntil([] { return IsTipVisible(); }, 3000)) << "after 350 ms of hover";
+  // Leaving the slot for another hides it; a click on the slot toggles it.
+  SendMessageW(bar_->hwnd, WM_MOUSEMOVE, 0, ClientPoint(SlotOf(MenuBar::Slot::ClockSlot)));
+  EXPECT_FALSE(IsTipVisible());
+  EXPECT_EQ(bar_->tipSlot, -1);
+  SendMessageW(bar_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(temp));
+  SendMessageW(bar_->hwnd, WM_LBUTTONUP, 0, ClientPoint(temp));
+  EXPECT_TRUE(IsTipVisible());
+  SendMessageW(bar_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(temp));
+  SendMessageW(bar_->hwnd, WM_LBUTTONUP, 0, ClientPoint(temp));
+  EXPECT_FALSE(IsTipVisible());
+  // Without a running reader there is no temperature slot.
+  sensors_.running = false;
+  bar_->Invalidate();
+  Frames();
+  EXPECT_EQ(SlotOf(MenuBar::Slot::TemperatureSlot), -1);
+}
+
+TEST_F(MenuBarWindowTest, PluginSlotsAnswerOnlyForTheItemTheyWereLaidOutFor) {
+  MakeBar();
+  PluginItem item;
+  item.plugin = L"clima";
+  item.id = L"temp";
+  item.text = L"21°";
+  item.note = L"Madrid\nSoleado";
+  bar_->pluginItems = {item};
+  MenuBar::Slot slot;
+  slot.kind = MenuBar::Slot::PluginSlot;
+  slot.left = 1000;
+  slot.right = 1060;
+  slot.index = 0;
+  slot.pluginId = L"clima";
+  slot.itemId = L"temp";
+  ASSERT_TRUE(bar_->PluginItemFor(slot).has_value());
+  EXPECT_EQ(bar_->PluginItemFor(slot)->text, L"21°");
+  MenuBar::Slot other = slot;
+  other.itemId = L"viento";
+  EXPECT_FALSE(bar_->PluginItemFor(other).has_value()) << "the item at that index is another one";
+  other = slot;
+  other.index = 1;
+  EXPECT_FALSE(bar_->PluginItemFor(other).has_value());
+  other = slot;
+  other.kind = MenuBar::Slot::ClockSlot;
+  EXPECT_FALSE(bar_->PluginItemFor(other).has_value());
+
+  // Menu entries make it a menu slot.
+  bar_->slots.push_back(slot);
+  const int32_t index = static_cast<int32_t>(bar_->slots.size()) - 1;
+  EXPECT_FALSE(bar_->IsMenuSlot(index));
+  Plugins::MenuEntry entry;
+  entry.id = L"a";
+  entry.text = L"Actualizar";
+  bar_->pluginItems[0].menu.push_back(entry);
+  EXPECT_TRUE(bar_->IsMenuSlot(index));
+  EXPECT_FALSE(bar_->IsMenuSlot(index + 1));
+  EXPECT_FALSE(bar_->IsMenuSlot(-1));
+
+  // Its note is the tip, one line per "\n".
+  bar_->ShowPluginTip(slot);
+  EXPECT_TRUE(IsTipVisible());
+  HideTip();
+  bar_->pluginItems[0].note.clear();
+  bar_->ShowPluginTip(slot);
+  EXPECT_FALSE(IsTipVisible()) << "no tooltip, no tip";
+}
+
+TEST_F(MenuBarWindowTest, ASeeThroughBarTakesBlackTextOverALightScreen) {
+  g_config.MenuBarStyle = 2;
+  MakeBar();
+  ASSERT_TRUE(bar_->IsTransparent());
+  EXPECT_FALSE(bar_->backdropLight);
+  desk::Helper white;
+  ASSERT_TRUE(desk::StartHelper(white, L"color-window Blanco F0F0F0 0 0 1920 300 60", L"QvToolsColorWindow"));
+  desk::PumpFor(200);
+  bar_->RefreshTint();
+  EXPECT_FALSE(bar_->tintActive) << "not maximized";
+  EXPECT_TRUE(bar_->backdropLight);
+  Frames();
+  PresentedImage img;
+  ASSERT_TRUE(ReadPresentedPixels(*bar_, img));
+  EXPECT_EQ(A(img.At(960, 12)), 0u) << "no fill";
+  const MenuBar::Slot& clock = bar_->slots[SlotOf(MenuBar::Slot::ClockSlot)];
+  uint32_t darkest = 255;
+  for (int y = 0; y < 24; ++y)
+    for (int x = static_cast<int>(clock.left); x < static_cast<int>(clock.right); ++x)
+      if (A(img.At(x, y)) > 200) darkest = std::min(darkest, R(img.At(x, y)));
+  EXPECT_LT(darkest, 60u) << "black text";
+  EXPECT_TRUE(popuptest::Snapshot(*bar_, L"menubar_transparent_light"));
+  // A middling screen keeps it light: only 112 or less turns it dark.
+  desk::Helper grey;
+  ASSERT_TRUE(desk::StartHelper(grey, L"color-window Gris 808080 0 0 1920 300 60", L"QvToolsColorWindow"));
+  desk::PumpFor(200);
+  bar_->RefreshTint();
+  EXPECT_TRUE(bar_->backdropLight);
+  desk::Helper dark;
+  ASSERT_TRUE(desk::StartHelper(dark, L"color-window Oscuro 202020 0 0 1920 300 60", L"QvToolsColorWindow"));
+  desk::PumpFor(200);
+  bar_->RefreshTint();
+  EXPECT_FALSE(bar_->backdropLight);
+}
+
 }  // namespace
