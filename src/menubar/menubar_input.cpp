@@ -11,6 +11,9 @@
 #include "gfx/gfx.h"
 #include "menubar/menubar.h"
 #include "menubar/panels.h"
+#if __has_include("menubar/calendar.h")
+#include "menubar/calendar.h"  // CalendarPopup, once it has a file of its own
+#endif
 #include "menubar/sys_status.h"
 #include "menubar/temps.h"
 #include "menubar/tray_host.h"

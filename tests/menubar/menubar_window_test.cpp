@@ -625,4 +625,40 @@ TEST_F(MenuBarWindowTest, ASeeThroughBarTakesBlackTextOverALightScreen) {
   EXPECT_FALSE(bar_->backdropLight);
 }
 
+
+TEST_F(MenuBarWindowTest, TheBatteryGaugeTakesItsColourFromTheState) {
+  g_config.MenuBarStyle = 1;
+  status_.hasBattery = true;
+  MakeBar();
+  const int32_t battery = SlotOf(MenuBar::Slot::BatterySlot);
+  ASSERT_GE(battery, 0);
+  const MenuBar::Slot slot = bar_->slots[battery];
+  EXPECT_FLOAT_EQ(slot.right - slot.left, 40);
+  const int x = static_cast<int>(std::lround((slot.left + slot.right) / 2 - 11.5f)) + 3;
+  struct Case {
+    int percent;
+    bool charging, onAc;
+    uint32_t r, g, b;
+  } cases[] = {
+      {50, true, true, 52, 199, 89},    // charging: green
+      {15, false, false, 255, 59, 48},  // low on battery: red
+      {15, false, true, 30, 30, 30},    // low but on mains: the text colour (black at 0.88 over 238)
+      {80, false, false, 30, 30, 30},
+  };
+  for (const Case& c : cases) {
+    status_.batteryPercent = c.percent;
+    status_.charging = c.charging;
+    status_.onAc = c.onAc;
+    bar_->dirty = true;
+    bar_->Render();
+    PresentedImage img;
+    ASSERT_TRUE(ReadPresentedPixels(*bar_, img));
+    const uint32_t p = img.At(x, 12);
+    EXPECT_NEAR(R(p), c.r, 8) << c.percent;
+    EXPECT_NEAR(G(p), c.g, 8) << c.percent;
+    EXPECT_NEAR(B(p), c.b, 8) << c.percent;
+  }
+  EXPECT_TRUE(popuptest::Snapshot(*bar_, L"menubar_battery"));
+}
+
 }  // namespace
