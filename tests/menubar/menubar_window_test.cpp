@@ -458,6 +458,26 @@ TEST_F(MenuBarWindowTest, ATrayClickReachesOnlyTheIconItWasLaidOutFor) {
     SendMessageW(bar_->hwnd, WM_LBUTTONUP, 0, atA);
     desk::PumpFor(30);
   };
+  // Both icons are drawn, opaque, from bitmaps made once for this device.
+  bar_->dirty = true;
+  bar_->Render();
+  PresentedImage img;
+  ASSERT_TRUE(ReadPresentedPixels(*bar_, img));
+  const uint32_t background = img.At(960, 12);
+  int drawn = 0;
+  for (int y = 4; y < 20; ++y)
+    for (int x = static_cast<int>(slotA.left) + 5; x < static_cast<int>(slotA.right) - 5; ++x)
+      if ((img.At(x, y) & 0xFFFFFF) != (background & 0xFFFFFF)) ++drawn;
+  EXPECT_GT(drawn, 20) << "the icon's pixels";
+  for (const TrayIcon& t : tray_.icons) {
+    EXPECT_NE(t.bitmap.Get(), nullptr);
+    EXPECT_EQ(t.bitmapGeneration, Gfx::Get().generation);
+  }
+  ID2D1Bitmap* made = tray_.icons[0].bitmap.Get();
+  bar_->dirty = true;
+  bar_->Render();
+  EXPECT_EQ(tray_.icons[0].bitmap.Get(), made) << "kept for the next paint";
+
   click();
   ASSERT_EQ(g_trayMessages.size(), 2u);
   EXPECT_EQ(std::get<0>(g_trayMessages[0]), ownerA);
@@ -496,6 +516,18 @@ TEST_F(MenuBarWindowTest, TheOpenDropDownStaysWithItsSlotWhenTitlesArrive) {
   ASSERT_EQ(levels[0]->items.size(), 1u);
   EXPECT_EQ(levels[0]->items[0].text, L"(vacío)");
   EXPECT_FALSE(levels[0]->items[0].enabled);
+
+  // While it is open, moving onto another menu slot switches drop-downs;
+  // the clock is no menu slot and leaves it.
+  const int32_t network = SlotOf(MenuBar::Slot::NetworkSlot);
+  ASSERT_GE(network, 0);
+  SendMessageW(bar_->hwnd, WM_MOUSEMOVE, 0, ClientPoint(network));
+  EXPECT_EQ(bar_->openSlot, network);
+  EXPECT_TRUE(PopupMenu::IsOpen());
+  SendMessageW(bar_->hwnd, WM_MOUSEMOVE, 0, ClientPoint(SlotOf(MenuBar::Slot::ClockSlot)));
+  EXPECT_EQ(bar_->openSlot, network);
+  SendMessageW(bar_->hwnd, WM_MOUSEMOVE, 0, ClientPoint(volume));
+  ASSERT_EQ(bar_->openSlot, volume);
 
   UiaTitlesResult titles{app.window, {L"Uno", L"Dos", L"Tres"}};
   bar_->OnUiaTitles(titles);
