@@ -24,6 +24,8 @@ layer_of() {
 
 # "feature:header" pairs: the one way a feature may reach into another.
 cross_feature=(
+  # The menu bar shows the plugins' items.
+  "menubar:plugins/plugins.h"
   # The notch keeps its own system status and temperature readers; these
   # headers include nothing else of the menu bar.
   "notch:menubar/sys_status.h"

@@ -8,4 +8,7 @@ void StopAll() {}
 void NotchStarted() {}
 void FromNotch(const std::string&) {}
 void NotchGone() {}
+// No plugin runs yet: no items, and clicks reach nobody.
+std::vector<PluginItem> MenuBarItems() { return {}; }
+void Click(const std::wstring&, const std::string&, const std::wstring&, const std::string&) {}
 }  // namespace Plugins

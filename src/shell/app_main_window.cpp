@@ -81,7 +81,7 @@ void App::PostApplyConfig() {
 void App::RelayoutMenuBars() {
   ++menuBarRelayouts;
   for (auto& d : displays)
-    if (d->menuBar) d->menuBar->MarkRelayout();
+    if (d->menuBar) d->menuBar->Invalidate();
 }
 
 void App::WirePluginHooks() {
@@ -401,7 +401,7 @@ LRESULT CALLBACK App::HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       return 0;
     }
     case kMsgMenuTitles: {
-      auto* titles = reinterpret_cast<UiaTitles*>(lParam);
+      auto* titles = reinterpret_cast<UiaTitlesResult*>(lParam);
       // Only a record this process posted is read and freed.
       if (titles && TakePayload(titles)) {
         for (auto& d : app->displays)

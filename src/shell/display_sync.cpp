@@ -63,7 +63,7 @@ void App::SyncDisplays() {
     bar.onQuit = [this] { OnQuit(); };
     bar.onRestart = [this] { OnRestart(); };
     bar.onCheckUpdates = [this] { OnCheckUpdates(); };
-    bar.onSettingsApplied = [this] { PostApplyConfig(); };
+    bar.onSettingsChanged = [this] { PostApplyConfig(); };
     bar.onFullscreen = [this, key](bool on) { OnFullscreenChanged(on, key); };
     dock.fullscreenNotice = [this, key](bool on) { OnFullscreenChanged(on, key); };
     dock.settingsChanged = [this] { PostApplyConfig(); };
@@ -74,7 +74,7 @@ void App::SyncDisplays() {
       for (auto& d : displays)
         if (d->dock) d->dock->Rebuild();
     };
-    bar.temps = &temps;
+    bar.sensors = &temps;
     if (bar.Create(&tray, &status, &uia, key) && dock.Create(&genie, key))
       next.push_back(std::move(entry));
     // Otherwise this display gets neither; the entry goes with its objects.

@@ -549,7 +549,9 @@ TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
   EXPECT_NE(Log().find("mission control: 2 windows on 1 screens"), std::string::npos) << Log();
   // The dimmed background over the whole display, and both windows in the
   // grid at their own size (two columns leave them unscaled).
-  uint32_t corner = screen.At(20, 20);
+  // (Below the menu bar: under Wine a topmost surface that paints again
+  // rises above the overlay on screen, whatever the window order says.)
+  uint32_t corner = screen.At(20, 40);
   EXPECT_LT(Red(corner), 40);
   EXPECT_LT(Blue(corner), 45);
   EXPECT_NEAR(CountColour(screen, 0, 200, 200), 350000, 10000);

@@ -63,8 +63,8 @@ TEST_F(ShellAppTest, OnePairPerDisplayInDisplayOrder) {
   for (auto& d : app_->displays) {
     ASSERT_TRUE(d->dock && d->menuBar);
     EXPECT_EQ(d->dock->screen, d->key);
-    EXPECT_EQ(d->menuBar->display, d->key);
-    EXPECT_EQ(d->menuBar->temps, &app_->temps);
+    EXPECT_EQ(d->menuBar->screenName, d->key);
+    EXPECT_EQ(d->menuBar->sensors, &app_->temps);
     EXPECT_TRUE(d->dock->restoreWindow && d->dock->fullscreenNotice && d->menuBar->onQuit);
   }
 }

@@ -405,6 +405,8 @@ int ColorWindow(const std::vector<std::wstring>& args) {
   int x = _wtoi(args[4].c_str()), y = _wtoi(args[5].c_str());
   int w = _wtoi(args[6].c_str()), h = _wtoi(args[7].c_str());
   DWORD seconds = args.size() > 8 ? _wtoi(args[8].c_str()) : 120;
+  // "max" after the seconds plays a maximized window (Wine keeps the rectangle).
+  const bool maximized = args.size() > 9 && args[9] == L"max";
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof(wc);
   wc.lpfnWndProc = ColorWindowProc;
@@ -413,10 +415,12 @@ int ColorWindow(const std::vector<std::wstring>& args) {
   wc.lpszClassName = L"QvToolsColorWindow";
   RegisterClassExW(&wc);
   HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, wc.lpszClassName, title.c_str(),
-                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU, x, y, w, h, nullptr, nullptr,
+                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU | (maximized ? WS_MAXIMIZEBOX : 0), x, y,
+                              w, h, nullptr, nullptr,
                               wc.hInstance, nullptr);
   if (!hwnd) return 3;
   ShowWindow(hwnd, SW_SHOWNORMAL);
+  if (maximized) ShowWindow(hwnd, SW_MAXIMIZE);
   UpdateWindow(hwnd);
   PumpFor(seconds);
   return 0;

@@ -1,0 +1,156 @@
+// The menu bar in the real Quorvane.exe: its window, the slide-in after the
+// intro, the application it names in the log, and the calendar under the
+// clock.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+
+#include "base/util.h"
+#include "config/config.h"
+#include "desktop/app_identity.h"
+#include "support/test_support.h"
+
+using namespace qvtest;
+
+namespace {
+
+struct ShellBarE2E : ::testing::Test {
+  std::wstring dir, exe;
+  std::wstring settings = Config::SettingsPath();
+  bool hadSettings = false;
+  std::string savedSettings;
+  void SetUp() override {
+    KillAllQuorvane();
+    hadSettings = FileExists(settings);
+    if (hadSettings) savedSettings = ReadFileBytes(settings);
+    DeleteFileW(settings.c_str());  // the defaults: intro and logging on
+    dir = NewTempDir(L"menubar-shell");
+    exe = CopyFromBin(L"Quorvane.exe", dir);
+  }
+  void TearDown() override {
+    if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, WM_QUIT, 0, 0);
+    WaitFor([] { return FindWindowW(L"Quorvane.Main", nullptr) == nullptr; }, 10000);
+    KillAllQuorvane();
+    RemoveTree(dir);
+    if (hadSettings)
+      WriteFileBytes(settings, savedSettings);
+    else
+      DeleteFileW(settings.c_str());
+  }
+  std::string LogText() { return ReadFileBytes(dir + L"\\Quorvane.log"); }
+};
+
+void ClickAt(POINT pt) {
+  SetCursorPos(pt.x, pt.y);
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// Held as a person holds a key: the calendar looks at the keyboard every
+// 60 ms, and a press shorter than that can fall between two looks.
+void Press(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(1, &in[0], sizeof(INPUT));
+  Sleep(200);
+  SendInput(1, &in[1], sizeof(INPUT));
+}
+
+// 0: not visible, 1: visible but cut to nothing by its region, 2: whole.
+int BarState(HWND bar) {
+  if (!IsWindowVisible(bar)) return 0;
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  int type = GetWindowRgn(bar, rgn);
+  RECT box{};
+  GetRgnBox(rgn, &box);
+  DeleteObject(rgn);
+  if (type == ERROR) return 2;
+  return box.bottom > box.top ? 2 : 1;
+}
+
+TEST_F(ShellBarE2E, OneBarThatSlidesInAfterTheIntroAndFollowsNotepad) {
+  const ULONGLONG start = GetTickCount64();
+  Process shell = Start(exe, L"--no-watchdog");
+  HWND bar = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
+  wchar_t title[64] = {};
+  GetWindowTextW(bar, title, 64);
+  EXPECT_STREQ(title, L"Barra de menús");
+  RECT wr{};
+  GetWindowRect(bar, &wr);
+  EXPECT_EQ(wr.left, 0);
+  EXPECT_EQ(wr.top, 0);
+  EXPECT_EQ(wr.right, 1920);
+  EXPECT_EQ(wr.bottom, 24);
+  int bars = 0;
+  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"Quorvane.MenuBar", nullptr)) != nullptr;) ++bars;
+  EXPECT_EQ(bars, 1) << "one display, one bar";
+
+  // The intro holds the bar back for 2 s from the shell's start, which came
+  // after ours: it cannot be whole earlier than that.
+  ULONGLONG whole = 0;
+  bool seenHidden = false;
+  ASSERT_TRUE(WaitFor([&] {
+    int state = BarState(bar);
+    if (state == 1) seenHidden = true;
+    if (state == 2) whole = GetTickCount64();
+    return whole != 0;
+  }, 20000));
+  EXPECT_TRUE(seenHidden) << "hidden by its region first";
+  EXPECT_GE(whole - start, 2000u) << "whole before the intro hold ended";
+  std::printf("menu bar whole %llu ms after the start\n", static_cast<unsigned long long>(whole - start));
+
+  // Wine's notepad in front: the bar names it.
+  Process notepad = Start(L"C:\\windows\\system32\\notepad.exe", L"");
+  HWND note = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (note = FindWindowOf(L"Notepad", notepad.pid)) != nullptr; }, 20000));
+  SetForegroundWindow(note);
+  // Wine tells the shell nothing of it: raise the event, and the shell-hook
+  // message that Windows would post, for the tracker.
+  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, note, OBJID_WINDOW, CHILDID_SELF);
+  if (HWND main = FindWindowOf(L"Quorvane.Main", shell.pid))
+    PostMessageW(main, RegisterWindowMessageW(L"SHELLHOOK"), HSHELL_WINDOWACTIVATED, reinterpret_cast<LPARAM>(note));
+  const std::wstring name = ShellDisplayName(ProcessImagePath(notepad.pid), L"");
+  const std::string line = "menubar app=\"" + WideToUtf8(name) + "\" excluded=0 win32Menus=0 uia=";
+  EXPECT_TRUE(WaitFor([&] { return LogText().find(line) != std::string::npos; }, 15000)) << LogText();
+  PostMessageW(note, WM_CLOSE, 0, 0);
+  notepad.Wait(5000);
+}
+
+#if __has_include("menubar/calendar.h")
+constexpr bool kCalendarBuilt = true;
+#else
+constexpr bool kCalendarBuilt = false;
+#endif
+
+TEST_F(ShellBarE2E, AClickOnTheClockOpensTheCalendarAndEscClosesIt) {
+  if (!kCalendarBuilt) GTEST_SKIP() << "the calendar popup is not built yet";
+  Process shell = Start(exe, L"--no-watchdog");
+  HWND bar = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return BarState(bar) == 2; }, 20000));
+  // The clock is the outermost slot, ending 8 px from the right edge.
+  ClickAt(POINT{1912 - 12, 12});
+  HWND calendar = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    calendar = FindWindowOf(L"Quorvane.Calendar", shell.pid);
+    return calendar && IsWindowVisible(calendar);
+  }, 10000)) << LogText();
+  RECT cr{};
+  GetWindowRect(calendar, &cr);
+  EXPECT_EQ(cr.right - cr.left, 238);
+  EXPECT_EQ(cr.bottom - cr.top, 300);
+  EXPECT_EQ(cr.left, 1674);
+  EXPECT_EQ(cr.top, 28);
+  Press(VK_ESCAPE);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(calendar); }, 5000));
+}
+
+}  // namespace
