@@ -30,9 +30,16 @@ source "$here/wine-env.sh" "$session"
 # shellcheck source=xvfb.sh
 source "$here/xvfb.sh"
 
+code=1
 cleanup() {
   wineserver -k >/dev/null 2>&1 || true
   stop_xvfb
+  # A session's prefix is a copy of the template, hundreds of megabytes: keep
+  # it only when the program failed (to look at) or when asked to.
+  if [ "$code" = 0 ] && [ "${QV_KEEP_SESSIONS:-0}" != 1 ]; then
+    wineserver -w >/dev/null 2>&1
+    rm -rf "$session"
+  fi
 }
 trap cleanup EXIT
 trap 'exit 130' INT TERM
