@@ -169,6 +169,22 @@ TEST_F(NotchMain, StartUpArmsItsTimers) {
     EXPECT_EQ(rec.Count(line), 1u) << line;
 }
 
+// The first update timer comes 45 s after start whatever AutoUpdate says.
+TEST(NotchMainStart, UpdateTimerIsArmedWithAutoUpdateOff) {
+  desk::SettingsGuard settings;
+  g_config = Config{};
+  g_config.AutoUpdate = 0;
+  notch::App app;
+  Recorder rec(&app);
+  app.targets = &rec;
+  notch::g_app = &app;
+  ASSERT_TRUE(app.Init());
+  EXPECT_EQ(rec.Count("SetTimer 9 45000"), 1u);
+  app.Shutdown();
+  notch::g_app = nullptr;
+  g_config = Config{};
+}
+
 TEST_F(NotchMain, GoogleAccountCodeDisconnectsOnlyARealAddress) {
   rec.calls.clear();
   std::wstring withZeros(L"ana@example.com\0\0", 17);
