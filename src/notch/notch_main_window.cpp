@@ -2,6 +2,7 @@
 
 #include <wtsapi32.h>
 
+#include <cstring>
 #include <thread>
 
 #include "base/log.h"
@@ -108,7 +109,9 @@ void MainWindowTargets::VaultZoneTimer(UINT_PTR id) { VaultZones::OnTimer(id); }
 
 std::wstring CopyDataText(const COPYDATASTRUCT* data) {
   if (!data || !data->lpData || data->cbData < sizeof(wchar_t)) return {};
-  std::wstring text(static_cast<const wchar_t*>(data->lpData), data->cbData / sizeof(wchar_t));
+  // Copied byte-wise: the sender's buffer need not be aligned for wchar_t.
+  std::wstring text(data->cbData / sizeof(wchar_t), L'\0');
+  memcpy(text.data(), data->lpData, text.size() * sizeof(wchar_t));
   while (!text.empty() && text.back() == L'\0') text.pop_back();
   return text;
 }
