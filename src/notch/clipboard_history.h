@@ -13,6 +13,8 @@ class ClipboardHistory {
   void Start(HWND window) {
     if (!listening && window) listening = AddClipboardFormatListener(window) != FALSE;
   }
+  // The clipboard changed (WM_CLIPBOARDUPDATE). For now nothing is recorded.
+  void OnClipboardUpdate() {}
   void Stop(HWND window) {
     if (!listening) return;
     RemoveClipboardFormatListener(window);

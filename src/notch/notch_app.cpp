@@ -19,8 +19,6 @@ namespace notch {
 App* g_app = nullptr;
 
 namespace {
-bool g_shutDown = false;
-
 LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   if (g_app && hwnd && hwnd == NotchMainWindow()) return g_app->Handle(hwnd, msg, wParam, lParam);
   return DefWindowProcW(hwnd, msg, wParam, lParam);
@@ -105,23 +103,23 @@ bool App::Init() {
   ApplyClipboard();
   ApplyScreenshots();
   ApplyGitHub();
-  SetTimer(main, kTimerUpdate, 45000, nullptr);
-  SetTimer(main, kTimerServiceWatch, 60000, nullptr);
+  targets->SetTimer(main, kTimerUpdate, kUpdateFirstMs);
+  targets->SetTimer(main, kTimerServiceWatch, 60000);
   VaultZones::Sync();
   privacy.onChange = [](bool microphone, bool camera) { g_notch.SetPrivacy(microphone, camera); };
   privacy.Start();
-  SetTimer(main, kTimerTick, 3000, nullptr);
+  targets->SetTimer(main, kTimerTick, 3000);
   PostToUi([] { NotchPlugins::AnnounceStarted(); });
-  SetTimer(main, kTimerHover, 100, nullptr);
+  targets->SetTimer(main, kTimerHover, 100);
   if (loginRequested) {
     bool gmail = loginGmail;
     PostToUi([gmail] { ConnectGoogle(gmail); });
   }
-  ScheduleIdleDrop();
+  targets->ScheduleIdleDrop();
   if (demoPending)
-    SetTimer(main, kTimerResting, 300, nullptr);
+    targets->SetTimer(main, kTimerResting, 300);
   else if (g_config.NotchIntro || g_config.NotchIdle > 3)
-    SetTimer(main, kTimerResting, 600, nullptr);
+    targets->SetTimer(main, kTimerResting, 600);
   return true;
 }
 
@@ -173,8 +171,8 @@ void App::ApplyScreenshots() {
 }
 
 void App::Shutdown() {
-  if (g_shutDown) return;
-  g_shutDown = true;
+  if (shutDown) return;
+  shutDown = true;
   HWND main = NotchMainWindow();
   google.Stop();
   media.Stop();
@@ -206,44 +204,6 @@ void App::Shutdown() {
     DestroyWindow(main);
   }
   SetNotchMainWindow(nullptr);
-}
-
-LRESULT App::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  switch (msg) {
-    case MsgQuit:
-      PostQuitMessage(0);
-      return 0;
-    case kMsgRunClosure:
-      RunPostedClosure(lParam);
-      return 0;
-    case WM_TIMER:
-      // The one-shot timers of the start-up keep their one-shot nature here;
-      // the rest of the main window's messages come with the windows.
-      if (wParam == kTimerResting) {
-        KillTimer(hwnd, kTimerResting);
-        if (demoPending) {
-          demoPending = false;
-          g_notch.DemoToast();
-        } else {
-          g_notch.EnsureResting();
-        }
-      } else if (wParam == kTimerIdleDrop) {
-        if (g_notch.IsIdle()) g_notch.EnsureResting();
-        ScheduleIdleDrop();
-      } else if (wParam == kTimerUpdate) {
-        KillTimer(hwnd, kTimerUpdate);
-        SetTimer(hwnd, kTimerUpdate, 12 * 3600 * 1000, nullptr);
-      }
-      return 0;
-    case WM_ENDSESSION:
-      if (wParam) {
-        Shutdown();
-        ExitProcess(0);
-      }
-      return 0;
-    default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
-  }
 }
 
 void ScheduleIdleDrop() {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "notch/notch_main_window.h"
 #include "notch/notch_rules.h"
 #include "notch/notif_source.h"
 #include "notch/privacy_watch.h"
@@ -27,6 +28,10 @@ struct App {
   bool animating = false;
   int32_t idleTicks = 0;
   bool demoPending = false;
+  bool shutDown = false;
+  // What the main window's messages and timers call; tests swap in their own.
+  MainWindowTargets ownTargets{this};
+  MainWindowTargets* targets = &ownTargets;
 
   // Creates the main window "Notch.Main" and starts every service; false when
   // the window could not be created.
@@ -37,7 +42,13 @@ struct App {
   // Stops every service and destroys every window, the main window last; runs
   // once however often it is called.
   void Shutdown();
+  // The main window's procedure: every request, closure, timer, hot key and
+  // session event of the notch process.
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // The three-second tick (timer 2).
+  void Tick();
+  // Timer 1: the settings reload after a burst of changes.
+  void ReloadSettings();
 };
 
 // The App while the notch runs, null before and after.
@@ -60,9 +71,20 @@ constexpr UINT_PTR kTimerSettings = 1;
 constexpr UINT_PTR kTimerTick = 2;
 constexpr UINT_PTR kTimerResting = 3;
 constexpr UINT_PTR kTimerIdleDrop = 4;
+constexpr UINT_PTR kTimerVaultShow = 5;
+constexpr UINT_PTR kTimerVaultHide = 6;
+constexpr UINT_PTR kTimerCountdown = 7;
+constexpr UINT_PTR kTimerMeeting = 8;
 constexpr UINT_PTR kTimerUpdate = 9;
 constexpr UINT_PTR kTimerHover = 11;
+constexpr UINT_PTR kTimerPluginPages = 31;
 constexpr UINT_PTR kTimerServiceWatch = 41;
+
+constexpr UINT kSettingsDelayMs = 350;
+constexpr UINT kUpdateFirstMs = 45000;
+constexpr UINT kUpdateEveryMs = 12 * 3600 * 1000;
+// Seven idle ticks in a row (21 s) give the graphics memory back.
+constexpr int32_t kIdleTicksBeforeRelease = 6;
 
 // Hot keys of the main window.
 constexpr int kHotKeyLongShot = 1;

@@ -4,7 +4,8 @@
 #pragma once
 #include <windows.h>
 
-// Private messages (0x8007 runs a posted closure, as in every process).
+// Private messages.
+constexpr UINT MsgRunOnUi = 0x8007;  // a closure from PostToUi, as in every process
 constexpr UINT MsgDemoCard = 0x8028;
 constexpr UINT MsgQuit = 0x8029;
 constexpr UINT MsgSettingsChanged = 0x802A;

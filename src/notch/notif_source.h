@@ -24,3 +24,11 @@ class NotifSource {
   }
   void Stop() {}
 };
+
+// Whether the user's Windows notification service runs: 1 running (or
+// started, with start true), 0 stopped, -1 unknown. For now always unknown,
+// so the notch never warns about it.
+inline int NotificationServiceState(bool start) {
+  (void)start;
+  return -1;
+}

@@ -1,6 +1,9 @@
 // Gmail, Google Calendar and Google Tasks, and the files of the Google
 // accounts. For now the source never starts and never calls back.
 #pragma once
+#include <windows.h>
+
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -18,16 +21,22 @@ struct TaskItem {
   std::string listId;
   std::wstring title;
   std::wstring account;
+  bool overdue = false;  // due before today
 };
 
 struct EventItem {
   std::string id;
   std::string calendarId;
   std::wstring account;
+  std::wstring calendarName;
+  uint32_t color = 0;  // 0xRRGGBB
   std::wstring title;
+  bool allDay = false;
+  SYSTEMTIME start{};  // local time
+  SYSTEMTIME end{};    // local time
   std::wstring htmlLink;
   std::wstring meetingLink;
-  std::wstring responseStatus;
+  std::wstring response;  // the user's own answer as Google spells it
 };
 
 class GoogleSource {
