@@ -216,6 +216,9 @@ LRESULT App::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case kMsgRunClosure:
       RunPostedClosure(lParam);
       return 0;
+    case MsgDemoCard:
+      g_notch.DemoToast();
+      return 0;
     case WM_TIMER:
       // The one-shot timers of the start-up keep their one-shot nature here;
       // the rest of the main window's messages come with the windows.
