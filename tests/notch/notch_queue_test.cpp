@@ -13,6 +13,8 @@
 #include "desktop/appbar.h"
 #include "notch/notch_controller.h"
 #include "notch/notch_rules_ini.h"
+#include "base/util.h"
+#include "support/desktop_support.h"
 #include "support/test_support.h"
 
 namespace {
@@ -353,6 +355,34 @@ TEST_F(NotchQueue, SyncWindowsAgainstEachPhase) {
   EXPECT_EQ(TakeLog(), (Strings{"destroy A", "destroy C", "create C", "destroy C"}));
   EXPECT_TRUE(ctl.windows.empty());
   EXPECT_EQ(ctl.cards.size(), id - 1);
+}
+
+// A window that reaches Hidden reports it from inside its own animation
+// step: it is destroyed only once that step has returned.
+TEST_F(NotchQueue, AHiddenWindowIsDestroyedAfterItsReport) {
+  HWND main = desk::MakeTestWindow(L"QvTest.NotchQueueMain", [](HWND h, UINT m, WPARAM w, LPARAM l) -> LRESULT {
+    if (m == kMsgRunClosure) {
+      RunPostedClosure(l);
+      return 0;
+    }
+    return DefWindowProcW(h, m, w, l);
+  });
+  ASSERT_TRUE(main);
+  HWND before = NotchMainWindow();
+  SetNotchMainWindow(main);
+  g_config.NotchIdle = 4;
+  ctl.EnsureResting();
+  ASSERT_EQ(ctl.windows.size(), 3u);
+  Window(1)->phase = kPhaseHidden;
+  TakeLog();
+  ctl.OnWindowOff(Window(1));
+  EXPECT_EQ(ctl.windows.size(), 3u);
+  EXPECT_TRUE(TakeLog().empty());
+  EXPECT_TRUE(desk::PumpUntil([&] { return ctl.windows.size() == 2; }, 5000));
+  EXPECT_EQ(TakeLog(), (Strings{"destroy C"}));
+  EXPECT_EQ(Devices(), (Strings{"A", "B"}));
+  SetNotchMainWindow(before);
+  DestroyWindow(main);
 }
 
 // Settings changed while resting drops show.
