@@ -115,3 +115,25 @@ std::vector<std::wstring> IniSectionNames(const std::wstring& path) {
   }
   return names;
 }
+
+std::vector<std::wstring> IniKeyNames(const std::wstring& path, const std::wstring& section) {
+  std::vector<std::wstring> names;
+  if (section.empty()) return names;
+  DWORD size = 16384;
+  std::wstring buf;
+  DWORD got = 0;
+  for (;;) {
+    buf.assign(size, L'\0');
+    got = GetPrivateProfileStringW(section.c_str(), nullptr, L"", buf.data(), size, path.c_str());
+    // A key list that does not fit comes back as size - 2.
+    if (got + 2 < size || size >= kMaxIniBuffer) break;
+    size *= 2;
+  }
+  size_t at = 0;
+  while (at < got && buf[at] != L'\0') {
+    size_t len = wcsnlen(buf.data() + at, got - at);
+    names.emplace_back(buf.data() + at, len);
+    at += len + 1;
+  }
+  return names;
+}

@@ -36,3 +36,6 @@ int ReadIniInt(const std::wstring& path, const std::wstring& section, const std:
                int def);
 // Section names in file order.
 std::vector<std::wstring> IniSectionNames(const std::wstring& path);
+// The keys of one section in file order; empty when the file or the section
+// is missing.
+std::vector<std::wstring> IniKeyNames(const std::wstring& path, const std::wstring& section);

@@ -66,6 +66,10 @@ void OrderDisplays(std::vector<DisplayInfo>& displays) {
   }
 }
 
+std::vector<DisplayInfo> EnumDisplaysUnordered() {
+  return g_displaySource ? g_displaySource() : SystemDisplays();
+}
+
 std::vector<DisplayInfo> EnumDisplays() {
   std::vector<DisplayInfo> list = g_displaySource ? g_displaySource() : SystemDisplays();
   OrderDisplays(list);

@@ -20,6 +20,9 @@ struct DisplayInfo {
 // Primary first, then by left edge, then by top edge; labelled
 // "Pantalla %d%ls · %d×%d".
 std::vector<DisplayInfo> EnumDisplays();
+// The displays as the system (or the display source) enumerates them,
+// unordered and unlabelled.
+std::vector<DisplayInfo> EnumDisplaysUnordered();
 // The ordering and labelling of EnumDisplays on a plain list.
 void OrderDisplays(std::vector<DisplayInfo>& displays);
 std::wstring MonitorDeviceName(HMONITOR monitor);

@@ -15,6 +15,8 @@
 #include "menubar/sys_status.h"
 #include "menubar/temps.h"
 #include "notch/clipboard_history.h"
+#include "notch/notch_queue.h"
+#include "notch/notch_seams.h"
 #include "notch/toast.h"
 #include "notch/vault.h"
 #include "sources/github_source.h"
@@ -22,39 +24,40 @@
 #include "sources/media_source.h"
 #include "update/update.h"
 
-class NotchWindow;
 struct IDataObject;
 
-// A card of the queue: the toast and the little display state of its window.
-struct NotchCard {
-  Toast toast;
-  Microsoft::WRL::ComPtr<ID2D1Bitmap1> bitmap;  // the image on the current device
-  uint32_t bitmapGeneration = 0;
-  bool special = false;
-  double shownAt = 0;
-};
-
-// One display that may show a notch.
-struct NotchMonitor {
-  std::wstring device;
-  HMONITOR monitor = nullptr;
-  RECT rect{};
-  bool primary = false;
-};
-
-// The displays chosen by NotchScreens, and every display whose settings have
-// the notch on (empty while the notch is off).
+// The displays on which a card is shown now (NotchScreens of the notch on),
+// and every display whose own settings have the notch on, primary first
+// (empty while the notch is off).
 std::vector<NotchMonitor> TargetMonitors();
 std::vector<NotchMonitor> ListNotchMonitors();
+
+// The desktop the queue reads: the real one unless a test scripts it.
+extern NotchEnv g_notchEnv;
 
 class NotchController {
  public:
   // The queue.
   std::vector<NotchCard> cards;
   int32_t current = 0;
-  std::vector<NotchWindow*> windows;  // owned, at most one per display
+  std::vector<std::unique_ptr<INotchWindow>> windows;  // at most one live per display
   int32_t hoverTicks = 0;
   uint64_t infoCounter = 0;
+  uint64_t demoCounter = 0;
+
+  // The rule lists of notch.ini, as last loaded: special and blocked apps
+  // (lower case), the blocked apps' display names, the folded ignore words.
+  std::vector<std::wstring> specialApps;
+  std::vector<std::wstring> blockedApps;
+  std::vector<std::wstring> blockedAliases;
+  std::vector<std::wstring> ignoreWords;
+
+  // Makes the notch windows; none is made while it is empty.
+  NotchWindowFactory windowFactory;
+
+  // The media session as last reported, and when it was paused (0: never).
+  MediaState media;
+  double mediaPausedAt = 0;
 
   // Hooks set by the notch App.
   std::function<bool()> graphicsHook;
@@ -104,6 +107,10 @@ class NotchController {
   bool AnySpecial() const;
   void ShowInfo(const std::wstring& text);
   void DemoToast();
+  void ShowCards(bool bump);
+  void StampCard(NotchCard& card) const;
+  bool IsBlocked(const std::wstring& appId) const;
+  bool IgnoredByKeyword(const Toast& toast) const;
 
   // Rules and settings.
   void InitRules();
@@ -111,11 +118,14 @@ class NotchController {
   void ApplySettings();
 
   // Windows.
+  void SyncWindows(bool withCards);
+  void PruneWindows();
+  void SyncResting();
   void EnsureResting();
   void RefreshWindows();
   void RaiseWindows();
   void RedrawAll();
-  void OnWindowOff(NotchWindow* window);
+  void OnWindowOff(INotchWindow* window);
   // Every notch window, card and cached bitmap, and the windows beside them
   // (agent, editors, region picker, input box): nothing drawn outlives this.
   void DestroyAll();

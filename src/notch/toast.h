@@ -21,13 +21,13 @@ struct Toast {
   std::wstring launch;
   std::wstring activationType = L"foreground";
   std::vector<std::wstring> lines;  // at most 8; the first is the title
-  std::wstring hidden;
+  std::wstring hidden;  // searched by the ignore words, never drawn
   std::wstring imageSrc;
   bool circleImage = false;
-  std::vector<ToastAction> actions;
+  std::vector<ToastAction> actions;  // at most 3 (a Windows toast, a plugin); 4 on a mail card
   bool hasInput = false;
   uint64_t arrival = 0;  // Windows file time; 0 for the notch's own cards
   std::shared_ptr<ToastImage> image;
-  bool noBodyClick = false;
-  bool alert = false;
+  bool noBodyClick = false;  // only the buttons act
+  bool alert = false;        // drawn as a special card whatever the app
 };

@@ -6,4 +6,6 @@ class Vault {
  public:
   std::function<void()> onChanged;
   bool loaded = false;
+  // Releases the thumbnails' device bitmaps.
+  void DropBitmaps() {}
 };

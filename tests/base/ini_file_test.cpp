@@ -88,6 +88,18 @@ TEST_F(IniFile, SectionNamesInFileOrderAndDeletion) {
   EXPECT_TRUE(IniSectionNames(dir + L"\\missing.ini").empty());
 }
 
+// More keys than the first buffer holds come back whole and in order.
+TEST_F(IniFile, KeyNamesInFileOrderPastTheFirstBuffer) {
+  std::vector<std::wstring> keys;
+  for (int i = 0; i < 1500; ++i) keys.push_back(L"windows.app_" + std::to_wstring(i) + L"!app");
+  for (const std::wstring& k : keys) ASSERT_TRUE(WriteIniString(path, L"AppNames", k, L"x"));
+  ASSERT_TRUE(WriteIniString(path, L"Other", L"k", L"1"));
+  EXPECT_EQ(IniKeyNames(path, L"AppNames"), keys);
+  EXPECT_EQ(IniKeyNames(path, L"Other"), std::vector<std::wstring>{L"k"});
+  EXPECT_TRUE(IniKeyNames(path, L"Missing").empty());
+  EXPECT_TRUE(IniKeyNames(dir + L"\\missing.ini", L"AppNames").empty());
+}
+
 TEST_F(IniFile, EnsureIniFileLeavesExistingFilesAlone) {
   qvtest::WriteFileBytes(path, "[X]\r\nk=v\r\n");
   EXPECT_TRUE(EnsureIniFile(path));
