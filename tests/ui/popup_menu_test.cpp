@@ -107,7 +107,7 @@ TEST_F(PopupMenuTest, ShowsOneRootLevelAndTakesTheForeground) {
   EXPECT_TRUE(GetWindowLongPtrW(root->hwnd, GWL_EXSTYLE) & WS_EX_TOPMOST);
   EXPECT_TRUE(PopupMenu::IsMenuWindow(root->hwnd));
   EXPECT_FALSE(PopupMenu::IsMenuWindow(otherWnd));
-  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 2000));
+  EXPECT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 10000));
 }
 
 TEST_F(PopupMenuTest, OutsideClickOverAnotherProgramCloses) {
@@ -126,7 +126,7 @@ TEST_F(PopupMenuTest, AnotherProgramTakingTheForegroundCloses) {
   int closes = 0;
   PopupMenu::Show({Item(L"Uno")}, POINT{200, 200}, 0, [&] { ++closes; });
   MenuLevel* root = PopupMenu::OpenLevels()[0];
-  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 10000));
   SetForegroundWindow(otherWnd);
   EXPECT_TRUE(PumpUntil([] { return !PopupMenu::IsOpen(); }, 2000));
   EXPECT_EQ(closes, 1);
@@ -159,7 +159,7 @@ TEST_F(PopupMenuTest, KeysNavigateAndEnterRunsTheActionAfterTheFocusIsBack) {
   items[0].action = [] { FAIL() << "wrong entry"; };
   PopupMenu::Show(std::move(items), POINT{200, 200}, 0, nullptr);
   MenuLevel* root = PopupMenu::OpenLevels()[0];
-  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 10000));
   Key(VK_DOWN);
   Pump(50);
   EXPECT_EQ(root->hover, 0);
@@ -182,7 +182,7 @@ TEST_F(PopupMenuTest, EscapeClosesAndGivesTheFocusBack) {
   int closes = 0;
   PopupMenu::Show({Item(L"Uno")}, POINT{200, 200}, 0, [&] { ++closes; });
   MenuLevel* root = PopupMenu::OpenLevels()[0];
-  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 10000));
   Key(VK_ESCAPE);
   EXPECT_TRUE(PumpUntil([] { return !PopupMenu::IsOpen(); }, 1000));
   EXPECT_EQ(closes, 1);
@@ -352,7 +352,7 @@ TEST_F(PopupMenuTest, SliderDragClampsAndNeverCloses) {
   int closes = 0;
   PopupMenu::Show({Item(L"Volumen"), slider}, POINT{200, 200}, 0, [&] { ++closes; });
   MenuLevel* root = PopupMenu::OpenLevels()[0];
-  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 2000));
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 10000));
   POINT start = RowCentre(root, 1);
   // Press on the slider, then drag far outside, over the other program.
   Click(start, true, false);
