@@ -5,6 +5,7 @@
 
 #include <windows.h>
 
+#include <functional>
 #include <string>
 
 #include "base/util.h"
@@ -51,16 +52,21 @@ void ClickAt(POINT pt) {
   SendInput(2, in, sizeof(INPUT));
 }
 
-// Held as a person holds a key: the calendar looks at the keyboard every
-// 60 ms, and a press shorter than that can fall between two looks.
-void Press(WORD vk) {
+// Held as a person holds a key on a slow machine: until what it does shows,
+// or the deadline. The calendar does not read key messages; it looks at the
+// keyboard from its timer, and a look can only come when the shell's UI
+// thread is free. Under load here the first look came more than half a
+// second after the window became visible (its first paint is still going on)
+// and the next ones 130 ms apart, so a 200 ms press fell between them.
+bool HoldUntil(WORD vk, const std::function<bool()>& done, DWORD ms) {
   INPUT in[2]{};
   in[0].type = in[1].type = INPUT_KEYBOARD;
   in[0].ki.wVk = in[1].ki.wVk = vk;
   in[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(1, &in[0], sizeof(INPUT));
-  Sleep(200);
+  const bool ok = WaitFor(done, ms);
   SendInput(1, &in[1], sizeof(INPUT));
+  return ok;
 }
 
 // 0: not visible, 1: visible but cut to nothing by its region, 2: whole.
@@ -136,8 +142,13 @@ TEST_F(ShellBarE2E, AClickOnTheClockOpensTheCalendarAndEscClosesIt) {
   HWND bar = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
   ASSERT_TRUE(WaitFor([&] { return BarState(bar) == 2; }, 20000));
-  // The clock is the outermost slot, ending 8 px from the right edge.
-  ClickAt(POINT{1912 - 12, 12});
+  // The clock is the outermost slot, ending 8 px from the right edge. A whole
+  // region is not yet a bar that takes clicks: for a while after it Wine
+  // still finds the desktop under the clock, and a click there is lost. Wait,
+  // as a person waits to see the clock, until the bar is what is there.
+  const POINT clock{1912 - 12, 12};
+  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(clock) == bar; }, 20000));
+  ClickAt(clock);
   HWND calendar = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     calendar = FindWindowOf(L"Quorvane.Calendar", shell.pid);
@@ -149,8 +160,7 @@ TEST_F(ShellBarE2E, AClickOnTheClockOpensTheCalendarAndEscClosesIt) {
   EXPECT_EQ(cr.bottom - cr.top, 300);
   EXPECT_EQ(cr.left, 1674);
   EXPECT_EQ(cr.top, 28);
-  Press(VK_ESCAPE);
-  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(calendar); }, 5000));
+  EXPECT_TRUE(HoldUntil(VK_ESCAPE, [&] { return !IsWindowVisible(calendar); }, 5000));
 }
 
 }  // namespace
