@@ -155,18 +155,22 @@ struct Platform::Impl {
     if (!wlan.tried) {
       wlan.tried = true;
       wlan.lib = LoadLibraryW(L"wlanapi.dll");
+      HMODULE lib = wlan.lib;
+      auto lookup = [lib](const char* name) { return reinterpret_cast<void*>(GetProcAddress(lib, name)); };
+      if (lib && !ControlsRules::WlanComplete(lookup)) {
+        FreeLibrary(lib);
+        wlan.lib = nullptr;
+      }
       if (wlan.lib) {
-        bool all = Bind(wlan.lib, "WlanOpenHandle", wlan.Open) & Bind(wlan.lib, "WlanCloseHandle", wlan.CloseHandle) &
-                   Bind(wlan.lib, "WlanEnumInterfaces", wlan.EnumInterfaces) &
-                   Bind(wlan.lib, "WlanGetAvailableNetworkList", wlan.GetAvailableNetworkList) &
-                   Bind(wlan.lib, "WlanQueryInterface", wlan.QueryInterface) &
-                   Bind(wlan.lib, "WlanConnect", wlan.Connect) & Bind(wlan.lib, "WlanDisconnect", wlan.Disconnect) &
-                   Bind(wlan.lib, "WlanScan", wlan.Scan) & Bind(wlan.lib, "WlanFreeMemory", wlan.FreeMemory);
-        if (!all) {
-          FreeLibrary(wlan.lib);
-          wlan = WlanApi{};
-          wlan.tried = true;
-        }
+        Bind(lib, "WlanOpenHandle", wlan.Open);
+        Bind(lib, "WlanCloseHandle", wlan.CloseHandle);
+        Bind(lib, "WlanEnumInterfaces", wlan.EnumInterfaces);
+        Bind(lib, "WlanGetAvailableNetworkList", wlan.GetAvailableNetworkList);
+        Bind(lib, "WlanQueryInterface", wlan.QueryInterface);
+        Bind(lib, "WlanConnect", wlan.Connect);
+        Bind(lib, "WlanDisconnect", wlan.Disconnect);
+        Bind(lib, "WlanScan", wlan.Scan);
+        Bind(lib, "WlanFreeMemory", wlan.FreeMemory);
       }
     }
     if (!wlan.lib) return false;

@@ -10,6 +10,12 @@ bool QueueTakes(bool running, bool stopping, size_t waiting) {
   return running && !stopping && waiting <= kMaxWaitingJobs;
 }
 
+bool WlanComplete(const std::function<void*(const char*)>& lookup) {
+  for (const char* name : kWlanFunctions)
+    if (!lookup(name)) return false;
+  return true;
+}
+
 std::wstring SsidText(const unsigned char* bytes, size_t length) {
   if (!bytes || length == 0) return {};
   const char* s = reinterpret_cast<const char*>(bytes);

@@ -57,6 +57,13 @@ constexpr size_t kMaxBtDevices = 16;
 // Nameless devices dropped, at most 16 kept, connected ones first.
 std::vector<Controls::BtDevice> SortDevices(const std::vector<Controls::BtDevice>& found);
 
+// The nine functions of "wlanapi.dll" that Wi-Fi needs; lookup answers a
+// function's address or null. Without any one of them there is no Wi-Fi.
+inline constexpr const char* kWlanFunctions[] = {
+    "WlanOpenHandle", "WlanCloseHandle", "WlanEnumInterfaces", "WlanGetAvailableNetworkList", "WlanQueryInterface",
+    "WlanConnect", "WlanDisconnect", "WlanScan", "WlanFreeMemory"};
+bool WlanComplete(const std::function<void*(const char*)>& lookup);
+
 // An SSID as text: UTF-8 over its byte length, else the ANSI code page.
 std::wstring SsidText(const unsigned char* bytes, size_t length);
 
