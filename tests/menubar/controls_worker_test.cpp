@@ -5,6 +5,8 @@
 
 #include <atomic>
 #include <mutex>
+#include <thread>
+#include <utility>
 #include <vector>
 
 #include "base/unique_handle.h"
@@ -30,6 +32,7 @@ struct FakePlatform : Controls::Platform {
   std::vector<uint64_t> defaultTimes;
   int brightness = 40;
   DWORD writeDelay = 0;
+  HANDLE firstGate = nullptr;  // the first write also waits for it
   std::vector<int> writes;
   std::atomic<int> writing{0};
   std::atomic<int> overlap{0};
@@ -66,6 +69,7 @@ struct FakePlatform : Controls::Platform {
   int ReadBrightness(HMONITOR) override { return brightness; }
   void WriteBrightness(HMONITOR, int percent) override {
     if (writing.fetch_add(1) != 0) ++overlap;
+    if (HANDLE g = std::exchange(firstGate, nullptr)) WaitForSingleObject(g, 10000);
     if (writeDelay) Sleep(writeDelay);
     {
       std::lock_guard<std::mutex> g(lock);
@@ -188,8 +192,14 @@ TEST_F(ControlsWorker, StopDropsJobsAndStartRunsNewOnes) {
   ASSERT_TRUE(qvtest::WaitFor([&] { return started.load(); }, 10000));
   std::atomic<int> waiting{0};
   ASSERT_TRUE(Controls::EnqueueJob([&] { ++waiting; }));
-  SetEvent(release.get());
+  // Stop drops the queue at once; the blocked job ends while Stop waits.
+  HANDLE ev = release.get();
+  std::thread releaser([ev] {
+    Sleep(300);
+    SetEvent(ev);
+  });
   Controls::Stop();
+  releaser.join();
   EXPECT_FALSE(Controls::Running());
   EXPECT_TRUE(fake->closed.load());
   std::atomic<int> late{0};
@@ -277,11 +287,16 @@ TEST_F(ControlsWorker, BrightnessCoalescesMovesDuringASlowCall) {
   StartAndSettle();
   HMONITOR mon = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
   fake->writeDelay = 200;
+  // The first call stays busy until the five moves are made, however slow
+  // this thread is.
+  UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  fake->firstGate = gate.get();
   Controls::SetBrightness(mon, 103);
   EXPECT_EQ(Controls::State().brightness, 100);  // at once, limited
-  ASSERT_TRUE(qvtest::WaitFor([&] { return fake->writing.load() == 1 || fake->Writes() > 0; }, 10000));
+  ASSERT_TRUE(qvtest::WaitFor([&] { return fake->writing.load() == 1; }, 10000));
   for (int v : {10, 20, 30, 40, 55}) Controls::SetBrightness(mon, v);
   EXPECT_EQ(Controls::State().brightness, 55);
+  SetEvent(gate.get());
   ASSERT_TRUE(qvtest::WaitFor([&] { return fake->Writes() >= 2; }, 10000));
   Sleep(500);  // room for a wrong third call
   std::lock_guard<std::mutex> g(fake->lock);
@@ -318,13 +333,21 @@ TEST_F(ControlsWorker, ABrightnessJobDroppedByStopLeavesTheSliderWorking) {
   ASSERT_TRUE(Block(release.get(), started));
   ASSERT_TRUE(qvtest::WaitFor([&] { return started.load(); }, 10000));
   Controls::SetBrightness(mon, 30);  // queued behind the blocked job
-  SetEvent(release.get());
+  // Stop drops the queue at once; the blocked job ends while Stop waits.
+  HANDLE ev = release.get();
+  std::thread releaser([ev] {
+    Sleep(300);
+    SetEvent(ev);
+  });
   Controls::Stop();
+  releaser.join();
   Controls::Start(main);
   Controls::SetBrightness(mon, 70);
   ASSERT_TRUE(qvtest::WaitFor([&] { return fake->Writes() >= 1; }, 10000));
+  Sleep(100);
   std::lock_guard<std::mutex> g(fake->lock);
-  EXPECT_EQ(fake->writes.back(), 70);
+  ASSERT_EQ(fake->writes.size(), 1u);
+  EXPECT_EQ(fake->writes[0], 70);  // the dropped job never ran
 }
 
 TEST_F(ControlsWorker, BackToThePreferredOutputAfterHeadphonesArrive) {
