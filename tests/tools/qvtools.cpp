@@ -8,7 +8,8 @@
 //                                           a window of CLASS that appends one
 //                                           line per message it receives
 //                                           (WM_NULL, WM_CLOSE, WM_COPYDATA,
-//                                           WM_HOTKEY and WM_USER and up)
+//                                           WM_HOTKEY and WM_USER and up;
+//                                           WM_SETTINGCHANGE with its text)
 //   qvtools hang-window CLASS [SECONDS]     a window of CLASS that stops pumping
 //   qvtools other-app X Y W H [SECONDS]     "another application": a plain visible
 //                                           window of class "QvTools.OtherApp"
@@ -155,6 +156,15 @@ LRESULT CALLBACK RecordProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     AppendLine(g_log, text);
     if (msg == WM_COPYDATA) return 1;
+  }
+  if (msg == WM_SETTINGCHANGE) {
+    std::string text = "settingchange";
+    if (lParam) {
+      std::wstring area(reinterpret_cast<const wchar_t*>(lParam));
+      text += " text=";
+      for (wchar_t c : area) text += c < 128 ? static_cast<char>(c) : '?';
+    }
+    AppendLine(g_log, text);
   }
   if (msg == WM_CLOSE) {
     PostQuitMessage(0);
