@@ -135,6 +135,14 @@ std::string ReadAll(const std::wstring& path) {
   return out;
 }
 
+// The value in kB after "key:" in a /proc text; -1 when missing.
+long long ProcKb(const std::string& text, const char* key) {
+  std::string k = std::string("\n") + key + ":";
+  size_t at = ("\n" + text).find(k);
+  if (at == std::string::npos) return -1;
+  return std::atoll(text.c_str() + at + k.size() - 1);
+}
+
 // The Linux process whose command line holds the needle and ends with the
 // given last argument, or 0.
 long FindLinuxPid(const std::string& needle, const std::string& last) {
@@ -142,6 +150,7 @@ long FindLinuxPid(const std::string& needle, const std::string& last) {
   HANDLE find = FindFirstFileW(L"Z:\\proc\\*", &fd);
   if (find == INVALID_HANDLE_VALUE) return 0;
   long found = 0;
+  unsigned long long bestStart = 0;
   do {
     if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
     wchar_t* endp = nullptr;
@@ -154,20 +163,30 @@ long FindLinuxPid(const std::string& needle, const std::string& last) {
     bool match = cmd.find(needle) != std::string::npos && cmd.size() >= last.size() &&
                  cmd.compare(cmd.size() - last.size(), last.size(), last) == 0;
     if (match) {
-      std::string status = ReadAll(std::wstring(L"Z:\\proc\\") + fd.cFileName + L"\\status");
-      if (status.find("VmRSS:") != std::string::npos && (!found || pid > found)) found = pid;
+      // The newest such process that holds real memory: a copy from an
+      // earlier run may still be ending, and a small one is a loader stub.
+      std::wstring base = std::wstring(L"Z:\\proc\\") + fd.cFileName;
+      long long rss = ProcKb(ReadAll(base + L"\\status"), "VmRSS");
+      std::string stat = ReadAll(base + L"\\stat");
+      size_t close = stat.rfind(')');
+      unsigned long long start = 0;
+      if (close != std::string::npos) {
+        // Fields after the command name: state is field 3, starttime field 22.
+        const char* q = stat.c_str() + close + 1;
+        for (int field = 3; field < 22 && *q; ++field) {
+          while (*q == ' ') ++q;
+          while (*q && *q != ' ') ++q;
+        }
+        start = std::strtoull(q, nullptr, 10);
+      }
+      if (rss > 50 * 1024 && (!found || start > bestStart)) {
+        bestStart = start;
+        found = pid;
+      }
     }
   } while (FindNextFileW(find, &fd));
   FindClose(find);
   return found;
-}
-
-// The value in kB after "key:" in a /proc text; -1 when missing.
-long long ProcKb(const std::string& text, const char* key) {
-  std::string k = std::string("\n") + key + ":";
-  size_t at = ("\n" + text).find(k);
-  if (at == std::string::npos) return -1;
-  return std::atoll(text.c_str() + at + k.size() - 1);
 }
 
 struct Figures {
@@ -291,17 +310,19 @@ std::vector<HWND> MakeAppWindows() {
 // One round: the pointer walks the dock (tooltips and the preview over this
 // program's item), a menu on a few items (opened by a right click, closed by
 // Escape) and mission control on and off.
-void OneRound(HWND mainWindow) {
+enum Parts { kPointer = 1, kMenus = 2, kMission = 4, kAll = 7 };
+
+void OneRound(HWND mainWindow, int parts) {
   HWND dock = FindWindowW(L"Quorvane.Dock", nullptr);
   RECT r{};
   if (dock && GetWindowRect(dock, &r) && r.right > r.left) {
     int y = (r.top + r.bottom) / 2 + (r.bottom - r.top) / 6;
     int step = 48;
-    for (int x = r.left + step / 2; x < r.right; x += step) {
+    for (int x = r.left + step / 2; (parts & kPointer) && x < r.right; x += step) {
       MoveTo(x, y);
       Pump(IsWindowVisible(FindWindowW(L"Quorvane.Preview", nullptr)) ? 400 : 120);
     }
-    for (int i = 1; i <= 3; ++i) {
+    for (int i = 1; (parts & kMenus) && i <= 3; ++i) {
       MoveTo(r.left + (r.right - r.left) * i / 4, y);
       Pump(150);
       Click(true);
@@ -312,7 +333,7 @@ void OneRound(HWND mainWindow) {
     MoveTo((r.left + r.right) / 2, r.top - 400);
     Pump(300);
   }
-  if (mainWindow) {
+  if (mainWindow && (parts & kMission)) {
     PostMessageW(mainWindow, WM_HOTKEY, 0x4D43, 0);
     Pump(1500);
     PostMessageW(mainWindow, WM_HOTKEY, 0x4D43, 0);
@@ -337,6 +358,7 @@ int main() {
   int rounds = 20;
   double minutes = 0;
   int settle = 15;
+  int parts = kAll;
   for (int i = 1; i < argc; ++i) {
     std::wstring a = argv[i];
     if (a == L"--bare") return RunBare(false);
@@ -344,6 +366,10 @@ int main() {
     if (a == L"--rounds" && i + 1 < argc) rounds = _wtoi(argv[++i]);
     if (a == L"--minutes" && i + 1 < argc) minutes = _wtof(argv[++i]);
     if (a == L"--settle" && i + 1 < argc) settle = _wtoi(argv[++i]);
+    if (a == L"--only" && i + 1 < argc) {
+      std::wstring p = argv[++i];
+      parts = p == L"pointer" ? kPointer : p == L"menus" ? kMenus : p == L"mission" ? kMission : kAll;
+    }
   }
   wchar_t path[MAX_PATH];
   GetModuleFileNameW(nullptr, path, MAX_PATH);
@@ -387,7 +413,7 @@ int main() {
 
     std::vector<HWND> windows = MakeAppWindows();
     Pump(2000);
-    OneRound(main);  // the first round fills what is meant to stay (fonts, icons, menus)
+    OneRound(main, parts);  // the first round fills what is meant to stay (fonts, icons, menus)
     Pump(3000);
     Figures s1 = Measure(shell.hProcess, shellPid);
     Print("after 1 round", s1);
@@ -396,9 +422,9 @@ int main() {
     for (;;) {
       bool more = minutes > 0 ? (GetTickCount() - start) < minutes * 60000.0 : done < rounds;
       if (!more) break;
-      OneRound(main);
+      OneRound(main, parts);
       ++done;
-      if (done % 10 == 0) {
+      if (done % 10 == 0 || (minutes <= 0 && rounds <= 30)) {
         wchar_t label[32];
         std::swprintf(label, 32, L"after %d rounds", done);
         char l8[32];
