@@ -1,19 +1,23 @@
-// Memory of the idle shell against a bare graphics process, and its growth
+// Memory of the idle shell against bare graphics processes, and its growth
 // while menus, previews and mission control open and close.
 //
-//   bench_memory [--rounds N] [--minutes M] [--settle S]
+//   bench_memory [--rounds N] [--minutes M] [--settle S] [--only pointer|menus|mission]
 //
-// Starts Quorvane.exe --no-watchdog and this program again with --bare (a
+// Starts Quorvane.exe --no-watchdog and this program twice more: --bare (a
 // process that makes only a Direct3D 11 device, a Direct2D device context
-// and a DirectWrite factory), lets both settle and prints their resident and
-// private bytes and the difference. Then it opens and closes dock menus, the
-// hover preview (over windows of its own) and mission control, N rounds (20
-// by default) or for M minutes, and prints the shell's figures again.
+// and a DirectWrite factory) and --bare-draw (the same, having drawn one
+// rectangle: under Wine the first Direct2D draw costs about 75 MB that no
+// drawing program avoids). Lets them settle (S seconds, 15 by default) and
+// prints their resident and private bytes and the differences. Then, with
+// two windows of its own open, it walks the pointer along the dock (tooltips,
+// the hover preview), opens and closes a few dock menus and mission control,
+// N rounds (20 by default) or for M minutes, and prints the shell's figures
+// after each round (every tenth on long runs).
 //
 // Figures come from two sides: the process counters (GetProcessMemoryInfo)
-// and the Linux kernel (/proc/PID/status VmRSS and smaps_rollup Private_*,
-// read through Wine's Z: drive), since under Wine the counters' private bytes
-// read as 0.
+// and the Linux kernel (/proc/PID/status VmRSS and RssAnon, smaps_rollup
+// Private_Clean + Private_Dirty, read through Wine's Z: drive), since under
+// Wine the counters' private bytes read as 0.
 #include <windows.h>
 #include <d2d1_1.h>
 #include <d3d11.h>
