@@ -26,6 +26,7 @@
 #include <psapi.h>
 #include <shellapi.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cwchar>
@@ -139,6 +140,13 @@ std::string ReadAll(const std::wstring& path) {
   return out;
 }
 
+// The path as the Linux side shows it in a command line (ASCII paths only).
+std::string Narrow(const std::wstring& w) {
+  std::string out;
+  for (wchar_t c : w) out += c < 128 ? static_cast<char>(std::tolower(static_cast<int>(c))) : '?';
+  return out;
+}
+
 // The value in kB after "key:" in a /proc text; -1 when missing.
 long long ProcKb(const std::string& text, const char* key) {
   std::string k = std::string("\n") + key + ":";
@@ -161,8 +169,7 @@ long FindLinuxPid(const std::string& needle, const std::string& last) {
     long pid = std::wcstol(fd.cFileName, &endp, 10);
     if (pid <= 0 || *endp) continue;
     std::string cmd = ReadAll(std::wstring(L"Z:\\proc\\") + fd.cFileName + L"\\cmdline");
-    for (char& c : cmd)
-      if (c == '\0') c = ' ';
+    for (char& c : cmd) c = c == '\0' ? ' ' : static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     while (!cmd.empty() && cmd.back() == ' ') cmd.pop_back();
     bool match = cmd.find(needle) != std::string::npos && cmd.size() >= last.size() &&
                  cmd.compare(cmd.size() - last.size(), last.size(), last) == 0;
@@ -400,9 +407,11 @@ int main() {
     status = 1;
   } else {
     Pump(static_cast<DWORD>(settle) * 1000);
-    long shellPid = FindLinuxPid("Quorvane.exe", "--no-watchdog");
-    long barePid = FindLinuxPid("bench_memory.exe", "--bare");
-    long drawingPid = FindLinuxPid("bench_memory.exe", "--bare-draw");
+    // Matched by full path: other Wine sessions on the machine may run
+    // programs of the same names.
+    long shellPid = FindLinuxPid(Narrow(shellExe), "--no-watchdog");
+    long barePid = FindLinuxPid(Narrow(self), "--bare");
+    long drawingPid = FindLinuxPid(Narrow(self), "--bare-draw");
     if (!shellPid || !barePid || !drawingPid)
       std::printf("bench_memory: Linux process not found (shell %ld, bare %ld, drawing %ld): "
                   "Linux figures missing\n", shellPid, barePid, drawingPid);

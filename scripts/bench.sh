@@ -22,7 +22,16 @@ done
 echo "== idle shell (Linux process times)"
 wine "$build/bin/Quorvane.exe" --no-watchdog </dev/null >/dev/null 2>&1 &
 sleep 10  # start-up and the intro settle first
-pid=$(pgrep -f 'Quorvane.exe --no-watchdog' | head -n 1)
+# Found by the Windows form of its full path: other Wine sessions on the
+# machine may run a Quorvane.exe of their own.
+winpath="Z:$(cd "$build/bin" && pwd | tr '/' '\\')\\Quorvane.exe"
+pid=""
+for c in /proc/[0-9]*/cmdline; do
+  if tr '\0' ' ' <"$c" 2>/dev/null | grep -qiF -- "$winpath --no-watchdog"; then
+    p=${c#/proc/}; p=${p%/cmdline}
+    [ -z "$pid" ] || [ "$p" -gt "$pid" ] && pid=$p
+  fi
+done
 if [ -n "$pid" ]; then
   a=$(awk '{print $14+$15}' "/proc/$pid/stat")
   sleep 5
