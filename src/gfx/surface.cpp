@@ -108,15 +108,6 @@ LRESULT CALLBACK SurfaceWindow::StaticWndProc(HWND hwnd, UINT msg, WPARAM wParam
   }
   auto* self = reinterpret_cast<SurfaceWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
   if (!self || self->hwnd != hwnd) return DefWindowProcW(hwnd, msg, wParam, lParam);
-  // A hidden surface gives its buffers back (a full-screen one holds tens of
-  // megabytes); they are made again when it next paints. The window keeps
-  // the image it last showed.
-  if (msg == WM_WINDOWPOSCHANGED && lParam) {
-    UINT flags = reinterpret_cast<const WINDOWPOS*>(lParam)->flags;
-    if (flags & SWP_HIDEWINDOW) self->ReleaseBuffers();
-    // Shown without its buffers (a composition visual went with them): paint.
-    if ((flags & SWP_SHOWWINDOW) && !self->backing) self->dirty = true;
-  }
   return self->WndProc(msg, wParam, lParam);
 }
 
@@ -143,26 +134,12 @@ LRESULT SurfaceWindow::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   }
 }
 
-void SurfaceWindow::ReleaseBuffers() {
-  if (target) {
-    Gfx& g = Gfx::Get();
-    if (g.context) {
-      // The context may still name it as its target.
-      ID2D1Image* current = nullptr;
-      g.context->GetTarget(&current);
-      if (current == target) g.context->SetTarget(nullptr);
-      if (current) current->Release();
-    }
-    target->Release();
-  }
+void SurfaceWindow::ReleaseSurface() {
+  if (target) target->Release();
   target = nullptr;
   backing.reset();  // swap chain, then visual and composition target
   chainWidth = 0;
   chainHeight = 0;
-}
-
-void SurfaceWindow::ReleaseSurface() {
-  ReleaseBuffers();
   ReleaseDeviceResources();
 }
 

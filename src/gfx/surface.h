@@ -43,9 +43,6 @@ class SurfaceWindow {
   void Render();
   // Makes the presenter's buffers and the target bitmap current.
   bool EnsureSwapChain();
-  // Drops the presenter's buffers and the target bitmap (made again by the
-  // next EnsureSwapChain). Done by itself whenever the window is hidden.
-  void ReleaseBuffers();
   // Drops every device object of this surface, then ReleaseDeviceResources.
   void ReleaseSurface();
   // OnDestroy, ReleaseSurface, detach and DestroyWindow; harmless without a window.

@@ -365,52 +365,6 @@ TEST_F(SurfaceTest, WindowMadeBeforeThePresenterGetsItsStyle) {
   w.Destroy();
 }
 
-TEST_F(SurfaceTest, HiddenSurfaceGivesItsBuffersBackAndPaintsAgainWhenShown) {
-  TestSurface w;
-  w.paint = [](ID2D1DeviceContext* dc) {
-    if (ID2D1SolidColorBrush* b = Gfx::Get().Brush(D2D1::ColorF(0, 0, 1, 1)))
-      dc->FillRectangle(D2D1::RectF(0, 0, 40, 30), b);
-  };
-  ASSERT_TRUE(w.CreatePopup(200, 200, 40, 30));
-  w.Show();
-  w.Render();
-  ASSERT_NE(w.backing, nullptr);
-  const int releases = w.releases;
-
-  // Hidden by ShowWindow, then by SetWindowPos: the buffers go, the painter's
-  // own device objects stay.
-  for (bool byShowWindow : {true, false}) {
-    SCOPED_TRACE(byShowWindow ? "ShowWindow" : "SetWindowPos");
-    if (byShowWindow)
-      ShowWindow(w.hwnd, SW_HIDE);
-    else
-      SetWindowPos(w.hwnd, nullptr, 0, 0, 0, 0,
-                   SWP_HIDEWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_EQ(w.backing, nullptr);
-    EXPECT_EQ(w.target, nullptr);
-    EXPECT_EQ(w.chainWidth, 0);
-    EXPECT_EQ(w.releases, releases);
-    PresentedImage none;
-    EXPECT_FALSE(ReadPresentedPixels(w, none));
-
-    if (byShowWindow)
-      w.Show();
-    else
-      SetWindowPos(w.hwnd, nullptr, 0, 0, 0, 0,
-                   SWP_SHOWWINDOW | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    EXPECT_TRUE(w.dirty);
-    const int paints = w.paints;
-    w.Render();
-    EXPECT_EQ(w.paints, paints + 1);
-    PresentedImage img;
-    ASSERT_TRUE(ReadPresentedPixels(w, img));
-    ASSERT_EQ(img.width, 40);
-    ASSERT_EQ(img.height, 30);
-    EXPECT_EQ(img.At(20, 15), 0xFF0000FFu);
-  }
-  w.Destroy();
-}
-
 TEST_F(SurfaceTest, PresentedFrameReachesTheScreen) {
   // The layered presenter hands the texture's own device context to the
   // window: the screen shows what was drawn, and a frame drawn later replaces it.
