@@ -1,12 +1,20 @@
 #!/usr/bin/env bash
 # Runs every benchmark program of the build under Wine and prints its figures.
+# QV_BENCH_MEMORY_ARGS passes options to bench_memory, e.g. "--minutes 10"
+# for the long run of menus, previews and mission control (default: 20 rounds).
 set -uo pipefail
 build=$1
 status=0
 for b in "$build"/bin/bench_*.exe; do
   [ -e "$b" ] || continue
   echo "== $(basename "$b")"
-  wine "$b" || status=1
+  args=()
+  if [ "$(basename "$b")" = bench_memory.exe ]; then
+    # shellcheck disable=SC2206
+    args=(${QV_BENCH_MEMORY_ARGS:-})
+  fi
+  wine "$b" "${args[@]}" || status=1
+  sleep 2  # the programs a benchmark started are gone before the next one starts
 done
 
 # The idle shell seen from the Linux side too: Wine's answer for another
@@ -34,6 +42,9 @@ if [ -n "$pid" ] && tr '\0' ' ' <"/proc/$pid/cmdline" 2>/dev/null | grep -q 'Quo
   echo "idle shell: $((b - a)) clock ticks of CPU in $seconds s, wineserver $((sb - sa)) (at $hz ticks a second):" \
        "$(awk -v t=$((b - a)) -v s=$((sb - sa)) -v hz="$hz" -v d=$seconds \
           'BEGIN { printf "%.2f%% + %.2f%% of a core", 100*t/hz/d, 100*s/hz/d }')"
+  rss=$(awk '/^VmRSS:/ {print $2}' "/proc/$pid/status")
+  private=$(awk '/^Private_(Clean|Dirty):/ {s += $2} END {print s + 0}' "/proc/$pid/smaps_rollup" 2>/dev/null)
+  echo "idle shell: resident $((rss / 1024)) MB, private $((private / 1024)) MB (Linux /proc)"
   wine "$build/bin/Quorvane.exe" --force-close </dev/null >/dev/null 2>&1
 else
   echo "idle shell: did not start"; status=1

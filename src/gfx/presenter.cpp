@@ -42,6 +42,25 @@ D3D11_TEXTURE2D_DESC BgraTextureDesc(int width, int height) {
   return d;
 }
 
+// A w x h top-down 32-bit DIB section for dc's use; null on failure.
+HBITMAP MakeTopDownDib(HDC dc, int w, int h, uint32_t*& bits) {
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;  // top-down
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  bi.bmiHeader.biCompression = BI_RGB;
+  void* p = nullptr;
+  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
+  if (dib && !p) {
+    DeleteObject(dib);
+    dib = nullptr;
+  }
+  bits = dib ? static_cast<uint32_t*>(p) : nullptr;
+  return dib;
+}
+
 // A CPU-readable copy of a B8G8R8A8 texture, read into rows of uint32_t.
 class Readback {
  public:
@@ -196,8 +215,12 @@ class CompositionBacking : public SurfaceBacking {
   bool has_ = false;
 };
 
-// Where DirectComposition is missing: Direct2D draws into a texture, which is
-// copied into a top-down premultiplied DIB and handed to UpdateLayeredWindow.
+// Where DirectComposition is missing: Direct2D draws into a GDI-compatible
+// texture, whose device context goes straight to UpdateLayeredWindow. No
+// CPU-readable copy is made: under Wine the first CPU-readable resource of a
+// device makes the driver set aside a 64 MB block for the rest of the
+// process's life. Where the texture cannot be GDI-compatible it is read back
+// through a staging texture into a DIB.
 class LayeredBacking : public SurfaceBacking {
  public:
   ~LayeredBacking() override {
@@ -207,12 +230,15 @@ class LayeredBacking : public SurfaceBacking {
 
   bool Resize(int width, int height) override {
     SafeRelease(texture_);
+    FreeDib();
     Gfx& g = Gfx::Get();
     if (!g.d3dDevice) return false;
-    D3D11_TEXTURE2D_DESC d = BgraTextureDesc(width, height);
-    d.Usage = D3D11_USAGE_DEFAULT;
-    d.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
-    if (FAILED(g.d3dDevice->CreateTexture2D(&d, nullptr, &texture_))) return false;
+    D3D11_TEXTURE2D_DESC d = GdiTargetTextureDesc(width, height);
+    gdi_ = SUCCEEDED(g.d3dDevice->CreateTexture2D(&d, nullptr, &texture_));
+    if (!gdi_) {
+      d.MiscFlags = 0;
+      if (FAILED(g.d3dDevice->CreateTexture2D(&d, nullptr, &texture_))) return false;
+    }
     w_ = width;
     h_ = height;
     has_ = false;
@@ -258,58 +284,82 @@ class LayeredBacking : public SurfaceBacking {
     ox = std::clamp(ox, 0, dw - 1);
     oy = std::clamp(oy, 0, dh - 1);
     int cw = std::min(w_, dw - ox), ch = std::min(h_, dh - oy);
-    if (!EnsureDib(dw, dh)) return E_OUTOFMEMORY;
-    if (ox || oy || cw < dw || ch < dh) std::memset(bits_, 0, static_cast<size_t>(dw) * dh * 4);
-    HRESULT hr = readback_.Read(texture_, w_, h_, [&](int y, const uint32_t* row) {
-      if (y < ch)
-        std::memcpy(bits_ + static_cast<size_t>(y + oy) * dw + ox, row, static_cast<size_t>(cw) * 4);
-    });
-    if (FAILED(hr)) return hr;
-    ox_ = ox;
-    oy_ = oy;
-    cw_ = cw;
-    ch_ = ch;
-    has_ = true;
-    SIZE size{dw, dh};
-    POINT src{0, 0};
-    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    if (!UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, memDC_, &src, 0, &blend, ULW_ALPHA))
-      return HRESULT_FROM_WIN32(GetLastError());
-    return S_OK;
+    const bool whole = !ox && !oy && cw == dw && ch == dh;
+    HRESULT hr = S_OK;
+    HDC source = nullptr;
+    IDXGISurface1* surface = nullptr;
+    if (gdi_) {
+      hr = texture_->QueryInterface(IID_PPV_ARGS(&surface));
+      if (SUCCEEDED(hr)) hr = surface->GetDC(FALSE, &source);
+      if (FAILED(hr)) {
+        SafeRelease(surface);
+        return hr;
+      }
+    }
+    if (whole && gdi_) {
+      // The texture is the window's image: no copy at all.
+      FreeDib();
+    } else {
+      if (!EnsureDib(dw, dh)) hr = E_OUTOFMEMORY;
+      if (SUCCEEDED(hr) && !whole) std::memset(bits_, 0, static_cast<size_t>(dw) * dh * 4);
+      if (SUCCEEDED(hr) && gdi_) {
+        if (!BitBlt(memDC_, ox, oy, cw, ch, source, 0, 0, SRCCOPY)) hr = HRESULT_FROM_WIN32(GetLastError());
+        GdiFlush();
+      } else if (SUCCEEDED(hr)) {
+        Readback readback;  // made for this copy only: a kept one would hold its memory
+        hr = readback.Read(texture_, w_, h_, [&](int y, const uint32_t* row) {
+          if (y < ch)
+            std::memcpy(bits_ + static_cast<size_t>(y + oy) * dw + ox, row, static_cast<size_t>(cw) * 4);
+        });
+      }
+      source = memDC_;
+    }
+    if (SUCCEEDED(hr)) {
+      ox_ = ox;
+      oy_ = oy;
+      cw_ = cw;
+      ch_ = ch;
+      has_ = true;
+      SIZE size{dw, dh};
+      POINT src{0, 0};
+      BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+      if (!UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, source, &src, 0, &blend, ULW_ALPHA))
+        hr = HRESULT_FROM_WIN32(GetLastError());
+    }
+    if (surface) {
+      surface->ReleaseDC(nullptr);
+      surface->Release();
+    }
+    return hr;
   }
 
   bool ReadPresented(PresentedImage& out) const override {
-    if (!has_ || !bits_) return false;
-    out.width = cw_;
-    out.height = ch_;
-    out.pixels.resize(static_cast<size_t>(cw_) * ch_);
-    for (int y = 0; y < ch_; ++y)
-      std::memcpy(&out.pixels[static_cast<size_t>(y) * cw_],
-                  bits_ + static_cast<size_t>(y + oy_) * dibW_ + ox_, static_cast<size_t>(cw_) * 4);
-    return true;
+    if (!has_) return false;
+    if (bits_) {
+      out.width = cw_;
+      out.height = ch_;
+      out.pixels.resize(static_cast<size_t>(cw_) * ch_);
+      for (int y = 0; y < ch_; ++y)
+        std::memcpy(&out.pixels[static_cast<size_t>(y) * cw_],
+                    bits_ + static_cast<size_t>(y + oy_) * dibW_ + ox_, static_cast<size_t>(cw_) * 4);
+      return true;
+    }
+    // Shown straight from the texture, which still holds that frame.
+    return ReadGdiTexture(texture_, w_, h_, out);
   }
 
  private:
   bool EnsureDib(int w, int h) {
     if (dib_ && dibW_ == w && dibH_ == h) return true;
     FreeDib();
-    BITMAPINFO bi{};
-    bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-    bi.bmiHeader.biWidth = w;
-    bi.bmiHeader.biHeight = -h;  // top-down
-    bi.bmiHeader.biPlanes = 1;
-    bi.bmiHeader.biBitCount = 32;
-    bi.bmiHeader.biCompression = BI_RGB;
-    void* bits = nullptr;
     memDC_ = CreateCompatibleDC(nullptr);
     if (!memDC_) return false;
-    dib_ = CreateDIBSection(memDC_, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-    if (!dib_ || !bits) {
+    dib_ = MakeTopDownDib(memDC_, w, h, bits_);
+    if (!dib_) {
       FreeDib();
       return false;
     }
     old_ = SelectObject(memDC_, dib_);
-    bits_ = static_cast<uint32_t*>(bits);
     dibW_ = w;
     dibH_ = h;
     return true;
@@ -324,15 +374,14 @@ class LayeredBacking : public SurfaceBacking {
     old_ = nullptr;
     bits_ = nullptr;
     dibW_ = dibH_ = 0;
-    has_ = false;
   }
 
   ID3D11Texture2D* texture_ = nullptr;
-  Readback readback_;
+  bool gdi_ = false;  // texture_ is GDI-compatible
   HDC memDC_ = nullptr;
   HBITMAP dib_ = nullptr;
   HGDIOBJ old_ = nullptr;
-  uint32_t* bits_ = nullptr;
+  uint32_t* bits_ = nullptr;  // null when the texture is shown as it is
   int dibW_ = 0, dibH_ = 0;
   int w_ = 0, h_ = 0;
   int ox_ = 0, oy_ = 0;
@@ -407,6 +456,43 @@ void FailNextPresentForTest(HRESULT hr) { g_failNext = hr; }
 void ForceLayeredPresenterForTest() { g_forceLayered = true; }
 bool KeepingPresentedCopies() { return g_keepCopies; }
 void KeepPresentedCopies(bool on) { g_keepCopies = on; }
+
+D3D11_TEXTURE2D_DESC GdiTargetTextureDesc(int width, int height) {
+  D3D11_TEXTURE2D_DESC d = BgraTextureDesc(width, height);
+  d.Usage = D3D11_USAGE_DEFAULT;
+  d.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  d.MiscFlags = D3D11_RESOURCE_MISC_GDI_COMPATIBLE;
+  return d;
+}
+
+bool ReadGdiTexture(ID3D11Texture2D* texture, int width, int height, PresentedImage& out) {
+  if (!texture || width <= 0 || height <= 0) return false;
+  IDXGISurface1* surface = nullptr;
+  if (FAILED(texture->QueryInterface(IID_PPV_ARGS(&surface)))) return false;
+  HDC source = nullptr;
+  bool ok = false;
+  if (SUCCEEDED(surface->GetDC(FALSE, &source))) {
+    HDC mem = CreateCompatibleDC(nullptr);
+    uint32_t* bits = nullptr;
+    HBITMAP dib = mem ? MakeTopDownDib(mem, width, height, bits) : nullptr;
+    if (dib) {
+      HGDIOBJ old = SelectObject(mem, dib);
+      ok = BitBlt(mem, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
+      GdiFlush();
+      if (ok) {
+        out.width = width;
+        out.height = height;
+        out.pixels.assign(bits, bits + static_cast<size_t>(width) * height);
+      }
+      SelectObject(mem, old);
+      DeleteObject(dib);
+    }
+    if (mem) DeleteDC(mem);
+    surface->ReleaseDC(nullptr);
+  }
+  surface->Release();
+  return ok;
+}
 
 bool WritePng(const PresentedImage& img, const std::wstring& path) {
   if (img.width <= 0 || img.height <= 0 ||

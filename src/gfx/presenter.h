@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 #include <d2d1_1.h>
+#include <d3d11.h>
 #include <dcomp.h>
 #include <dxgi1_2.h>
 
@@ -51,6 +52,13 @@ HRESULT PresentBacking(SurfaceBacking& backing, HWND hwnd);
 // adds WS_EX_LAYERED and drops WS_EX_NOREDIRECTIONBITMAP (a layered window
 // needs its redirection bitmap).
 DWORD PresenterExStyle(DWORD exStyle);
+
+// A B8G8R8A8 render-target texture whose pixels can be read through its
+// device context (IDXGISurface1::GetDC) instead of a CPU-readable copy.
+D3D11_TEXTURE2D_DESC GdiTargetTextureDesc(int width, int height);
+// The pixels of such a texture (not bound as a target), top-down; false when
+// they cannot be read.
+bool ReadGdiTexture(ID3D11Texture2D* texture, int width, int height, PresentedImage& out);
 
 // Tests: the next Present of any surface returns hr instead of presenting
 // (S_OK clears it). Used to drive device loss.

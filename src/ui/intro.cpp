@@ -9,6 +9,8 @@
 
 #include "config/config.h"
 #include "gfx/gfx.h"
+#include "gfx/presenter.h"
+#include "gfx/surface.h"
 #include "base/util.h"
 
 // ---------------------------------------------------------------------------
@@ -430,17 +432,13 @@ namespace {
 // Direct2D blends gradient colours premultiplied. Some implementations (Wine)
 // hand the interpolated stop colours to the blend unmultiplied, so a stop of
 // white at alpha 0 paints white. Drawn once per device: a gradient of
-// transparent white over black, read back through a staging texture.
+// transparent white over black, read back through its device context.
 bool ProbeStraightGradients(ID2D1DeviceContext* dc) {
   Gfx& g = Gfx::Get();
   if (!g.d3dDevice) return false;
-  D3D11_TEXTURE2D_DESC desc{};
-  desc.Width = desc.Height = 4;
-  desc.MipLevels = desc.ArraySize = 1;
-  desc.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
-  desc.SampleDesc.Count = 1;
-  desc.Usage = D3D11_USAGE_DEFAULT;
-  desc.BindFlags = D3D11_BIND_RENDER_TARGET | D3D11_BIND_SHADER_RESOURCE;
+  // Read through the texture's device context: a CPU-readable copy would
+  // make Wine's driver set aside 64 MB for the rest of the process.
+  D3D11_TEXTURE2D_DESC desc = GdiTargetTextureDesc(4, 4);
   ID3D11Texture2D* texture = nullptr;
   if (FAILED(g.d3dDevice->CreateTexture2D(&desc, nullptr, &texture))) return false;
   bool straight = false;
@@ -469,24 +467,11 @@ bool ProbeStraightGradients(ID2D1DeviceContext* dc) {
     dc->EndDraw();
     dc->SetTarget(previous);
     if (previous) previous->Release();
-    ID3D11DeviceContext* immediate = nullptr;
-    g.d3dDevice->GetImmediateContext(&immediate);
-    D3D11_TEXTURE2D_DESC sdesc = desc;
-    sdesc.Usage = D3D11_USAGE_STAGING;
-    sdesc.BindFlags = 0;
-    sdesc.CPUAccessFlags = D3D11_CPU_ACCESS_READ;
-    ID3D11Texture2D* staging = nullptr;
-    if (immediate && SUCCEEDED(g.d3dDevice->CreateTexture2D(&sdesc, nullptr, &staging))) {
-      immediate->CopyResource(staging, texture);
-      D3D11_MAPPED_SUBRESOURCE mapped{};
-      if (SUCCEEDED(immediate->Map(staging, 0, D3D11_MAP_READ, 0, &mapped))) {
-        uint32_t px = static_cast<const uint32_t*>(mapped.pData)[1];
-        straight = (px & 0xFF) > 0x80;  // the black stayed black where it works
-        immediate->Unmap(staging, 0);
-      }
-      staging->Release();
+    PresentedImage pixels;
+    if (ReadGdiTexture(texture, 4, 4, pixels)) {
+      uint32_t px = pixels.At(1, 0);
+      straight = (px & 0xFF) > 0x80;  // the black stayed black where it works
     }
-    if (immediate) immediate->Release();
     bitmap->Release();
   }
   if (surface) surface->Release();

@@ -364,3 +364,33 @@ TEST_F(SurfaceTest, WindowMadeBeforeThePresenterGetsItsStyle) {
   EXPECT_FALSE(ex & WS_EX_NOREDIRECTIONBITMAP);
   w.Destroy();
 }
+
+TEST_F(SurfaceTest, PresentedFrameReachesTheScreen) {
+  // The layered presenter hands the texture's own device context to the
+  // window: the screen shows what was drawn, and a frame drawn later replaces it.
+  TestSurface w;
+  D2D1_COLOR_F colour = D2D1::ColorF(1, 0, 0, 1);
+  w.paint = [&](ID2D1DeviceContext* dc) {
+    if (ID2D1SolidColorBrush* b = Gfx::Get().Brush(colour)) dc->FillRectangle(D2D1::RectF(0, 0, 60, 40), b);
+  };
+  ASSERT_TRUE(w.CreatePopup(300, 300, 60, 40));
+  SetWindowPos(w.hwnd, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  w.Show();
+  auto screenAt = [] {
+    HDC screen = GetDC(nullptr);
+    COLORREF c = GetPixel(screen, 330, 320);
+    ReleaseDC(nullptr, screen);
+    return c;
+  };
+  for (COLORREF want : {RGB(255, 0, 0), RGB(0, 255, 0)}) {
+    colour = D2D1::ColorF(GetRValue(want) / 255.f, GetGValue(want) / 255.f, 0, 1);
+    w.dirty = true;
+    w.Render();
+    EXPECT_TRUE(qvtest::WaitFor([&] {
+      MSG msg;
+      while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+      return screenAt() == want;
+    }, 3000)) << std::hex << screenAt();
+  }
+  w.Destroy();
+}
