@@ -20,6 +20,8 @@ std::shared_ptr<ToastImage> MakeToastImage(IWICImagingFactory* factory,
   if (!factory || !frame || size <= 0) return nullptr;
   UINT w = 0, h = 0;
   if (FAILED(frame->GetSize(&w, &h)) || w == 0 || h == 0) return nullptr;
+  // A small file may declare a huge frame; its scaled size would overflow.
+  if (w > kMaxToastFrameSide || h > kMaxToastFrameSide) return nullptr;
   uint32_t W, H;
   ToastCoverSize(w, h, size, W, H);
 

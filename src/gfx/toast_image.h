@@ -15,6 +15,9 @@ struct ToastImage {
   int32_t height = 0;
 };
 
+// Frames with a longer side are refused rather than scaled.
+constexpr uint32_t kMaxToastFrameSide = 16384;
+
 // Cover-scales a decoded frame and crops its centre square of size x size.
 std::shared_ptr<ToastImage> MakeToastImage(IWICImagingFactory* factory,
                                            IWICBitmapFrameDecode* frame, int size);

@@ -69,6 +69,7 @@
 //                                           "QuorvaneSensors"
 //   qvtools --install ARGS | --uninstall    plays the service program for the
 //                                           installer (qvtools_temps.h)
+//   qvtools http-serve DIR PORTFILE [S]     a loopback web server (qvtools_http.h)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -79,6 +80,7 @@
 
 #include "base/log.h"
 #include "qvtools_dock.h"
+#include "qvtools_http.h"
 #include "qvtools_temps.h"
 
 namespace {
@@ -448,6 +450,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   const std::wstring& mode = args[1];
   if (mode == L"exit" && args.size() > 2) return _wtoi(args[2].c_str());
   if (mode == L"exit-sequence" && args.size() > 2) return ExitSequence(args[2]);
+  if (mode == L"http-serve") return qvtools_http::HttpServe(args);
   if (mode == L"temps-writer") return qvtools_temps::TempsWriter(args);
   if (mode == L"temps-service") return qvtools_temps::TempsService(args);
   if (mode == L"--install" || mode == L"--uninstall") return qvtools_temps::RecordInstallerRun();

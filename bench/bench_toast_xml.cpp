@@ -1,0 +1,62 @@
+// Times ParseToastXml on a chat toast as applications send it, and on a
+// 64 KiB payload of texts, entities and nested groups.
+#include <windows.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "notch/toast_xml.h"
+
+namespace {
+
+double Seconds() {
+  LARGE_INTEGER f, t;
+  QueryPerformanceFrequency(&f);
+  QueryPerformanceCounter(&t);
+  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
+}
+
+void Time(const char* name, const std::wstring& xml, int rounds) {
+  bool ok = false;
+  double start = Seconds();
+  for (int i = 0; i < rounds; ++i) {
+    Toast t;
+    ok = ParseToastXml(xml, t);
+  }
+  double per = (Seconds() - start) / rounds;
+  std::printf("%-28s %10zu chars  %s  %10.4f ms\n", name, xml.size(), ok ? "ok  " : "fail",
+              per * 1000.0);
+}
+
+// The chat fixture of the notch tests (Wine sees the Linux tree on Z:).
+std::wstring ChatFixture() {
+  std::string dir = __FILE__;
+  dir = dir.substr(0, dir.find_last_of("/\\"));
+  std::ifstream f("Z:" + dir + "/../tests/notch/fixtures/toast1_chat.xml", std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string bytes = ss.str();
+  int n = MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
+  std::wstring out(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
+  return out;
+}
+
+}  // namespace
+
+int main() {
+  std::wstring chat = ChatFixture();
+  if (chat.empty()) std::printf("chat fixture not found\n");
+  Time("chat toast", chat, 20000);
+  std::wstring big = L"<toast launch='a=1&amp;b=2'><visual><binding template='ToastGeneric'>";
+  int i = 0;
+  while (big.size() < 64 * 1024 - 200) {
+    big += L"<group><subgroup><text hint-style='body'>Line " + std::to_wstring(i++) +
+           L" &amp; &#x1F600; &lt;b&gt;</text><!-- c --></subgroup></group>";
+  }
+  big += L"</binding></visual><actions><action content='OK' arguments='ok'/></actions></toast>";
+  Time("64 KiB payload", big, 500);
+  return 0;
+}
