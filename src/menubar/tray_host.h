@@ -10,52 +10,8 @@
 #include <string>
 #include <vector>
 
-// One hosted icon.
-struct TrayIcon {
-  HWND owner = nullptr;
-  uint32_t id = 0;
-  GUID guid{};
-  bool hasGuid = false;
-  UINT callbackMessage = 0;
-  UINT version = 0;
-  HICON icon = nullptr;  // owned by the record
-  std::wstring tip;
-  bool hidden = false;   // the owner's own NIS_HIDDEN
-  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;  // made from icon on the UI thread
-  int bitmapGeneration = 0;                    // graphics generation of bitmap
-  uint64_t serial = 0;
-  std::wstring key;
-};
-
-// The key the hidden list names an icon by: the owner's lower-case program
-// file name, "|", then the GUID in registry form or the decimal id. Empty
-// when the program cannot be read; kept once formed.
-inline std::wstring TrayIconKey(TrayIcon& icon) {
-  if (!icon.key.empty()) return icon.key;
-  DWORD pid = 0;
-  if (!icon.owner || !GetWindowThreadProcessId(icon.owner, &pid) || !pid) return L"";
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!process) return L"";
-  wchar_t path[MAX_PATH * 2] = {};
-  DWORD size = MAX_PATH * 2;
-  BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
-  CloseHandle(process);
-  if (!ok || !size) return L"";
-  std::wstring name(path, size);
-  size_t slash = name.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) name = name.substr(slash + 1);
-  for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
-  std::wstring idPart;
-  if (icon.hasGuid) {
-    wchar_t text[64] = {};
-    StringFromGUID2(icon.guid, text, 64);
-    idPart = text;
-  } else {
-    idPart = std::to_wstring(icon.id);
-  }
-  icon.key = name + L"|" + idPart;
-  return icon.key;
-}
+#include "menubar/tray_icon.h"
+#include "menubar/tray_record.h"
 
 // Until the host thread is built no icons arrive; the list is what the last
 // snapshot held.
@@ -82,24 +38,8 @@ class TrayHost {
     DWORD pid = 0;
     GetWindowThreadProcessId(icon.owner, &pid);
     if (pid) AllowSetForegroundWindow(pid);
-    const bool v4 = icon.version > 3;
-    auto post = [&](UINT mouse) {
-      WPARAM w = v4 ? MAKEWPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)) : icon.id;
-      LPARAM l = v4 ? MAKELPARAM(mouse, icon.id) : mouse;
+    for (const auto& [w, l] : TrayClickMessages(icon, right, doubleClick, screen))
       PostMessageW(icon.owner, icon.callbackMessage, w, l);
-    };
-    if (right) {
-      post(WM_RBUTTONDOWN);
-      post(WM_RBUTTONUP);
-      if (v4) post(WM_CONTEXTMENU);
-    } else if (doubleClick) {
-      post(WM_LBUTTONDBLCLK);
-      post(WM_LBUTTONUP);
-    } else {
-      post(WM_LBUTTONDOWN);
-      post(WM_LBUTTONUP);
-      if (v4) post(0x400 /* NIN_SELECT */);
-    }
   }
   bool running = false;
   std::wstring bypass;
