@@ -1,46 +1,57 @@
-// Hosts the notification-area icons of other programs.
+// Hosts the notification-area icons of other programs: a "Shell_TrayWnd" of
+// our own on a thread of its own, which forwards everything to Explorer's
+// tray and keeps its own reading of the icon records.
 #pragma once
 #include <windows.h>
-#include <d2d1.h>
-#include <wrl/client.h>
 
+#include <atomic>
 #include <cstdint>
-#include <cwchar>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "base/unique_handle.h"
 #include "menubar/tray_icon.h"
 #include "menubar/tray_record.h"
 
-// Until the host thread is built no icons arrive; the list is what the last
-// snapshot held.
+struct TrayThreadState;
+
+// What the tray thread tells the UI side; shared so that neither side reads
+// the other's memory after it is gone.
+struct TrayShared {
+  std::atomic<HWND> window{nullptr};
+  std::atomic<double> lastBroadcast{-1e9};  // NowSeconds of the host's own "TaskbarCreated"
+};
+
 class TrayHost {
  public:
   std::function<void()> onChanged;
-  std::vector<TrayIcon> icons;
-  void Start(HWND) { running = true; }
-  void Stop() {
-    running = false;
-    for (TrayIcon& i : icons)
-      if (i.icon) DestroyIcon(i.icon);
-    icons.clear();
-    if (onChanged) onChanged();
-  }
+  std::vector<TrayIcon> icons;  // the last snapshot, read by index
+
+  bool Start(HWND listener);
+  void Stop();
   // Takes the heap list of icons that message 0x8002 carries.
-  void ApplySnapshot(LPARAM snapshot) { (void)snapshot; }
-  void SetBypass(const std::wstring& list) { bypass = list; }
+  void ApplySnapshot(LPARAM snapshot);
+  void SetBypass(const std::wstring& list);
   // Sends a click to the icon's owner in the form it asked for.
-  void Click(int index, bool right, bool doubleClick, POINT screen) {
-    if (index < 0 || index >= static_cast<int>(icons.size())) return;
-    const TrayIcon icon = icons[index];
-    if (!icon.owner || !IsWindow(icon.owner) || !icon.callbackMessage) return;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(icon.owner, &pid);
-    if (pid) AllowSetForegroundWindow(pid);
-    for (const auto& [w, l] : TrayClickMessages(icon, right, doubleClick, screen))
-      PostMessageW(icon.owner, icon.callbackMessage, w, l);
-  }
+  void Click(int index, bool right, bool doubleClick, POINT screen);
+  // NowSeconds of the host's last own "TaskbarCreated" broadcast, which the
+  // shell must not take for an Explorer restart.
+  double LastOwnBroadcast() const { return shared ? shared->lastBroadcast.load() : -1e9; }
+  HWND Window() const { return shared ? shared->window.load() : nullptr; }
+
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
   bool running = false;
-  std::wstring bypass;
+  bool windowCreated = false;
+
+ private:
+  UniqueHandle thread;
+  UniqueHandle ready;
+  std::shared_ptr<TrayShared> shared;
 };
+
+// For tests: the process age the step-aside rule sees; negative uses the
+// real one.
+void SetTrayAgeOverrideForTest(double seconds);
