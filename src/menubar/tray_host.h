@@ -1,106 +1,57 @@
-// Hosts the notification-area icons of other programs.
+// Hosts the notification-area icons of other programs: a "Shell_TrayWnd" of
+// our own on a thread of its own, which forwards everything to Explorer's
+// tray and keeps its own reading of the icon records.
 #pragma once
 #include <windows.h>
-#include <d2d1.h>
-#include <wrl/client.h>
 
+#include <atomic>
 #include <cstdint>
-#include <cwchar>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
-// One hosted icon.
-struct TrayIcon {
-  HWND owner = nullptr;
-  uint32_t id = 0;
-  GUID guid{};
-  bool hasGuid = false;
-  UINT callbackMessage = 0;
-  UINT version = 0;
-  HICON icon = nullptr;  // owned by the record
-  std::wstring tip;
-  bool hidden = false;   // the owner's own NIS_HIDDEN
-  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;  // made from icon on the UI thread
-  int bitmapGeneration = 0;                    // graphics generation of bitmap
-  uint64_t serial = 0;
-  std::wstring key;
+#include "base/unique_handle.h"
+#include "menubar/tray_icon.h"
+#include "menubar/tray_record.h"
+
+struct TrayThreadState;
+
+// What the tray thread tells the UI side; shared so that neither side reads
+// the other's memory after it is gone.
+struct TrayShared {
+  std::atomic<HWND> window{nullptr};
+  std::atomic<double> lastBroadcast{-1e9};  // NowSeconds of the host's own "TaskbarCreated"
 };
 
-// The key the hidden list names an icon by: the owner's lower-case program
-// file name, "|", then the GUID in registry form or the decimal id. Empty
-// when the program cannot be read; kept once formed.
-inline std::wstring TrayIconKey(TrayIcon& icon) {
-  if (!icon.key.empty()) return icon.key;
-  DWORD pid = 0;
-  if (!icon.owner || !GetWindowThreadProcessId(icon.owner, &pid) || !pid) return L"";
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!process) return L"";
-  wchar_t path[MAX_PATH * 2] = {};
-  DWORD size = MAX_PATH * 2;
-  BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
-  CloseHandle(process);
-  if (!ok || !size) return L"";
-  std::wstring name(path, size);
-  size_t slash = name.find_last_of(L"\\/");
-  if (slash != std::wstring::npos) name = name.substr(slash + 1);
-  for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
-  std::wstring idPart;
-  if (icon.hasGuid) {
-    wchar_t text[64] = {};
-    StringFromGUID2(icon.guid, text, 64);
-    idPart = text;
-  } else {
-    idPart = std::to_wstring(icon.id);
-  }
-  icon.key = name + L"|" + idPart;
-  return icon.key;
-}
-
-// Until the host thread is built no icons arrive; the list is what the last
-// snapshot held.
 class TrayHost {
  public:
   std::function<void()> onChanged;
-  std::vector<TrayIcon> icons;
-  void Start(HWND) { running = true; }
-  void Stop() {
-    running = false;
-    for (TrayIcon& i : icons)
-      if (i.icon) DestroyIcon(i.icon);
-    icons.clear();
-    if (onChanged) onChanged();
-  }
+  std::vector<TrayIcon> icons;  // the last snapshot, read by index
+
+  bool Start(HWND listener);
+  void Stop();
   // Takes the heap list of icons that message 0x8002 carries.
-  void ApplySnapshot(LPARAM snapshot) { (void)snapshot; }
-  void SetBypass(const std::wstring& list) { bypass = list; }
+  void ApplySnapshot(LPARAM snapshot);
+  void SetBypass(const std::wstring& list);
   // Sends a click to the icon's owner in the form it asked for.
-  void Click(int index, bool right, bool doubleClick, POINT screen) {
-    if (index < 0 || index >= static_cast<int>(icons.size())) return;
-    const TrayIcon icon = icons[index];
-    if (!icon.owner || !IsWindow(icon.owner) || !icon.callbackMessage) return;
-    DWORD pid = 0;
-    GetWindowThreadProcessId(icon.owner, &pid);
-    if (pid) AllowSetForegroundWindow(pid);
-    const bool v4 = icon.version > 3;
-    auto post = [&](UINT mouse) {
-      WPARAM w = v4 ? MAKEWPARAM(static_cast<WORD>(screen.x), static_cast<WORD>(screen.y)) : icon.id;
-      LPARAM l = v4 ? MAKELPARAM(mouse, icon.id) : mouse;
-      PostMessageW(icon.owner, icon.callbackMessage, w, l);
-    };
-    if (right) {
-      post(WM_RBUTTONDOWN);
-      post(WM_RBUTTONUP);
-      if (v4) post(WM_CONTEXTMENU);
-    } else if (doubleClick) {
-      post(WM_LBUTTONDBLCLK);
-      post(WM_LBUTTONUP);
-    } else {
-      post(WM_LBUTTONDOWN);
-      post(WM_LBUTTONUP);
-      if (v4) post(0x400 /* NIN_SELECT */);
-    }
-  }
+  void Click(int index, bool right, bool doubleClick, POINT screen);
+  // NowSeconds of the host's last own "TaskbarCreated" broadcast, which the
+  // shell must not take for an Explorer restart.
+  double LastOwnBroadcast() const { return shared ? shared->lastBroadcast.load() : -1e9; }
+  HWND Window() const { return shared ? shared->window.load() : nullptr; }
+
+  static LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+
   bool running = false;
-  std::wstring bypass;
+  bool windowCreated = false;
+
+ private:
+  UniqueHandle thread;
+  UniqueHandle ready;
+  std::shared_ptr<TrayShared> shared;
 };
+
+// For tests: the process age the step-aside rule sees; negative uses the
+// real one.
+void SetTrayAgeOverrideForTest(double seconds);

@@ -295,8 +295,10 @@ LRESULT CALLBACK App::HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
   if (!app || hwnd != ShellMainWindow()) return DefWindowProcW(hwnd, msg, wParam, lParam);
   if (app->tracker.HandleMessage(hwnd, msg, wParam, lParam)) return 0;
   if (app->taskbarCreatedMsg && msg == app->taskbarCreatedMsg) {
-    // The tray host's own Explorer-like windows cause this broadcast too.
-    if (NowSeconds() > app->trayGraceUntil) {
+    // The tray host's own Explorer-like windows cause this broadcast too, and
+    // the host sends it itself whenever it comes back in front.
+    const double grace = std::max(app->trayGraceUntil, app->tray.LastOwnBroadcast() + 3.0);
+    if (NowSeconds() > grace) {
       SetTimer(hwnd, kTaskbarTimer, 1500, nullptr);
       return 0;
     }

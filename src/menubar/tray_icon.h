@@ -1,0 +1,57 @@
+// The record of one hosted notification-area icon and its key.
+#pragma once
+#include <windows.h>
+#include <d2d1.h>
+#include <wrl/client.h>
+
+#include <cstdint>
+#include <cwchar>
+#include <string>
+
+// One hosted icon.
+struct TrayIcon {
+  HWND owner = nullptr;
+  uint32_t id = 0;
+  GUID guid{};
+  bool hasGuid = false;
+  UINT callbackMessage = 0;
+  UINT version = 0;
+  HICON icon = nullptr;  // owned by the record
+  std::wstring tip;
+  bool hidden = false;   // the owner's own NIS_HIDDEN
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;  // made from icon on the UI thread
+  int bitmapGeneration = 0;                    // graphics generation of bitmap
+  uint64_t serial = 0;
+  std::wstring key;
+};
+
+// The key the hidden list names an icon by: the owner's lower-case program
+// file name, "|", then the GUID in registry form or the decimal id. Empty
+// when the program cannot be read; kept once formed.
+inline std::wstring TrayIconKey(TrayIcon& icon) {
+  if (!icon.key.empty()) return icon.key;
+  DWORD pid = 0;
+  if (!icon.owner || !GetWindowThreadProcessId(icon.owner, &pid) || !pid) return L"";
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return L"";
+  wchar_t path[MAX_PATH * 2] = {};
+  DWORD size = MAX_PATH * 2;
+  BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
+  CloseHandle(process);
+  if (!ok || !size) return L"";
+  std::wstring name(path, size);
+  size_t slash = name.find_last_of(L"\\/");
+  if (slash != std::wstring::npos) name = name.substr(slash + 1);
+  for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
+  std::wstring idPart;
+  if (icon.hasGuid) {
+    wchar_t text[64] = {};
+    StringFromGUID2(icon.guid, text, 64);
+    idPart = text;
+  } else {
+    idPart = std::to_wstring(icon.id);
+  }
+  icon.key = name + L"|" + idPart;
+  return icon.key;
+}
+
