@@ -324,8 +324,13 @@ void DrawTile(ID2D1DeviceContext* dc, const PanelItem& it, float s, wchar_t glyp
         Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
         if (SUCCEEDED(path->Open(&sink))) {
           sink->BeginFigure(D2D1::Point2F(cx, mid - r), D2D1_FIGURE_BEGIN_FILLED);
-          sink->AddArc(D2D1::ArcSegment(D2D1::Point2F(cx, mid + r), D2D1::SizeF(r, r), 0,
-                                        D2D1_SWEEP_DIRECTION_CLOCKWISE, D2D1_ARC_SIZE_SMALL));
+          // The clockwise half circle as two quarter Béziers: Wine's geometry
+          // sink turns arcs into straight lines.
+          const float k = 0.5523f * r;
+          sink->AddBezier(D2D1::BezierSegment(D2D1::Point2F(cx + k, mid - r), D2D1::Point2F(cx + r, mid - k),
+                                              D2D1::Point2F(cx + r, mid)));
+          sink->AddBezier(D2D1::BezierSegment(D2D1::Point2F(cx + r, mid + k), D2D1::Point2F(cx + k, mid + r),
+                                              D2D1::Point2F(cx, mid + r)));
           sink->EndFigure(D2D1_FIGURE_END_CLOSED);
           if (SUCCEEDED(sink->Close())) dc->FillGeometry(path.Get(), brush);
         }

@@ -284,6 +284,10 @@ TEST_F(ControlCenterWindow, PixelsAndRenders) {
     EXPECT_EQ(img.At(36, 44), 0xFF0A84FFu) << std::hex << img.At(36, 44);
     const uint32_t moon = img.At(178, 37);
     EXPECT_TRUE(Near(moon, 10, 132, 255, 2) && (moon >> 24) == 0xFF) << std::hex << moon;
+    // The drawn half-moon: its right half is filled white, its left half
+    // shows the blue through the ring.
+    EXPECT_TRUE(Near(img.At(194, 37), 255, 255, 255, 8)) << std::hex << img.At(194, 37);
+    EXPECT_TRUE(Near(img.At(186, 37), 10, 132, 255, 8)) << std::hex << img.At(186, 37);
     if (option == 2) {
       EXPECT_TRUE(Near(img.At(150, 322), 235, 235, 235, 8)) << std::hex << img.At(150, 322);
     }
