@@ -7,6 +7,7 @@
 
 #include "config/config.h"
 #include "menubar/calendar.h"
+#include "menubar/control_center.h"
 #include "menubar/tray_host.h"
 
 class SysStatus;
@@ -30,10 +31,3 @@ inline void Destroy() {}
 inline void Hide() {}
 inline void Refresh() {}
 }  // namespace TrayPanel
-namespace ControlCenter {
-inline void Show(SysStatus* status, HMONITOR monitor, const RECT& anchor) {
-  (void)status, (void)monitor, (void)anchor;
-}
-inline void Hide() {}
-inline void Destroy() {}
-}  // namespace ControlCenter
