@@ -513,8 +513,9 @@ TEST_F(MenuBarWindowTest, TheOpenDropDownStaysWithItsSlotWhenTitlesArrive) {
   EXPECT_EQ(bar_->openSlot, volume);
   std::vector<MenuLevel*> levels = PopupMenu::OpenLevels();
   ASSERT_EQ(levels.size(), 1u);
-  ASSERT_EQ(levels[0]->items.size(), 1u);
-  EXPECT_EQ(levels[0]->items[0].text, L"(vacío)");
+  // The sound menu, headed by its never-selectable caption.
+  ASSERT_EQ(levels[0]->items.size(), 5u);
+  EXPECT_EQ(levels[0]->items[0].text, L"Sonido");
   EXPECT_FALSE(levels[0]->items[0].enabled);
 
   // While it is open, moving onto another menu slot switches drop-downs;
