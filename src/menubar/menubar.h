@@ -45,6 +45,10 @@ class MenuBar : public SurfaceWindow {
   std::function<void()> onCheckUpdates;
   std::function<void()> onSettingsChanged;
   std::function<void(bool)> onFullscreen;
+  // Mission control lives beside the bar: the shell gives its toggle and the
+  // name of its shortcut.
+  std::function<void()> onMissionControl;
+  std::function<std::wstring()> missionShortcut;
   std::vector<PluginItem> pluginItems;
   std::wstring screenName;
   HMONITOR monitor = nullptr;
@@ -102,6 +106,8 @@ class MenuBar : public SurfaceWindow {
   void OpenIfMenu(int32_t index);
   void OpenSlot(int32_t index);
   void ShowTrayMenu(const Slot& slot);
+  std::vector<MenuItem> LogoMenuItems();
+  std::vector<MenuItem> StatusMenuItems(int32_t kind);
   void RefreshTint();
   bool SampleBackdrop();
   void IntroSlide(double now);

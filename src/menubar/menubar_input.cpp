@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/log.h"
 #include "base/util.h"
 #include "desktop/app_identity.h"
 #include "desktop/window_tracker.h"
 #include "gfx/gfx.h"
 #include "menubar/menubar.h"
+#include "menubar/menubar_menus.h"
 #include "menubar/panels.h"
 #if __has_include("menubar/calendar.h")
 #include "menubar/calendar.h"  // CalendarPopup, once it has a file of its own
@@ -305,6 +307,109 @@ LRESULT MenuBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
   return DefaultProc(msg, wParam, lParam);
 }
 
+std::vector<MenuItem> MenuBar::LogoMenuItems() {
+  wchar_t user[129] = {};
+  DWORD size = 129;
+  if (!GetUserNameW(user, &size)) user[0] = 0;
+  const std::vector<MenuRow> rows = MenuBarMenus::LogoRows(missionShortcut ? missionShortcut() : std::wstring(), g_config.Logging != 0, user);
+  std::weak_ptr<bool> alive = lifeToken;
+  return MenuBarMenus::ToItems(rows, [this, alive](const MenuRow& row) -> std::function<void()> {
+    auto launch = [](const wchar_t* what) { return [what] { LaunchAsync(what, L"", L""); }; };
+    auto call = [alive](const std::function<void()>& fn) {
+      return [alive, fn] {
+        if (!alive.expired() && *alive.lock() && fn) fn();
+      };
+    };
+    switch (row.action) {
+      case LogoAction::StartMenu:
+        return [] { SendKeyChord(std::wstring(1, static_cast<wchar_t>(VK_LWIN))); };
+      case LogoAction::About:
+        return launch(L"ms-settings:about");
+      case LogoAction::SystemSettings:
+        return launch(L"ms-settings:");
+      case LogoAction::Store:
+        return launch(L"ms-windows-store:");
+      case LogoAction::Recent:
+        return launch(L"shell:recent");
+      case LogoAction::TaskManager:
+        return launch(L"taskmgr.exe");
+      case LogoAction::MissionControl:
+        return [this, alive] {
+          if (alive.expired() || !*alive.lock() || !onMissionControl) return;
+          auto fn = onMissionControl;
+          PostToUi([fn] { fn(); });
+        };
+      case LogoAction::Logging:
+        return [this, alive] {
+          if (alive.expired() || !*alive.lock()) return;
+          g_config.Logging = g_config.Logging ? 0 : 1;
+          g_config.Save();
+          if (onSettingsChanged) onSettingsChanged();
+        };
+      case LogoAction::CheckUpdates:
+        return call(onCheckUpdates);
+      case LogoAction::OpenSettings:
+        return [this, alive] {
+          if (!alive.expired() && *alive.lock() && onOpenSettings) onOpenSettings(screenName);
+        };
+      case LogoAction::RestartApp:
+        return call(onRestart);
+      case LogoAction::Quit:
+        return call(onQuit);
+      default:
+        return {};
+    }
+  });
+}
+
+std::vector<MenuItem> MenuBar::StatusMenuItems(int32_t kind) {
+  if (!status) return {};
+  if (kind == Slot::VolumeSlot) status->RefreshVolume(true);
+  if (kind == Slot::NetworkSlot) status->RefreshNetwork();
+  if (kind == Slot::BatterySlot) status->RefreshBattery();
+  StatusView view;
+  view.wifi = status->wifi;
+  view.connected = status->connected;
+  view.internet = status->internet;
+  view.batteryPercent = status->batteryPercent;
+  view.charging = status->charging;
+  view.onAc = status->onAc;
+  view.volume = status->volume;
+  view.muted = status->muted;
+  std::weak_ptr<bool> alive = lifeToken;
+  std::vector<MenuItem> items =
+      MenuBarMenus::ToItems(MenuBarMenus::StatusRows(kind, view), [this, alive](const MenuRow& row) -> std::function<void()> {
+        switch (row.action) {
+          case StatusAction::Mute:
+            return [this, alive] {
+              if (alive.expired() || !*alive.lock() || !status) return;
+              status->ToggleMute();
+              dirty = true;
+            };
+          case StatusAction::SoundSettings:
+            return [] { LaunchAsync(L"ms-settings:sound", L"", L""); };
+          case StatusAction::Networks:
+            return [] { LaunchAsync(L"ms-availablenetworks:", L"", L""); };
+          case StatusAction::NetworkSettings:
+            return [] { LaunchAsync(L"ms-settings:network", L"", L""); };
+          case StatusAction::BatterySettings:
+            return [] { LaunchAsync(L"ms-settings:batterysaver", L"", L""); };
+          default:
+            return {};
+        }
+      });
+  for (MenuItem& item : items) {
+    if (item.kind != MenuKind::Slider) continue;
+    item.action = nullptr;
+    item.onSlider = [this, alive](float value) {
+      if (alive.expired() || !*alive.lock() || !status) return;
+      status->SetVolume(value);
+      dirty = true;
+    };
+  }
+  return items;
+}
+
 void MenuBar::OpenIfMenu(int32_t index) {
   if (IsMenuSlot(index)) OpenSlot(index);
 }
@@ -312,8 +417,38 @@ void MenuBar::OpenIfMenu(int32_t index) {
 void MenuBar::OpenSlot(int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(slots.size()) || !hwnd) return;
   const Slot slot = slots[index];
-  // The drop-down lists come with the menus; until then every one is empty.
   std::vector<MenuItem> items;
+  switch (slot.kind) {
+    case Slot::Logo:
+      items = LogoMenuItems();
+      break;
+    case Slot::StandardTitle:
+      items = MenuBarMenus::ToItems(MenuBarMenus::StandardRows(slot.index, appName), [](const MenuRow& row) {
+        const std::wstring keys = row.keys;
+        return std::function<void()>([keys] { SendKeyChord(keys); });
+      });
+      break;
+    case Slot::BatterySlot:
+    case Slot::NetworkSlot:
+    case Slot::VolumeSlot:
+      items = StatusMenuItems(slot.kind);
+      break;
+    case Slot::Win32Title:
+      if (target && IsWindow(target)) {
+        const ULONGLONG start = GetTickCount64();
+        if (!win32MenuInitDone) {
+          Win32Menus::InitMenu(target);
+          win32MenuInitDone = true;
+        }
+        items = Win32Menus::Build(target, slot.menu, slot.index);
+        if (LogEnabled())
+          Log(L"win32 menu \"%ls\" read: %d items in %llu ms", slot.text.c_str(), static_cast<int>(items.size()),
+              static_cast<unsigned long long>(GetTickCount64() - start));
+      }
+      break;
+    default:
+      break;
+  }
   if (items.empty()) {
     MenuItem empty;
     empty.text = L"(vacío)";

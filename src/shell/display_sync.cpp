@@ -6,6 +6,7 @@
 
 #include "desktop/appbar.h"
 #include "config/config.h"
+#include "dock/mission_control.h"
 #include "base/log.h"
 #include "ui/popup_menu.h"
 #include "base/util.h"
@@ -64,6 +65,8 @@ void App::SyncDisplays() {
     bar.onRestart = [this] { OnRestart(); };
     bar.onCheckUpdates = [this] { OnCheckUpdates(); };
     bar.onSettingsChanged = [this] { PostApplyConfig(); };
+    bar.onMissionControl = [] { MissionControl::Toggle(); };
+    bar.missionShortcut = [] { return MissionControl::ShortcutName(g_config.MissionControlKey); };
     bar.onFullscreen = [this, key](bool on) { OnFullscreenChanged(on, key); };
     dock.fullscreenNotice = [this, key](bool on) { OnFullscreenChanged(on, key); };
     dock.settingsChanged = [this] { PostApplyConfig(); };

@@ -8,7 +8,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <atomic>
 #include <memory>
+#include <thread>
 
 #include "config/config.h"
 #include "desktop/app_identity.h"
@@ -513,8 +515,9 @@ TEST_F(MenuBarWindowTest, TheOpenDropDownStaysWithItsSlotWhenTitlesArrive) {
   EXPECT_EQ(bar_->openSlot, volume);
   std::vector<MenuLevel*> levels = PopupMenu::OpenLevels();
   ASSERT_EQ(levels.size(), 1u);
-  ASSERT_EQ(levels[0]->items.size(), 1u);
-  EXPECT_EQ(levels[0]->items[0].text, L"(vacío)");
+  // The sound menu, headed by its never-selectable caption.
+  ASSERT_EQ(levels[0]->items.size(), 5u);
+  EXPECT_EQ(levels[0]->items[0].text, L"Sonido");
   EXPECT_FALSE(levels[0]->items[0].enabled);
 
   // While it is open, moving onto another menu slot switches drop-downs;
@@ -694,3 +697,74 @@ TEST_F(MenuBarWindowTest, TheBatteryGaugeTakesItsColourFromTheState) {
 }
 
 }  // namespace
+
+namespace {
+// A window with three menu titles on a thread of its own, counting WM_INITMENU.
+std::atomic<int> g_initMenus{0};
+LRESULT CALLBACK CountingProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_INITMENU) ++g_initMenus;
+  if (msg == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcW(w, msg, wp, lp);
+}
+}  // namespace
+
+TEST_F(MenuBarWindowTest, Win32TitlesAnnounceTheMenuOncePerChainOfDropDowns) {
+  g_initMenus = 0;
+  std::atomic<HWND> app{nullptr};
+  std::thread thread([&app] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &CountingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvMenuChainWindow";
+    RegisterClassW(&wc);
+    HMENU bar = CreateMenu();
+    for (const wchar_t* title : {L"&Uno", L"&Dos", L"&Tres"}) {
+      HMENU drop = CreatePopupMenu();
+      AppendMenuW(drop, MF_STRING, 100, L"Entrada");
+      AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(drop), title);
+    }
+    app = CreateWindowExW(0, wc.lpszClassName, L"chain", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, bar,
+                          wc.hInstance, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  });
+  while (!app) Sleep(5);
+  MakeBar();
+  // The test program's own windows are no foreground application to the bar:
+  // point it at this one by hand.
+  bar_->target = app;
+  bar_->win32Titles = Win32Menus::Titles(app);
+  ASSERT_EQ(bar_->win32Titles.size(), 3u);
+  bar_->layoutDirty = true;
+  Frames();
+  std::vector<int32_t> titles;
+  for (size_t i = 0; i < bar_->slots.size(); ++i)
+    if (bar_->slots[i].kind == MenuBar::Slot::Win32Title) titles.push_back(static_cast<int32_t>(i));
+  ASSERT_EQ(titles.size(), 3u);
+
+  bar_->OpenSlot(titles[0]);
+  EXPECT_EQ(g_initMenus, 1);
+  std::vector<MenuLevel*> levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  ASSERT_EQ(levels[0]->items.size(), 1u);
+  EXPECT_EQ(levels[0]->items[0].text, L"Entrada");
+  bar_->OpenSlot(titles[1]);
+  EXPECT_EQ(g_initMenus, 1);
+  bar_->OpenSlot(titles[2]);
+  EXPECT_EQ(g_initMenus, 2);
+  PopupMenu::Close(false);
+  desk::PumpFor(20);
+  bar_->OpenSlot(titles[0]);
+  EXPECT_EQ(g_initMenus, 3);
+  PopupMenu::Close(false);
+  desk::PumpFor(20);
+
+  PostMessageW(app, WM_CLOSE, 0, 0);
+  thread.join();
+  // The window is gone: its title shows the empty entry.
+  bar_->OpenSlot(titles[1]);
+  levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  ASSERT_EQ(levels[0]->items.size(), 1u);
+  EXPECT_EQ(levels[0]->items[0].text, L"(vacío)");
+}
