@@ -71,6 +71,11 @@ double NowSeconds() {
   return static_cast<double>(c.QuadPart) / frequency;
 }
 
+bool AnyMouseButtonDown() {
+  return (GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (GetAsyncKeyState(VK_RBUTTON) & 0x8000) ||
+         (GetAsyncKeyState(VK_MBUTTON) & 0x8000);
+}
+
 std::wstring FormatV(const wchar_t* fmt, va_list ap) {
   wchar_t buf[1024];
   // MinGW's own C99 formatter: always terminates, cuts long output.

@@ -36,6 +36,9 @@ void PostToUi(std::function<void()> fn);
 bool RunPostedClosure(LPARAM lParam);
 
 double NowSeconds();
+// Whether the left, right or middle mouse button is held now (for popups that
+// close on a press anywhere else, which they learn by polling).
+bool AnyMouseButtonDown();
 std::wstring FormatW(const wchar_t* fmt, ...);
 std::wstring FormatV(const wchar_t* fmt, va_list ap);
 bool ConfirmYesNo(const std::wstring& question);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "base/util.h"
 #include "gfx/gfx.h"
 
 // ---------------------------------------------------------------------------
@@ -230,9 +231,7 @@ LRESULT CalendarWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_TIMER:
       if (wParam == kPollTimer) {
         const bool esc = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
-        const bool button = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) ||
-                            (GetAsyncKeyState(VK_RBUTTON) & 0x8000) ||
-                            (GetAsyncKeyState(VK_MBUTTON) & 0x8000);
+        const bool button = AnyMouseButtonDown();
         if (!esc && !button) return 0;
         POINT pt{};
         GetCursorPos(&pt);

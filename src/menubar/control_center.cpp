@@ -702,8 +702,7 @@ LRESULT Panel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kPollTimer) {
         if (GetCapture() == hwnd) return 0;
         const bool esc = (GetAsyncKeyState(VK_ESCAPE) & 0x8000) != 0;
-        const bool button = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (GetAsyncKeyState(VK_RBUTTON) & 0x8000) ||
-                            (GetAsyncKeyState(VK_MBUTTON) & 0x8000);
+        const bool button = AnyMouseButtonDown();
         if (!esc && !button) return 0;
         POINT pt{};
         GetCursorPos(&pt);

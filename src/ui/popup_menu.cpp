@@ -300,9 +300,7 @@ LRESULT MenuLevel::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       if (wParam == kOutsideTimer) {
         // A slider dragged past the edge over another program keeps the menu.
         if (AnySliderDragged()) return 0;
-        bool down = (GetAsyncKeyState(VK_LBUTTON) & 0x8000) || (GetAsyncKeyState(VK_RBUTTON) & 0x8000) ||
-                    (GetAsyncKeyState(VK_MBUTTON) & 0x8000);
-        if (!down) return 0;
+        if (!AnyMouseButtonDown()) return 0;
         POINT pt;
         GetCursorPos(&pt);
         HWND under = WindowFromPoint(pt);
