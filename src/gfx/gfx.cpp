@@ -359,3 +359,70 @@ void Gfx::Trim() {
     dxgi3->Release();
   }
 }
+
+namespace {
+// Direct2D blends gradient colours premultiplied. Some implementations (Wine)
+// hand the interpolated stop colours to the blend unmultiplied, so a stop of
+// white at alpha 0 paints white. Drawn once per device: a gradient of
+// transparent white over black, read back through its device context.
+bool ProbeStraightGradients(ID2D1DeviceContext* dc) {
+  Gfx& g = Gfx::Get();
+  if (!g.d3dDevice) return false;
+  // Read through the texture's device context: a CPU-readable copy would
+  // make Wine's driver set aside 64 MB for the rest of the process.
+  D3D11_TEXTURE2D_DESC desc = GdiTargetTextureDesc(4, 4);
+  ID3D11Texture2D* texture = nullptr;
+  if (FAILED(g.d3dDevice->CreateTexture2D(&desc, nullptr, &texture))) return false;
+  bool straight = false;
+  IDXGISurface* surface = nullptr;
+  ID2D1Bitmap1* bitmap = nullptr;
+  texture->QueryInterface(IID_PPV_ARGS(&surface));
+  D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
+      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
+  if (surface && SUCCEEDED(dc->CreateBitmapFromDxgiSurface(surface, &props, &bitmap))) {
+    ID2D1Image* previous = nullptr;
+    dc->GetTarget(&previous);
+    dc->SetTarget(bitmap);
+    dc->BeginDraw();
+    dc->Clear(D2D1::ColorF(0, 0, 0, 1));
+    D2D1_GRADIENT_STOP stops[2] = {{0.f, {1, 1, 1, 0}}, {1.f, {1, 1, 1, 0}}};
+    ID2D1GradientStopCollection* collection = nullptr;
+    ID2D1LinearGradientBrush* brush = nullptr;
+    if (SUCCEEDED(dc->CreateGradientStopCollection(stops, 2, &collection)) &&
+        SUCCEEDED(dc->CreateLinearGradientBrush(
+            D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(4, 0)), collection,
+            &brush)))
+      dc->FillRectangle(D2D1::RectF(0, 0, 4, 4), brush);
+    if (brush) brush->Release();
+    if (collection) collection->Release();
+    dc->EndDraw();
+    dc->SetTarget(previous);
+    if (previous) previous->Release();
+    PresentedImage pixels;
+    if (ReadGdiTexture(texture, 4, 4, pixels)) {
+      uint32_t px = pixels.At(1, 0);
+      straight = (px & 0xFF) > 0x80;  // the black stayed black where it works
+    }
+    bitmap->Release();
+  }
+  if (surface) surface->Release();
+  texture->Release();
+  return straight;
+}
+}  // namespace
+
+void Gfx::ProbeGradients() {
+  if (!context || gradientProbeGeneration == generation) return;
+  gradientProbeGeneration = generation;
+  straightGradients = ProbeStraightGradients(context);
+}
+
+void Gfx::FixGradientStops(D2D1_GRADIENT_STOP* stops, uint32_t count) const {
+  if (!straightGradients) return;
+  for (uint32_t i = 0; i < count; ++i) {
+    stops[i].color.r *= stops[i].color.a;
+    stops[i].color.g *= stops[i].color.a;
+    stops[i].color.b *= stops[i].color.a;
+  }
+}

@@ -64,6 +64,14 @@ class Gfx {
   void ReleaseAll();
   // Gives idle driver memory back.
   void Trim();
+  // Direct2D blends gradient stops premultiplied; Wine blends them
+  // unmultiplied, so a transparent white stop paints white. Probed once per
+  // device by drawing on the shared context: call it outside any drawing.
+  void ProbeGradients();
+  // Premultiplies the stops' colours where the device needs it (after
+  // ProbeGradients), so gradients look the same everywhere.
+  void FixGradientStops(D2D1_GRADIENT_STOP* stops, uint32_t count) const;
+  bool straightGradients = false;
 
   ID3D11Device* d3dDevice = nullptr;
   IDXGIDevice1* dxgiDevice = nullptr;
@@ -91,6 +99,7 @@ class Gfx {
 
  private:
   void ClearFormats();
+  int gradientProbeGeneration = -1;
   int emojiFontState = -1;  // -1 unknown, 0 missing, 1 installed
 };
 

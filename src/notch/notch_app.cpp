@@ -8,6 +8,7 @@
 #include "desktop/app_identity.h"
 #include "desktop/icon_cache.h"
 #include "gfx/gfx.h"
+#include "notch/notch_agent.h"
 #include "notch/notch_controller.h"
 #include "notch/notch_messages.h"
 #include "notch/toast_popups.h"
@@ -109,6 +110,7 @@ bool App::Init() {
   privacy.onChange = [](bool microphone, bool camera) { g_notch.SetPrivacy(microphone, camera); };
   privacy.Start();
   targets->SetTimer(main, kTimerTick, 3000);
+  NotchPlugins::SetAgentSink(NotchAgent::Handle);
   PostToUi([] { NotchPlugins::AnnounceStarted(); });
   targets->SetTimer(main, kTimerHover, 100);
   if (loginRequested) {
@@ -188,6 +190,7 @@ void App::Shutdown() {
   // index; both end before their windows and the device go.
   g_notch.EndCaptures(5.0);
   g_notch.DestroyAll();
+  NotchPlugins::SetAgentSink(nullptr);
   // The hooks point into this App, which is about to go.
   g_notch.graphicsHook = nullptr;
   g_notch.mediaCommand = nullptr;

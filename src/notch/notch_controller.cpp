@@ -335,8 +335,9 @@ void NotchController::RedrawAll() {
 }
 
 void NotchController::DestroyAll() {
-  // No agent, editor, region picker or input box exists yet; the cards'
-  // device bitmaps go with the cards.
+  // No editor, region picker or input box exists yet; the cards' device
+  // bitmaps go with the cards.
+  NotchAgent::Destroy();
   for (auto& w : windows) w->Destroy();
   windows.clear();
   cards.clear();

@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "base/json.h"
 #include "base/util.h"
 
 namespace NotchPlugins {
@@ -16,6 +17,27 @@ void AnnounceStarted() {
                       reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 1500, &result);
 }
 
-void FromShell(const std::string& json) { (void)json; }
+namespace {
+AgentSink g_agentSink;
+ClickHook g_clickHook;
+}  // namespace
+
+void FromShell(const std::string& json) {
+  JsonValue wrapper;
+  if (!ParseJson(json, wrapper) || wrapper.type != kJsonObject) return;
+  const JsonValue* msg = wrapper.Find("msg");
+  if (!msg || msg->type != kJsonObject) return;
+  if (msg->GetString("type") == "notch.agent" && g_agentSink)
+    g_agentSink(wrapper.GetString("plugin"), wrapper.GetString("name"), *msg);
+}
+
+void SetAgentSink(AgentSink sink) { g_agentSink = std::move(sink); }
+
+void SendClick(const std::string& plugin, const std::string& surface, const std::string& item,
+               const std::string& action) {
+  if (g_clickHook) g_clickHook(plugin, surface, item, action);
+}
+
+void SetClickHook(ClickHook hook) { g_clickHook = std::move(hook); }
 
 }  // namespace NotchPlugins

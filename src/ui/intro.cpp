@@ -236,17 +236,8 @@ std::vector<RECT> EffectMonitorRects() {
 // Windows.
 
 namespace {
-bool ProbeStraightGradients(ID2D1DeviceContext* dc);
-bool g_straightGradients = false;
-int g_probedGeneration = -1;
-
 // Outside any drawing (the probe draws on the shared context itself).
-void RefreshGradientProbe() {
-  Gfx& g = Gfx::Get();
-  if (!g.context || g_probedGeneration == g.generation) return;
-  g_probedGeneration = g.generation;
-  g_straightGradients = ProbeStraightGradients(g.context);
-}
+void RefreshGradientProbe() { Gfx::Get().ProbeGradients(); }
 }  // namespace
 
 std::vector<std::unique_ptr<IntroWindow>>& IntroWindows() {
@@ -429,69 +420,12 @@ void FarewellWindow::Paint(ID2D1DeviceContext* dc) {
 // Drawing shared by both effects.
 
 namespace {
-// Direct2D blends gradient colours premultiplied. Some implementations (Wine)
-// hand the interpolated stop colours to the blend unmultiplied, so a stop of
-// white at alpha 0 paints white. Drawn once per device: a gradient of
-// transparent white over black, read back through its device context.
-bool ProbeStraightGradients(ID2D1DeviceContext* dc) {
-  Gfx& g = Gfx::Get();
-  if (!g.d3dDevice) return false;
-  // Read through the texture's device context: a CPU-readable copy would
-  // make Wine's driver set aside 64 MB for the rest of the process.
-  D3D11_TEXTURE2D_DESC desc = GdiTargetTextureDesc(4, 4);
-  ID3D11Texture2D* texture = nullptr;
-  if (FAILED(g.d3dDevice->CreateTexture2D(&desc, nullptr, &texture))) return false;
-  bool straight = false;
-  IDXGISurface* surface = nullptr;
-  ID2D1Bitmap1* bitmap = nullptr;
-  texture->QueryInterface(IID_PPV_ARGS(&surface));
-  D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
-      D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
-      D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-  if (surface && SUCCEEDED(dc->CreateBitmapFromDxgiSurface(surface, &props, &bitmap))) {
-    ID2D1Image* previous = nullptr;
-    dc->GetTarget(&previous);
-    dc->SetTarget(bitmap);
-    dc->BeginDraw();
-    dc->Clear(D2D1::ColorF(0, 0, 0, 1));
-    D2D1_GRADIENT_STOP stops[2] = {{0.f, {1, 1, 1, 0}}, {1.f, {1, 1, 1, 0}}};
-    ID2D1GradientStopCollection* collection = nullptr;
-    ID2D1LinearGradientBrush* brush = nullptr;
-    if (SUCCEEDED(dc->CreateGradientStopCollection(stops, 2, &collection)) &&
-        SUCCEEDED(dc->CreateLinearGradientBrush(
-            D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(4, 0)), collection,
-            &brush)))
-      dc->FillRectangle(D2D1::RectF(0, 0, 4, 4), brush);
-    if (brush) brush->Release();
-    if (collection) collection->Release();
-    dc->EndDraw();
-    dc->SetTarget(previous);
-    if (previous) previous->Release();
-    PresentedImage pixels;
-    if (ReadGdiTexture(texture, 4, 4, pixels)) {
-      uint32_t px = pixels.At(1, 0);
-      straight = (px & 0xFF) > 0x80;  // the black stayed black where it works
-    }
-    bitmap->Release();
-  }
-  if (surface) surface->Release();
-  texture->Release();
-  return straight;
-}
-
 ID2D1LinearGradientBrush* MakeGradient(ID2D1DeviceContext* dc, D2D1_POINT_2F from, D2D1_POINT_2F to,
                                        const D2D1_GRADIENT_STOP* given, UINT count) {
   D2D1_GRADIENT_STOP stops[4];
   count = std::min(count, 4u);
-  const bool straight = g_straightGradients;
-  for (UINT i = 0; i < count; ++i) {
-    stops[i] = given[i];
-    if (straight) {
-      stops[i].color.r *= stops[i].color.a;
-      stops[i].color.g *= stops[i].color.a;
-      stops[i].color.b *= stops[i].color.a;
-    }
-  }
+  for (UINT i = 0; i < count; ++i) stops[i] = given[i];
+  Gfx::Get().FixGradientStops(stops, count);
   ID2D1GradientStopCollection* collection = nullptr;
   if (FAILED(dc->CreateGradientStopCollection(stops, count, &collection)) || !collection) return nullptr;
   ID2D1LinearGradientBrush* brush = nullptr;
