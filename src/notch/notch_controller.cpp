@@ -441,8 +441,6 @@ void NotchController::CheckNotificationService(int state) { (void)state; }
 void NotchController::StartNotificationService() {}
 void NotchController::AnnounceUpdate(const UpdateInfo& info) { (void)info; }
 void NotchController::InstallUpdate() {}
-void NotchController::SampleSystem() {}
-void NotchController::SensorsWanted(bool wanted) { (void)wanted; }
 void NotchController::TrackPluginPages() {}
 
 void NotchController::EnsureVault() {}

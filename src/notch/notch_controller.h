@@ -17,6 +17,7 @@
 #include "notch/clipboard_history.h"
 #include "notch/notch_queue.h"
 #include "notch/notch_seams.h"
+#include "notch/notch_system.h"
 #include "notch/toast.h"
 #include "notch/vault.h"
 #include "sources/github_source.h"
@@ -86,6 +87,15 @@ class NotchController {
   // Microphone and camera in use.
   bool micInUse = false;
   bool camInUse = false;
+
+  // The system page's figures (SampleSystem) and the temperature reader's
+  // unwanted time (SensorsWanted).
+  float cpuUse = 0;
+  int memoryLoad = 0;
+  double systemSampledAt = 0;
+  SystemTimes lastSystemTimes;
+  bool haveSystemTimes = false;
+  double sensorsUnwantedSince = 0;
 
   // Services the controller holds.
   Vault vault;

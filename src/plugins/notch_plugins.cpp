@@ -31,6 +31,16 @@ void FromShell(const std::string& json) {
     g_agentSink(wrapper.GetString("plugin"), wrapper.GetString("name"), *msg);
 }
 
+std::vector<PluginPage>& Pages() {
+  static std::vector<PluginPage> pages;
+  return pages;
+}
+
+bool TrackVisibility(const std::set<std::string>& shownNow, double now) {
+  (void)shownNow, (void)now;
+  return false;
+}
+
 void SetAgentSink(AgentSink sink) { g_agentSink = std::move(sink); }
 
 void SendClick(const std::string& plugin, const std::string& surface, const std::string& item,
