@@ -290,17 +290,18 @@ void PaintActionIcon(ID2D1DeviceContext* dc, int kind, const D2D1_RECT_F& rect,
     case 1: {
       IconLine(pen, 10, 6.5f, 4.5f, 11.5f);
       IconLine(pen, 4.5f, 11.5f, 10, 16.5f);
-      ComPtr<ID2D1PathGeometry> path;
-      ComPtr<ID2D1GeometrySink> sink;
-      if (g.d2dFactory && SUCCEEDED(g.d2dFactory->CreatePathGeometry(path.GetAddressOf())) &&
-          SUCCEEDED(path->Open(sink.GetAddressOf()))) {
-        sink->BeginFigure(P(4.5f, 11.5f), D2D1_FIGURE_BEGIN_HOLLOW);
-        sink->AddLine(P(14, 11.5f));
-        D2D1_QUADRATIC_BEZIER_SEGMENT q{P(19.5f, 11.5f), P(19.5f, 17.5f)};
-        sink->AddQuadraticBezier(&q);
-        sink->EndFigure(D2D1_FIGURE_END_OPEN);
-        if (SUCCEEDED(sink->Close())) dc->DrawGeometry(path.Get(), brush, pen.width, pen.style);
+      // The tail: straight, then a quadratic curve down to (19.5, 17.5)
+      // through the control point (19.5, 11.5), flattened into short lines
+      // (some Direct2D implementations draw quadratic segments wrongly).
+      D2D1_POINT_2F tail[2 + 12];
+      size_t n = 0;
+      tail[n++] = P(4.5f, 11.5f);
+      tail[n++] = P(14, 11.5f);
+      for (int i = 1; i <= 12; ++i) {
+        float t = static_cast<float>(i) / 12, a = (1 - t) * (1 - t), b = 2 * t * (1 - t), c = t * t;
+        tail[n++] = P(a * 14 + b * 19.5f + c * 19.5f, a * 11.5f + b * 11.5f + c * 17.5f);
       }
+      IconPolyline(pen, tail, n, false);
       break;
     }
     case 2: {

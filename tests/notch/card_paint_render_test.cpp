@@ -251,6 +251,33 @@ TEST_F(CardRenderTest, LetterAndMailTilesWithoutIcons) {
     uint32_t centre = img.At(120 + 36, 8 + 36);
     EXPECT_EQ(centre, tile);
   }
+  // The mail buttons are line icons: each capsule holds white strokes.
+  cards[0].toast.actions = {{L"Responder", L"reply:a@b|1", L"gmail"},
+                            {L"Marcar como le\u00eddo", L"read:a@b|1", L"gmail"},
+                            {L"Archivar", L"archive:a@b|1", L"gmail"},
+                            {L"Eliminar", L"trash:a@b|1", L"gmail"}};
+  cache.clear();
+  ASSERT_TRUE(Frame(5, L"card_mail_glyphs", img));
+  int glyphButtons = 0;
+  for (const CardHit& h : hits) {
+    if (h.kind != 3) continue;
+    ++glyphButtons;
+    EXPECT_FLOAT_EQ(h.rect.right - h.rect.left, 40);
+    int strokes = 0;
+    for (int y = static_cast<int>(h.rect.top); y < static_cast<int>(h.rect.bottom); ++y)
+      for (int x = static_cast<int>(h.rect.left); x < static_cast<int>(h.rect.right); ++x)
+        strokes += Red(img.At(x, y)) > 180;
+    EXPECT_GT(strokes, 15) << h.arg;
+    // and nothing of the icon spills into the gap after the capsule
+    int spill = 0;
+    for (int y = static_cast<int>(h.rect.top); y < static_cast<int>(h.rect.bottom); ++y)
+      for (int x = static_cast<int>(h.rect.right) + 2; x < static_cast<int>(h.rect.right) + 6; ++x)
+        spill += Red(img.At(x, y)) > 100;
+    EXPECT_EQ(spill, 0) << h.arg;
+  }
+  EXPECT_EQ(glyphButtons, 4);
+  cards[0].toast.actions.clear();
+  cache.clear();
   // A picture fills the icon box and comes back after a device change.
   cards[0].toast.appId = L"contoso";
   auto pic = std::make_shared<ToastImage>();
@@ -261,6 +288,13 @@ TEST_F(CardRenderTest, LetterAndMailTilesWithoutIcons) {
   EXPECT_EQ(Green(img.At(120 + 36, 8 + 36)), 0xC0);
   ASSERT_NE(cards[0].bitmap, nullptr);
   EXPECT_EQ(cards[0].bitmapGeneration, static_cast<uint32_t>(Gfx::Get().generation));
+  ID2D1Bitmap1* first = cards[0].bitmap.Get();
+  ASSERT_TRUE(Frame(5, L"card_picture", img));
+  EXPECT_EQ(cards[0].bitmap.Get(), first);  // kept while the generation holds
+  ++Gfx::Get().generation;  // as a new device would
+  ASSERT_TRUE(Frame(5, L"card_picture", img));
+  EXPECT_EQ(cards[0].bitmapGeneration, static_cast<uint32_t>(Gfx::Get().generation));
+  EXPECT_EQ(Green(img.At(120 + 36, 8 + 36)), 0xC0);
 }
 
 }  // namespace
