@@ -185,6 +185,37 @@ TEST_F(UiaMenusWine, AResultThatCannotBePostedIsFreed) {
   EXPECT_EQ(Results(), 0u);
 }
 
+TEST_F(UiaMenusWine, AReaderThatOutlivesStopFinishesOnItsOwn) {
+  HWND target = Target(2);
+  UniqueHandle gate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle entered(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  fake.tree->gateWindow = target;
+  fake.tree->gate = gate.get();
+  fake.tree->entered = entered.get();
+  UniqueHandle thread;
+  {
+    auto uia = std::make_unique<UiaMenus>();
+    uia->env = fake.Env(true);
+    uia->Start(notify);
+    thread.reset(OpenThread(SYNCHRONIZE, FALSE, uia->ThreadId()));
+    ASSERT_TRUE(thread);
+    uia->Request(target);
+    ASSERT_EQ(WaitForSingleObject(entered.get(), 10000), WAIT_OBJECT_0);
+    // Stuck in a call longer than Stop waits: Stop gives up on it, and the
+    // object goes away while the read is still running.
+    uia->Stop();
+    EXPECT_EQ(WaitForSingleObject(thread.get(), 0), static_cast<DWORD>(WAIT_TIMEOUT));
+  }
+  SetEvent(gate.get());
+  // The read ends, its result still arrives, and the thread then takes the
+  // end message that Stop left it.
+  ASSERT_TRUE(PumpUntil([] { return Results() == 1; }));
+  EXPECT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(fake.tree->Live(), 0u);
+  std::lock_guard<std::mutex> g(g_lock);
+  EXPECT_EQ(g_results[0].titles, (std::vector<std::wstring>{L"Item1", L"Item2"}));
+}
+
 TEST_F(UiaMenusWine, TheRealClientIsMissingAndARequestGivesNoTitles) {
   // On a multithreaded-apartment thread, as the reader's.
   bool made = true;
