@@ -120,6 +120,11 @@ class ComUiaBackend final : public UiaBackend {
 
 }  // namespace
 
+std::unique_ptr<UiaBackend> UiaBackendOver(IUIAutomation* automation) {
+  if (!automation) return nullptr;
+  return std::make_unique<ComUiaBackend>(ComPtr<IUIAutomation>(automation));
+}
+
 std::unique_ptr<UiaBackend> CreateUiaBackend() {
   ComPtr<IUIAutomation> automation;
   HRESULT hr = CoCreateInstance(kClsidCUIAutomation, nullptr, CLSCTX_INPROC_SERVER, kIidIUIAutomation,
@@ -133,7 +138,7 @@ std::unique_ptr<UiaBackend> CreateUiaBackend() {
     automation2->put_ConnectionTimeout(1500);
     automation2->put_TransactionTimeout(1500);
   }
-  return std::make_unique<ComUiaBackend>(std::move(automation));
+  return UiaBackendOver(automation.Get());
 }
 
 // ---------------------------------------------------------------------------

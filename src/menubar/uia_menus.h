@@ -52,6 +52,12 @@ class UiaBackend {
   virtual void Release(Element element) = 0;
 };
 
+namespace UiaApi {
+struct IUIAutomation;
+}
+// The adapter over an automation client, which it keeps a reference to;
+// null for none.
+std::unique_ptr<UiaBackend> UiaBackendOver(UiaApi::IUIAutomation* automation);
 // The real client: CoCreateInstance of CUIAutomation with 1500 ms connection
 // and transaction time-outs where IUIAutomation2 is offered; null when UI
 // Automation is missing (as under Wine). Call on the reader thread.
