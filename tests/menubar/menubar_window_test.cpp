@@ -972,3 +972,88 @@ TEST_F(MenuBarWindowTest, HideOthersMinimizesTheOtherApplicationsWindowsOnly) {
   }
   qvtest::RemoveTree(dir);
 }
+
+TEST_F(MenuBarWindowTest, RendersOfTheLogoMenuAndOfAnApplicationsWin32Menu) {
+  MakeBar();
+  auto inkOf = [](const PresentedImage& img) {
+    int ink = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (A(img.At(x, y)) > 200 && R(img.At(x, y)) < 90) ++ink;
+    return ink;
+  };
+  bar_->OpenSlot(SlotOf(MenuBar::Slot::Logo));
+  std::vector<MenuLevel*> levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  levels[0]->dirty = true;
+  levels[0]->Render();
+  PresentedImage logo;
+  EXPECT_TRUE(popuptest::Snapshot(*levels[0], L"menubar_logo_menu", &logo));
+  EXPECT_GT(logo.height, 26 * 16) << "26 rows";
+  EXPECT_GT(inkOf(logo), 2000) << "text on the menu";
+  PopupMenu::Close(false);
+
+  // A program's own menu with a default entry, shortcuts, a check, a radio
+  // mark, a disabled entry and a submenu.
+  std::atomic<HWND> app{nullptr};
+  std::thread thread([&app] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &CountingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvMenuRenderWindow";
+    RegisterClassW(&wc);
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    HMENU recent = CreatePopupMenu();
+    AppendMenuW(recent, MF_STRING, 200, L"informe.txt");
+    AppendMenuW(file, MF_STRING, 101, L"&Nuevo\tCtrl+N");
+    AppendMenuW(file, MF_STRING, 102, L"&Abrir...\tCtrl+O");
+    AppendMenuW(file, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(recent), L"&Recientes");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(file, MF_STRING | MF_CHECKED, 103, L"Barra de &estado");
+    AppendMenuW(file, MF_STRING, 104, L"A&juste de línea");
+    MENUITEMINFOW radio{};
+    radio.cbSize = sizeof(radio);
+    radio.fMask = MIIM_FTYPE | MIIM_STATE;
+    radio.fType = MFT_RADIOCHECK;
+    radio.fState = MFS_CHECKED;
+    SetMenuItemInfoW(file, 104, FALSE, &radio);
+    AppendMenuW(file, MF_STRING | MF_GRAYED, 105, L"&Imprimir...\tCtrl+P");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(file, MF_STRING, 106, L"&Salir");
+    SetMenuDefaultItem(file, 101, FALSE);
+    AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(file), L"&Archivo");
+    app = CreateWindowExW(0, wc.lpszClassName, L"render", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, bar,
+                          wc.hInstance, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  });
+  while (!app) Sleep(5);
+  bar_->target = app;
+  bar_->win32Titles = Win32Menus::Titles(app);
+  bar_->layoutDirty = true;
+  Frames();
+  const int32_t title = SlotOf(MenuBar::Slot::Win32Title);
+  ASSERT_GE(title, 0);
+  bar_->OpenSlot(title);
+  levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  const std::vector<MenuItem>& items = levels[0]->items;
+  ASSERT_EQ(items.size(), 9u);
+  EXPECT_TRUE(items[0].bold);
+  EXPECT_EQ(items[1].text, L"Abrir…");
+  EXPECT_EQ(items[1].shortcut, L"Ctrl+O");
+  EXPECT_TRUE(items[2].HasSubmenu());
+  EXPECT_EQ(items[4].mark, MenuMark::Check);
+  EXPECT_EQ(items[5].mark, MenuMark::Dot);
+  EXPECT_FALSE(items[6].enabled);
+  levels[0]->dirty = true;
+  levels[0]->Render();
+  PresentedImage win32;
+  EXPECT_TRUE(popuptest::Snapshot(*levels[0], L"menubar_win32_menu", &win32));
+  EXPECT_GT(inkOf(win32), 500);
+  PopupMenu::Close(false);
+  desk::PumpFor(20);
+  PostMessageW(app, WM_CLOSE, 0, 0);
+  thread.join();
+}
