@@ -911,7 +911,7 @@ TEST_F(MenuBarWindowTest, ThePluginSlotsMenuAndTheDesktopsApplicationMenu) {
   PopupMenu::Close(false);
 }
 
-TEST_F(MenuBarWindowTest, HideOthersMinimizesTheOtherApplicationsWindowsOnly) {
+TEST_F(MenuBarWindowTest, HideOthersMinimizesOnlyOtherApplicationsAndShowAllRestoresThem) {
   const std::wstring dir = qvtest::NewTempDir(L"hideothers");
   // Another program: a copy of the tools under another name is another
   // application to the tracker.
@@ -963,6 +963,24 @@ TEST_F(MenuBarWindowTest, HideOthersMinimizesTheOtherApplicationsWindowsOnly) {
   EXPECT_EQ(qvtest::ReadFileBytes(otherLog).find("minimize 2"), std::string::npos) << "already minimized";
   EXPECT_EQ(qvtest::ReadFileBytes(mineLog).find("minimize"), std::string::npos) << "the application's own";
   for (HWND w : mineWindows) EXPECT_FALSE(IsIconic(w));
+
+  // "Mostrar todo" brings back every minimized window the tracker knows.
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    for (HWND w : otherWindows)
+      if (!tracker_.Find(w) || !tracker_.Find(w)->minimized) return false;
+    return true;
+  }, 10000));
+  bar_->OpenSlot(SlotOf(MenuBar::Slot::AppName));
+  items = OpenItems();
+  const int showAll = ItemIndex(items, L"Mostrar todo");
+  ASSERT_GE(showAll, 0);
+  PopupMenu::Close(false);
+  items[showAll].action();
+  EXPECT_TRUE(desk::PumpUntil([&] {
+    for (HWND w : otherWindows)
+      if (IsIconic(w)) return false;
+    return true;
+  }, 10000));
   MinimizeQuietUntil = 0;
   PopupMenu::Close(false);
   bar_.reset();
