@@ -108,6 +108,11 @@ class MenuBar : public SurfaceWindow {
   void ShowTrayMenu(const Slot& slot);
   std::vector<MenuItem> LogoMenuItems();
   std::vector<MenuItem> StatusMenuItems(int32_t kind);
+  // The application name's and the "Ventana" title's drop-downs, and a
+  // plugin item's menu (empty when the item is gone).
+  std::vector<MenuItem> AppMenuItems();
+  std::vector<MenuItem> WindowMenuItems();
+  std::vector<MenuItem> PluginMenuItems(const Slot& slot);
   void RefreshTint();
   bool SampleBackdrop();
   void IntroSlide(double now);

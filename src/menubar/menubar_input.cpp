@@ -17,6 +17,7 @@
 #include "menubar/calendar.h"  // CalendarPopup, once it has a file of its own
 #endif
 #include "menubar/sys_status.h"
+#include "menubar/system_actions.h"
 #include "menubar/temps.h"
 #include "menubar/tray_host.h"
 #include "menubar/uia_menus.h"
@@ -313,7 +314,7 @@ std::vector<MenuItem> MenuBar::LogoMenuItems() {
   if (!GetUserNameW(user, &size)) user[0] = 0;
   const std::vector<MenuRow> rows = MenuBarMenus::LogoRows(missionShortcut ? missionShortcut() : std::wstring(), g_config.Logging != 0, user);
   std::weak_ptr<bool> alive = lifeToken;
-  return MenuBarMenus::ToItems(rows, [this, alive](const MenuRow& row) -> std::function<void()> {
+  std::vector<MenuItem> items = MenuBarMenus::ToItems(rows, [this, alive](const MenuRow& row) -> std::function<void()> {
     auto launch = [](const wchar_t* what) { return [what] { LaunchAsync(what, L"", L""); }; };
     auto call = [alive](const std::function<void()>& fn) {
       return [alive, fn] {
@@ -346,6 +347,16 @@ std::vector<MenuItem> MenuBar::LogoMenuItems() {
           g_config.Save();
           if (onSettingsChanged) onSettingsChanged();
         };
+      case LogoAction::Suspend:
+        return [] { SystemActions::Suspend(); };
+      case LogoAction::Restart:
+        return [] { SystemActions::Restart(); };
+      case LogoAction::ShutDown:
+        return [] { SystemActions::ShutDown(); };
+      case LogoAction::Lock:
+        return [] { SystemActions::Lock(); };
+      case LogoAction::SignOut:
+        return [] { SystemActions::SignOut(); };
       case LogoAction::CheckUpdates:
         return call(onCheckUpdates);
       case LogoAction::OpenSettings:
@@ -360,6 +371,9 @@ std::vector<MenuItem> MenuBar::LogoMenuItems() {
         return {};
     }
   });
+  for (size_t i = 0; i < rows.size() && i < items.size(); ++i)
+    if (rows[i].action == LogoAction::Plugins) items[i].buildSubmenu = [] { return Plugins::ManageMenu(); };
+  return items;
 }
 
 std::vector<MenuItem> MenuBar::StatusMenuItems(int32_t kind) {
@@ -422,6 +436,15 @@ void MenuBar::OpenSlot(int32_t index) {
     case Slot::Logo:
       items = LogoMenuItems();
       break;
+    case Slot::AppName:
+      items = AppMenuItems();
+      break;
+    case Slot::WindowMenuTitle:
+      items = WindowMenuItems();
+      break;
+    case Slot::PluginSlot:
+      items = PluginMenuItems(slot);
+      break;
     case Slot::StandardTitle:
       items = MenuBarMenus::ToItems(MenuBarMenus::StandardRows(slot.index, appName), [](const MenuRow& row) {
         const std::wstring keys = row.keys;
@@ -472,17 +495,10 @@ void MenuBar::OpenSlot(int32_t index) {
         dirty = true;
       },
       [this, alive](int direction) {
-        if (alive.expired() || !*alive.lock() || openSlot == -1) return;
-        const int32_t n = static_cast<int32_t>(slots.size());
-        int32_t i = openSlot;
-        for (int32_t step = 0; step < n - 1; ++step) {
-          i = ((i + direction) % n + n) % n;
-          const Slot::Kind k = slots[i].kind;
-          if (IsMenuSlot(i) && k != Slot::BatterySlot && k != Slot::NetworkSlot && k != Slot::VolumeSlot) {
-            OpenIfMenu(i);
-            return;
-          }
-        }
+        if (alive.expired() || !*alive.lock()) return;
+        const int32_t next =
+            MenuBarMenus::NavigateSlot(slots, openSlot, direction, [this](int32_t i) { return IsMenuSlot(i); });
+        if (next >= 0) OpenIfMenu(next);
       });
   openSlot = index;
 }

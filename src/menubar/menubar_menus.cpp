@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <algorithm>
+
 #include "base/util.h"
+#include "desktop/app_identity.h"
+#include "desktop/window_tracker.h"
 #include "menubar/menubar_layout.h"
 
 namespace {
@@ -160,6 +164,89 @@ std::vector<MenuRow> StatusRows(int32_t slotKind, const StatusView& view) {
     default:
       return {};
   }
+}
+
+std::vector<MenuRow> AppRows(const AppMenuView& view) {
+  using namespace AppAction;
+  MenuRow about = Entry(L"Acerca de " + view.name, About);
+  MenuRow read = Entry(L"Leer los menús de " + view.name, ReadMenus);
+  MenuRow bypass = Entry(L"Compatibilidad con la barra de tareas", TrayBypass);
+  about.enabled = read.enabled = bypass.enabled = view.hasPath;
+  if (!view.excluded) read.mark = MenuMark::Check;
+  if (view.trayBypass) bypass.mark = MenuMark::Check;
+  MenuRow hide = Entry(L"Ocultar " + view.name, Hide);
+  hide.enabled = view.hasTarget;
+  MenuRow quit = Entry(L"Salir de " + view.name, Quit, L"Alt+F4");
+  quit.enabled = view.hasTarget;
+  return {about,
+          Separator(),
+          read,
+          bypass,
+          Separator(),
+          hide,
+          Entry(L"Ocultar otros", HideOthers),
+          Entry(L"Mostrar todo", ShowAll),
+          Separator(),
+          quit};
+}
+
+std::vector<MenuRow> WindowRows(bool valid, const std::vector<WindowMenuEntry>& windows) {
+  using namespace WindowAction;
+  std::vector<MenuRow> rows = {Entry(L"Minimizar", Minimize, L"Win+↓"), Entry(L"Zoom", Zoom), Separator(),
+                               Entry(L"Traer todo al frente", BringAllToFront)};
+  for (MenuRow& r : rows) r.enabled = r.kind == MenuKind::Separator || valid;
+  if (!valid) return rows;
+  bool first = true;
+  for (size_t i = 0; i < windows.size(); ++i) {
+    if (windows[i].title.empty()) continue;
+    if (first) rows.push_back(Separator());
+    first = false;
+    MenuRow w = Entry(windows[i].title, ActivateFirst + static_cast<int32_t>(i));
+    if (windows[i].isTarget)
+      w.mark = MenuMark::Check;
+    else if (windows[i].minimized)
+      w.mark = MenuMark::Diamond;
+    rows.push_back(std::move(w));
+  }
+  return rows;
+}
+
+std::vector<HWND> AppWindows(const WindowTracker* tracker, HWND target) {
+  if (!tracker || !tracker->Running() || !target) return {};
+  std::wstring key;
+  if (const WindowInfo* rec = tracker->Find(target))
+    key = rec->identity.key;
+  else if (IsWindow(target))
+    key = AppIdentityForWindow(target).key;
+  std::vector<HWND> out;
+  if (!key.empty())
+    for (const WindowInfo& w : tracker->WindowsOfApp(key)) out.push_back(w.hwnd);
+  if (out.empty()) out.push_back(target);
+  return out;
+}
+
+std::vector<HWND> OtherWindowsToHide(const std::vector<WindowInfo>& tracked, const std::vector<HWND>& appWindows) {
+  std::vector<HWND> out;
+  for (const WindowInfo& w : tracked) {
+    if (w.minimized || !w.hwnd) continue;
+    if (std::find(appWindows.begin(), appWindows.end(), w.hwnd) != appWindows.end()) continue;
+    out.push_back(w.hwnd);
+  }
+  return out;
+}
+
+int32_t NavigateSlot(const std::vector<MenuBarSlot>& slots, int32_t open, int direction,
+                     const std::function<bool(int32_t)>& isMenu) {
+  const int32_t n = static_cast<int32_t>(slots.size());
+  if (open < 0 || open >= n || (direction != 1 && direction != -1)) return -1;
+  int32_t i = open;
+  for (int32_t step = 0; step < n - 1; ++step) {
+    i = ((i + direction) % n + n) % n;
+    const MenuBarSlot::Kind k = slots[i].kind;
+    if (k == MenuBarSlot::BatterySlot || k == MenuBarSlot::NetworkSlot || k == MenuBarSlot::VolumeSlot) continue;
+    if (isMenu && isMenu(i)) return i;
+  }
+  return -1;
 }
 
 std::vector<MenuItem> ToItems(const std::vector<MenuRow>& rows,

@@ -1,11 +1,17 @@
 // The bar's drop-down lists as plain rows, turned into menu entries by the bar.
 #pragma once
+#include <windows.h>
+
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "menubar/menubar_layout.h"
 #include "ui/menu_item.h"
+
+struct WindowInfo;
+class WindowTracker;
 
 struct MenuRow {
   int32_t kind = MenuKind::Item;
@@ -29,6 +35,31 @@ namespace StatusAction {
 enum : int32_t { None = 0, Volume, Mute, SoundSettings, Networks, NetworkSettings, BatterySettings };
 }  // namespace StatusAction
 
+namespace AppAction {
+enum : int32_t { None = 0, About, ReadMenus, TrayBypass, Hide, HideOthers, ShowAll, Quit };
+}  // namespace AppAction
+
+namespace WindowAction {
+// Window entries: ActivateFirst + the window's place in the list given.
+enum : int32_t { None = 0, Minimize, Zoom, BringAllToFront, ActivateFirst };
+}  // namespace WindowAction
+
+// What the application menu shows, on plain values.
+struct AppMenuView {
+  std::wstring name;
+  bool hasPath = false;    // the desktop has no program behind it
+  bool hasTarget = false;
+  bool excluded = false;   // in the list of programs whose menus are not read
+  bool trayBypass = false;
+};
+
+// One window of the application, as the window menu lists it.
+struct WindowMenuEntry {
+  std::wstring title;
+  bool minimized = false;
+  bool isTarget = false;
+};
+
 // What the status menus show, on plain values.
 struct StatusView {
   bool wifi = false, connected = false, internet = false;
@@ -47,6 +78,25 @@ std::vector<MenuRow> StandardRows(int32_t index, const std::wstring& appName);
 std::vector<MenuRow> StatusRows(int32_t slotKind, const StatusView& view);
 std::wstring ConnectivityLine(bool connected, bool internet);
 std::wstring BatteryLine(int32_t percent, bool charging);
+
+std::vector<MenuRow> AppRows(const AppMenuView& view);
+// valid: the target is still a window. Untitled windows get no entry; an
+// entry's action is ActivateFirst + its place in windows.
+std::vector<MenuRow> WindowRows(bool valid, const std::vector<WindowMenuEntry>& windows);
+
+// The windows of the target's application: the tracked windows with its app
+// key, most recently activated first; the target alone when none is tracked;
+// none while tracking is not running.
+std::vector<HWND> AppWindows(const WindowTracker* tracker, HWND target);
+// "Ocultar otros": the tracked windows that are not minimized and are not one
+// of the application's.
+std::vector<HWND> OtherWindowsToHide(const std::vector<WindowInfo>& tracked, const std::vector<HWND>& appWindows);
+
+// Left / Right from the open drop-down (direction -1 / +1): the next slot
+// with a menu, wrapping around, past the battery, network and volume items;
+// -1 when there is none or nothing is open.
+int32_t NavigateSlot(const std::vector<MenuBarSlot>& slots, int32_t open, int direction,
+                     const std::function<bool(int32_t)>& isMenu);
 
 // actionFor gives a picked row its action; rows without one get none.
 std::vector<MenuItem> ToItems(const std::vector<MenuRow>& rows,

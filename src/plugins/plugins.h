@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "ui/menu_item.h"
+
 namespace Plugins {
 // One entry of a plugin item's menu.
 struct MenuEntry {
@@ -44,4 +46,38 @@ std::vector<PluginItem> MenuBarItems();
 // Tells a running plugin that one of its items was clicked.
 void Click(const std::wstring& pluginId, const std::string& surface, const std::wstring& itemId,
            const std::string& button);
+
+// Tells a running plugin that an entry of one of its item menus was picked.
+void MenuCommand(const std::wstring& pluginId, const std::string& surface, const std::wstring& itemId,
+                 const std::wstring& command);
+// The main menu's "Plugins" submenu, built each time it opens.
+std::vector<MenuItem> ManageMenu();
+
+// A plugin item's menu entries as menu items: separators stay separators; an
+// entry with children opens them as its submenu; picking any other entry
+// sends the plugin that entry's id as a menu command (also an empty id).
+inline std::vector<MenuItem> BuildMenu(const std::wstring& pluginId, const std::string& surface,
+                                       const std::wstring& itemId, const std::vector<MenuEntry>& entries) {
+  std::vector<MenuItem> items;
+  items.reserve(entries.size());
+  for (const MenuEntry& e : entries) {
+    MenuItem item;
+    if (e.separator) {
+      item.kind = MenuKind::Separator;
+      items.push_back(std::move(item));
+      continue;
+    }
+    item.text = e.text;
+    item.enabled = e.enabled;
+    item.mark = e.checked ? MenuMark::Check : MenuMark::None;
+    if (!e.submenu.empty()) {
+      item.children = BuildMenu(pluginId, surface, itemId, e.submenu);
+    } else {
+      const std::wstring command = e.id;
+      item.action = [pluginId, surface, itemId, command] { MenuCommand(pluginId, surface, itemId, command); };
+    }
+    items.push_back(std::move(item));
+  }
+  return items;
+}
 }  // namespace Plugins

@@ -11,6 +11,7 @@
 #include "base/util.h"
 #include "config/config.h"
 #include "desktop/app_identity.h"
+#include "desktop/window_tracker.h"
 #include "support/test_support.h"
 
 using namespace qvtest;
@@ -164,3 +165,120 @@ TEST_F(ShellBarE2E, AClickOnTheClockOpensTheCalendarAndEscClosesIt) {
 }
 
 }  // namespace
+
+namespace {
+
+void Press(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+// The shell's visible drop-down (its root level), or null.
+HWND OpenMenu(DWORD pid) {
+  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"Quorvane.Menu", nullptr)) != nullptr;) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    if (owner == pid && IsWindowVisible(w)) return w;
+  }
+  return nullptr;
+}
+
+RECT RectOf(HWND w) {
+  RECT r{};
+  GetWindowRect(w, &r);
+  return r;
+}
+
+std::string MenusNow(DWORD pid) {
+  std::string out = "\nforeground " + WideToUtf8(DescribeWindow(GetForegroundWindow()));
+  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"Quorvane.Menu", nullptr)) != nullptr;) {
+    DWORD owner = 0;
+    GetWindowThreadProcessId(w, &owner);
+    RECT r = RectOf(w);
+    out += "\nmenu pid=" + std::to_string(owner) + " visible=" + std::to_string(IsWindowVisible(w) ? 1 : 0) +
+           " left=" + std::to_string(r.left) + " width=" + std::to_string(r.right - r.left);
+  }
+  (void)pid;
+  return out;
+}
+
+// Puts a window in front and tells the shell, as Windows would.
+void BringToFront(HWND window, DWORD shellPid) {
+  SetForegroundWindow(window);
+  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window, OBJID_WINDOW, CHILDID_SELF);
+  if (HWND main = FindWindowOf(L"Quorvane.Main", shellPid))
+    PostMessageW(main, RegisterWindowMessageW(L"SHELLHOOK"), HSHELL_WINDOWACTIVATED, reinterpret_cast<LPARAM>(window));
+}
+
+}  // namespace
+
+// From the logo's drop-down, Right twice reaches the first title, "Archivo"
+// of the standard menus; its "Guardar" sends Ctrl+S to the application in
+// front: a program of ours that logs its keys, then Wine's notepad, whose own
+// menu cannot be read from another process here, which opens its save dialog.
+TEST_F(ShellBarE2E, TheLogoMenuLeadsToArchivoWhoseGuardarSendsCtrlS) {
+  Process shell = Start(exe, L"--no-watchdog");
+  HWND bar = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return BarState(bar) == 2; }, 20000));
+  const POINT logo{25, 12};
+  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(logo) == bar; }, 20000));
+
+  // Logo, Right, Right, four entries down and Enter: "Guardar" of "Archivo".
+  auto pickGuardar = [&](HWND app, const std::string& appLine) {
+    BringToFront(app, shell.pid);
+    ASSERT_TRUE(WaitFor([&] { return LogText().find(appLine) != std::string::npos; }, 15000)) << LogText();
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == app; }, 5000));
+    ClickAt(logo);
+    HWND menu = nullptr;
+    ASSERT_TRUE(WaitFor([&] { return (menu = OpenMenu(shell.pid)) != nullptr; }, 10000)) << LogText();
+    EXPECT_EQ(RectOf(menu).left, 8);
+    EXPECT_EQ(RectOf(menu).top, 24);
+    // The hand leaves the mouse, away from the bar and the menus: Wine
+    // sends a window under a resting pointer a mouse move whenever the
+    // windows around it change, and one over the logo would open it again.
+    SetCursorPos(1400, 700);
+    LONG left = RectOf(menu).left;
+    for (int step = 0; step < 2; ++step) {
+      ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == menu; }, 5000)) << "step " << step;
+      Press(VK_RIGHT);
+      HWND next = nullptr;
+      ASSERT_TRUE(WaitFor([&] {
+        next = OpenMenu(shell.pid);
+        return next && RectOf(next).left > left;
+      }, 10000)) << "step " << step << MenusNow(shell.pid) << "\n" << LogText();
+      menu = next;
+      left = RectOf(menu).left;
+    }
+    ASSERT_TRUE(WaitFor([&] { return GetForegroundWindow() == menu; }, 5000));
+    for (int i = 0; i < 4; ++i) Press(VK_DOWN);
+    Press(VK_RETURN);
+    EXPECT_TRUE(WaitFor([&] { return OpenMenu(shell.pid) == nullptr; }, 10000));
+  };
+
+  const std::wstring keys = dir + L"\\keys.txt";
+  Process app = Start(BinDir() + L"\\qvtools.exe", L"app-window Sonda 120 \"" + keys + L"\"");
+  HWND appWindow = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (appWindow = FindWindowOf(L"QvApp", app.pid)) != nullptr; }, 20000));
+  const std::string appName = WideToUtf8(ShellDisplayName(ProcessImagePath(app.pid), L""));
+  pickGuardar(appWindow, "menubar app=\"" + appName + "\" excluded=0 win32Menus=0 uia=");
+  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(keys).find("key down 0x53 ctrl=1") != std::string::npos; }, 10000))
+      << ReadFileBytes(keys);
+  PostMessageW(appWindow, WM_CLOSE, 0, 0);
+  app.Wait(5000);
+
+  Process notepad = Start(L"C:\\windows\\system32\\notepad.exe", L"");
+  HWND note = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (note = FindWindowOf(L"Notepad", notepad.pid)) != nullptr; }, 20000));
+  const std::string noteName = WideToUtf8(ShellDisplayName(ProcessImagePath(notepad.pid), L""));
+  pickGuardar(note, "menubar app=\"" + noteName + "\" excluded=0 win32Menus=0 uia=");
+  HWND dialog = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (dialog = FindWindowOf(L"#32770", notepad.pid)) != nullptr; }, 15000));
+  if (dialog) PostMessageW(dialog, WM_CLOSE, 0, 0);
+  WaitFor([&] { return FindWindowOf(L"#32770", notepad.pid) == nullptr; }, 5000);
+  PostMessageW(note, WM_CLOSE, 0, 0);
+  if (notepad.Wait(5000) < 0) TerminateProcess(notepad.handle, 0);
+}

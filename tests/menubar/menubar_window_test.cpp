@@ -22,6 +22,7 @@
 #include "gfx/surface.h"
 #include "menubar/menubar.h"
 #include "menubar/sys_status.h"
+#include "menubar/system_actions.h"
 #include "menubar/temps.h"
 #include "menubar/tray_host.h"
 #include "menubar/uia_menus.h"
@@ -767,4 +768,310 @@ TEST_F(MenuBarWindowTest, Win32TitlesAnnounceTheMenuOncePerChainOfDropDowns) {
   ASSERT_EQ(levels.size(), 1u);
   ASSERT_EQ(levels[0]->items.size(), 1u);
   EXPECT_EQ(levels[0]->items[0].text, L"(vacío)");
+}
+
+namespace {
+int ItemIndex(const std::vector<MenuItem>& items, const std::wstring& prefix) {
+  for (size_t i = 0; i < items.size(); ++i)
+    if (items[i].text.rfind(prefix, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+std::vector<MenuItem> OpenItems() {
+  std::vector<MenuLevel*> levels = PopupMenu::OpenLevels();
+  return levels.empty() ? std::vector<MenuItem>{} : levels.back()->items;
+}
+}  // namespace
+
+TEST_F(MenuBarWindowTest, TheLogoMenusSessionEntriesAskFirstAndItsPluginsSubmenuListsNone) {
+  std::vector<std::wstring> calls;
+  bool answer = false;
+  SystemCalls fake;
+  fake.confirm = [&](const std::wstring& q) {
+    calls.push_back(L"confirm " + q);
+    return answer;
+  };
+  fake.farewell = [&](std::function<void()> action, int variant) {
+    calls.push_back(variant ? L"farewell 1" : L"farewell 0");
+    action();
+  };
+  fake.launch = [&](const std::wstring& file, const std::wstring& params) { calls.push_back(file + L" " + params); };
+  fake.enableShutdownPrivilege = [&]() -> DWORD {
+    calls.push_back(L"privilege");
+    return 0;
+  };
+  fake.findSuspend = [&]() -> std::function<DWORD()> {
+    return [&]() -> DWORD {
+      calls.push_back(L"suspend");
+      return 0;
+    };
+  };
+  fake.lockWorkStation = [&]() -> DWORD {
+    calls.push_back(L"lock");
+    return 0;
+  };
+  fake.logOff = [&]() -> DWORD {
+    calls.push_back(L"logoff");
+    return 0;
+  };
+  SystemCalls previous = SetSystemCalls(fake);
+  MakeBar();
+  const int32_t logo = SlotOf(MenuBar::Slot::Logo);
+  ASSERT_GE(logo, 0);
+  auto pick = [&](const std::wstring& text) {
+    bar_->OpenSlot(logo);
+    std::vector<MenuItem> items = OpenItems();
+    const int i = ItemIndex(items, text);
+    ASSERT_GE(i, 0) << testing::PrintToString(text);
+    PopupMenu::Close(false);
+    calls.clear();
+    ASSERT_TRUE(static_cast<bool>(items[i].action));
+    items[i].action();
+  };
+  // Answered no: neither the farewell nor the action.
+  for (const wchar_t* entry : {L"Reiniciar…", L"Apagar…", L"Cerrar sesión de "}) {
+    pick(entry);
+    ASSERT_EQ(calls.size(), 1u) << testing::PrintToString(std::wstring(entry));
+    EXPECT_EQ(calls[0].rfind(L"confirm ", 0), 0u);
+  }
+  answer = true;
+  pick(L"Apagar…");
+  EXPECT_EQ(calls, (std::vector<std::wstring>{L"confirm ¿Seguro que quieres apagar el equipo ahora?", L"farewell 0",
+                                              L"shutdown.exe /s /t 0"}));
+  pick(L"Bloquear pantalla");
+  EXPECT_EQ(calls, (std::vector<std::wstring>{L"farewell 1", L"lock"}));
+  pick(L"Reposo");
+  EXPECT_EQ(calls, (std::vector<std::wstring>{L"privilege", L"suspend"}));
+  SetSystemCalls(previous);
+
+  // "Plugins" opens its list when it is entered.
+  bar_->OpenSlot(logo);
+  std::vector<MenuLevel*> levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  const int plugins = ItemIndex(levels[0]->items, L"Plugins");
+  ASSERT_GE(plugins, 0);
+  levels[0]->OpenSubmenu(plugins);
+  levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 2u);
+  ASSERT_EQ(levels[1]->items.size(), 1u);
+  EXPECT_EQ(levels[1]->items[0].text, L"(ningún plugin instalado)");
+  EXPECT_FALSE(levels[1]->items[0].enabled);
+
+  // Right from the logo goes on to the application name.
+  PopupMenu::CloseFrom(1);
+  levels[0]->HandleKey(VK_RIGHT);
+  EXPECT_EQ(bar_->openSlot, SlotOf(MenuBar::Slot::AppName));
+  EXPECT_EQ(ItemIndex(OpenItems(), L"Ocultar otros"), 6);
+}
+
+TEST_F(MenuBarWindowTest, ThePluginSlotsMenuAndTheDesktopsApplicationMenu) {
+  MakeBar();
+  PluginItem item;
+  item.plugin = L"clima";
+  item.id = L"temp";
+  item.text = L"21°";
+  Plugins::MenuEntry entry;
+  entry.id = L"a";
+  entry.text = L"Actualizar";
+  item.menu = {entry};
+  bar_->pluginItems = {item};
+  MenuBar::Slot slot;
+  slot.kind = MenuBar::Slot::PluginSlot;
+  slot.left = 1000;
+  slot.right = 1060;
+  slot.pluginId = L"clima";
+  slot.itemId = L"temp";
+  bar_->slots.push_back(slot);
+  const int32_t index = static_cast<int32_t>(bar_->slots.size()) - 1;
+  bar_->OpenSlot(index);
+  std::vector<MenuItem> items = OpenItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, L"Actualizar");
+  EXPECT_EQ(bar_->openSlot, index);
+  RECT wr{};
+  GetWindowRect(PopupMenu::OpenLevels()[0]->hwnd, &wr);
+  EXPECT_EQ(wr.left, 1000);
+  EXPECT_EQ(wr.top, 24);
+  // The item went away meanwhile.
+  bar_->pluginItems.clear();
+  bar_->OpenSlot(index);
+  items = OpenItems();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0].text, L"(vacío)");
+  PopupMenu::Close(false);
+
+  // The desktop: the entries that need a program are disabled.
+  bar_->OnForeground(GetDesktopWindow());
+  Frames();
+  bar_->OpenSlot(SlotOf(MenuBar::Slot::AppName));
+  items = OpenItems();
+  ASSERT_EQ(items.size(), 10u);
+  EXPECT_EQ(items[0].text, L"Acerca de " + bar_->DesktopName());
+  for (int i : {0, 2, 3}) EXPECT_FALSE(items[i].enabled) << testing::PrintToString(items[i].text);
+  for (int i : {5, 6, 7, 9}) EXPECT_TRUE(items[i].enabled) << testing::PrintToString(items[i].text);
+  PopupMenu::Close(false);
+}
+
+TEST_F(MenuBarWindowTest, HideOthersMinimizesOnlyOtherApplicationsAndShowAllRestoresThem) {
+  const std::wstring dir = qvtest::NewTempDir(L"hideothers");
+  // Another program: a copy of the tools under another name is another
+  // application to the tracker.
+  const std::wstring copy = qvtest::CopyFromBin(L"qvtools.exe", dir);
+  const std::wstring otherExe = dir + L"\otherapp.exe";
+  ASSERT_TRUE(MoveFileW(copy.c_str(), otherExe.c_str()));
+  const std::wstring mineLog = dir + L"\mine.txt", otherLog = dir + L"\other.txt";
+  qvtest::Process mine = qvtest::Start(desk::Tools(), L"app-windows QvMine 2 \"" + mineLog + L"\" 60");
+  qvtest::Process other = qvtest::Start(otherExe, L"app-windows QvOther 3 \"" + otherLog + L"\" 60");
+  auto ready = [](const std::wstring& log) { return qvtest::ReadFileBytes(log).find("ready") != std::string::npos; };
+  ASSERT_TRUE(desk::PumpUntil([&] { return ready(mineLog) && ready(otherLog); }, 15000));
+  auto windowsOf = [](const wchar_t* cls) {
+    std::vector<HWND> out;
+    for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, cls, nullptr)) != nullptr;) out.push_back(w);
+    std::sort(out.begin(), out.end(), [](HWND a, HWND b) { return WindowTitle(a) < WindowTitle(b); });
+    return out;
+  };
+  const std::vector<HWND> mineWindows = windowsOf(L"QvMine"), otherWindows = windowsOf(L"QvOther");
+  ASSERT_EQ(mineWindows.size(), 2u);
+  ASSERT_EQ(otherWindows.size(), 3u);
+  ShowWindow(otherWindows[2], SW_MINIMIZE);  // minimized before: left alone
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    for (HWND w : mineWindows)
+      if (!tracker_.Find(w)) return false;
+    for (HWND w : otherWindows)
+      if (!tracker_.Find(w)) return false;
+    return tracker_.Find(otherWindows[2])->minimized;
+  }, 15000));
+
+  MakeBar();
+  bar_->OnForeground(mineWindows[0]);
+  Frames();
+  bar_->OpenSlot(SlotOf(MenuBar::Slot::AppName));
+  std::vector<MenuItem> items = OpenItems();
+  const int hide = ItemIndex(items, L"Ocultar otros");
+  ASSERT_GE(hide, 0);
+  PopupMenu::Close(false);
+  const double before = NowSeconds();
+  items[hide].action();
+  EXPECT_GE(MinimizeQuietUntil, before + 0.8);
+  EXPECT_LE(MinimizeQuietUntil, NowSeconds() + 0.8);
+  EXPECT_TRUE(desk::PumpUntil([&] { return IsIconic(otherWindows[0]) && IsIconic(otherWindows[1]); }, 10000));
+  // What each program was asked, once the asked windows have answered.
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    const std::string log = qvtest::ReadFileBytes(otherLog);
+    return log.find("minimize 0") != std::string::npos && log.find("minimize 1") != std::string::npos;
+  }, 10000));
+  desk::PumpFor(300);
+  EXPECT_EQ(qvtest::ReadFileBytes(otherLog).find("minimize 2"), std::string::npos) << "already minimized";
+  EXPECT_EQ(qvtest::ReadFileBytes(mineLog).find("minimize"), std::string::npos) << "the application's own";
+  for (HWND w : mineWindows) EXPECT_FALSE(IsIconic(w));
+
+  // "Mostrar todo" brings back every minimized window the tracker knows.
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    for (HWND w : otherWindows)
+      if (!tracker_.Find(w) || !tracker_.Find(w)->minimized) return false;
+    return true;
+  }, 10000));
+  bar_->OpenSlot(SlotOf(MenuBar::Slot::AppName));
+  items = OpenItems();
+  const int showAll = ItemIndex(items, L"Mostrar todo");
+  ASSERT_GE(showAll, 0);
+  PopupMenu::Close(false);
+  items[showAll].action();
+  EXPECT_TRUE(desk::PumpUntil([&] {
+    for (HWND w : otherWindows)
+      if (IsIconic(w)) return false;
+    return true;
+  }, 10000));
+  MinimizeQuietUntil = 0;
+  PopupMenu::Close(false);
+  bar_.reset();
+  for (qvtest::Process* p : {&mine, &other}) {
+    TerminateProcess(p->handle, 0);
+    p->Wait(5000);
+  }
+  qvtest::RemoveTree(dir);
+}
+
+TEST_F(MenuBarWindowTest, RendersOfTheLogoMenuAndOfAnApplicationsWin32Menu) {
+  MakeBar();
+  auto inkOf = [](const PresentedImage& img) {
+    int ink = 0;
+    for (int y = 0; y < img.height; ++y)
+      for (int x = 0; x < img.width; ++x)
+        if (A(img.At(x, y)) > 200 && R(img.At(x, y)) < 90) ++ink;
+    return ink;
+  };
+  bar_->OpenSlot(SlotOf(MenuBar::Slot::Logo));
+  std::vector<MenuLevel*> levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  levels[0]->dirty = true;
+  levels[0]->Render();
+  PresentedImage logo;
+  EXPECT_TRUE(popuptest::Snapshot(*levels[0], L"menubar_logo_menu", &logo));
+  EXPECT_GT(logo.height, 26 * 16) << "26 rows";
+  EXPECT_GT(inkOf(logo), 2000) << "text on the menu";
+  PopupMenu::Close(false);
+
+  // A program's own menu with a default entry, shortcuts, a check, a radio
+  // mark, a disabled entry and a submenu.
+  std::atomic<HWND> app{nullptr};
+  std::thread thread([&app] {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = &CountingProc;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"QvMenuRenderWindow";
+    RegisterClassW(&wc);
+    HMENU bar = CreateMenu();
+    HMENU file = CreatePopupMenu();
+    HMENU recent = CreatePopupMenu();
+    AppendMenuW(recent, MF_STRING, 200, L"informe.txt");
+    AppendMenuW(file, MF_STRING, 101, L"&Nuevo\tCtrl+N");
+    AppendMenuW(file, MF_STRING, 102, L"&Abrir...\tCtrl+O");
+    AppendMenuW(file, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(recent), L"&Recientes");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(file, MF_STRING | MF_CHECKED, 103, L"Barra de &estado");
+    AppendMenuW(file, MF_STRING, 104, L"A&juste de línea");
+    MENUITEMINFOW radio{};
+    radio.cbSize = sizeof(radio);
+    radio.fMask = MIIM_FTYPE | MIIM_STATE;
+    radio.fType = MFT_RADIOCHECK;
+    radio.fState = MFS_CHECKED;
+    SetMenuItemInfoW(file, 104, FALSE, &radio);
+    AppendMenuW(file, MF_STRING | MF_GRAYED, 105, L"&Imprimir...\tCtrl+P");
+    AppendMenuW(file, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(file, MF_STRING, 106, L"&Salir");
+    SetMenuDefaultItem(file, 101, FALSE);
+    AppendMenuW(bar, MF_POPUP | MF_STRING, reinterpret_cast<UINT_PTR>(file), L"&Archivo");
+    app = CreateWindowExW(0, wc.lpszClassName, L"render", WS_OVERLAPPEDWINDOW, 0, 0, 300, 200, nullptr, bar,
+                          wc.hInstance, nullptr);
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+  });
+  while (!app) Sleep(5);
+  bar_->target = app;
+  bar_->win32Titles = Win32Menus::Titles(app);
+  bar_->layoutDirty = true;
+  Frames();
+  const int32_t title = SlotOf(MenuBar::Slot::Win32Title);
+  ASSERT_GE(title, 0);
+  bar_->OpenSlot(title);
+  levels = PopupMenu::OpenLevels();
+  ASSERT_EQ(levels.size(), 1u);
+  const std::vector<MenuItem>& items = levels[0]->items;
+  ASSERT_EQ(items.size(), 9u);
+  EXPECT_TRUE(items[0].bold);
+  EXPECT_EQ(items[1].text, L"Abrir…");
+  EXPECT_EQ(items[1].shortcut, L"Ctrl+O");
+  EXPECT_TRUE(items[2].HasSubmenu());
+  EXPECT_EQ(items[4].mark, MenuMark::Check);
+  EXPECT_EQ(items[5].mark, MenuMark::Dot);
+  EXPECT_FALSE(items[6].enabled);
+  levels[0]->dirty = true;
+  levels[0]->Render();
+  PresentedImage win32;
+  EXPECT_TRUE(popuptest::Snapshot(*levels[0], L"menubar_win32_menu", &win32));
+  EXPECT_GT(inkOf(win32), 500);
+  PopupMenu::Close(false);
+  desk::PumpFor(20);
+  PostMessageW(app, WM_CLOSE, 0, 0);
+  thread.join();
 }

@@ -44,11 +44,14 @@
 //   qvtools fake-explorer [SECONDS]         plays Explorer's taskbars: visible
 //                                           "Shell_TrayWnd" and
 //                                           "Shell_SecondaryTrayWnd" windows
-//   qvtools app-window TITLE [SECONDS]      plays an application: a captioned
+//   qvtools app-window TITLE [SECONDS [LOGFILE]]
+//                                           plays an application: a captioned
 //                                           window of class "QvApp" that obeys
 //                                           the kApp* messages below and raises
 //                                           the matching window event after
-//                                           each change
+//                                           each change; with LOGFILE it logs
+//                                           "key down 0xVK ctrl=C shift=S alt=A"
+//                                           per key it receives
 //   qvtools record-copydata CLASS LOGFILE [SECONDS]
 //                                           like record-window, and logs each
 //                                           WM_COPYDATA payload in hex
@@ -246,7 +249,16 @@ HWND MakeClassWindow(const wchar_t* cls, DWORD ex, DWORD style, const wchar_t* t
   return CreateWindowExW(ex, cls, title, style, x, y, w, h, owner, nullptr, wc.hInstance, nullptr);
 }
 
+std::wstring g_appKeyLog;
+
 LRESULT CALLBACK AppProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if ((msg == WM_KEYDOWN || msg == WM_SYSKEYDOWN) && !g_appKeyLog.empty()) {
+    char line[96];
+    snprintf(line, sizeof(line), "key down 0x%02X ctrl=%d shift=%d alt=%d", static_cast<unsigned>(wParam),
+             GetKeyState(VK_CONTROL) < 0 ? 1 : 0, GetKeyState(VK_SHIFT) < 0 ? 1 : 0,
+             GetKeyState(VK_MENU) < 0 ? 1 : 0);
+    AppendLine(g_appKeyLog, line);
+  }
   switch (msg) {
     case kAppRename:
       Rename(hwnd, static_cast<unsigned>(wParam));
@@ -502,6 +514,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (mode == L"app-window" && args.size() > 2) {
     g_title = args[2];
     DWORD seconds = args.size() > 3 ? _wtoi(args[3].c_str()) : 120;
+    if (args.size() > 4) g_appKeyLog = args[4];
     HWND hwnd = MakeClassWindow(L"QvApp", 0, WS_OVERLAPPEDWINDOW | WS_VISIBLE, g_title.c_str(),
                                 100, 100, 400, 300, nullptr, AppProc);
     if (!hwnd) return 3;

@@ -41,6 +41,8 @@ inline LRESULT CALLBACK AppWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     if (--AppWindowsLeft() <= 0) ExitProcess(0);
     return 0;
   }
+  if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MINIMIZE)
+    AppendLogLine(AppLog(), "minimize " + std::to_string(GetWindowLongPtrW(hwnd, GWLP_USERDATA)));
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
