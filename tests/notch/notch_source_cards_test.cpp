@@ -68,8 +68,15 @@ EventItem Event(const char* id, SYSTEMTIME start, SYSTEMTIME end) {
 
 std::string Buttons(const Toast& t) {
   std::string s;
-  for (const ToastAction& a : t.actions)
-    s += "[" + Narrow(a.label) + "|" + Narrow(a.arguments) + "|" + Narrow(a.activationType) + "]";
+  for (const ToastAction& a : t.actions) {
+    s += '[';
+    s += Narrow(a.label);
+    s += '|';
+    s += Narrow(a.arguments);
+    s += '|';
+    s += Narrow(a.activationType);
+    s += ']';
+  }
   return s;
 }
 
@@ -326,9 +333,18 @@ TEST_F(SourceCards, ReminderTextsLinksAndFilters) {
 
 TEST_F(SourceCards, TheOldestOfAHundredRemindedKeysGoes) {
   ctl.calendarWanted = true;
-  auto key = [](int i) { return "Ana@Example.com|k" + std::to_string(i) + "|202603100901"; };
+  auto key = [](int i) {
+    std::string k = "Ana@Example.com|k";
+    k += std::to_string(i);
+    k += "|202603100901";
+    return k;
+  };
   std::vector<EventItem> all;
-  for (int i = 0; i <= 100; ++i) all.push_back(Event(("k" + std::to_string(i)).c_str(), At(9, 1), At(10, 0)));
+  for (int i = 0; i <= 100; ++i) {
+    std::string id = "k";
+    id += std::to_string(i);
+    all.push_back(Event(id.c_str(), At(9, 1), At(10, 0)));
+  }
   ctl.events.assign(all.begin(), all.begin() + 100);
   ctl.MeetingTick();
   EXPECT_EQ(ctl.cards.size(), 100u);
