@@ -45,6 +45,17 @@ cross_feature+=(
   "notch:plugins/notch_plugins.h"
 )
 
+# The records the online sources hand the notch, and the mail address the
+# mail card opens.
+cross_feature+=(
+  "notch:sources/mail_item.h"
+  "notch:sources/task_item.h"
+  "notch:sources/event_item.h"
+  "notch:sources/gh_item.h"
+  "notch:sources/media_state.h"
+  "notch:sources/gmail_web_url.h"
+)
+
 while IFS= read -r -d '' file; do
   rel=${file#"$src"/}
   folder=${rel%%/*}

@@ -3,7 +3,8 @@
 set -euo pipefail
 pkgs=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
       wine wine64 xvfb xauth googletest imagemagick xdotool
-      mono-mcs libmono-system-serviceprocess4.0-cil)
+      mono-mcs libmono-system-serviceprocess4.0-cil
+      python3)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then

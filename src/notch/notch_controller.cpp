@@ -13,6 +13,7 @@
 #include "notch/notch_rules_ini.h"
 #include "notch/plugin_cards.h"
 #include "notch/vault_zones.h"
+#include "ui/input_box.h"
 
 NotchController g_notch;
 NotchEnv g_notchEnv;
@@ -335,17 +336,20 @@ void NotchController::RedrawAll() {
 }
 
 void NotchController::DestroyAll() {
-  // No editor, region picker or input box exists yet; the cards' device
-  // bitmaps go with the cards.
+  // No editor or region picker exists yet; the cards' device bitmaps go
+  // with the cards.
   NotchAgent::Destroy();
   for (auto& w : windows) w->Destroy();
   windows.clear();
   cards.clear();
   current = 0;
+  InputBox::Close();
+  artworkBitmap.Reset();
 }
 
 void NotchController::ReleaseGraphics() {
   vault.DropBitmaps();
+  artworkBitmap.Reset();
   for (NotchCard& c : cards) {
     c.bitmap.Reset();
     c.bitmapGeneration = 0;
@@ -359,8 +363,6 @@ bool NotchController::RestingWanted() const {
 bool NotchController::MediaActive() const {
   return MediaActiveAt(media.hasSession, media.playing, mediaPausedAt, g_notchEnv.Now());
 }
-
-void NotchController::MediaTick() {}
 
 bool NotchController::IsIdle() const {
   return windows.empty() && cards.empty() && !NotchAgent::IsShown();
@@ -394,28 +396,8 @@ void NotchController::HoverOpen() {
   }
 }
 
-void NotchController::StartTimer(int seconds, int kind, bool pomodoro) {
-  (void)seconds, (void)kind, (void)pomodoro;
-}
-void NotchController::StartPomodoro() {}
-void NotchController::ClearTimer() {}
-void NotchController::ToggleTimer() {}
-void NotchController::OnTimerExpired() {}
-
-void NotchController::MeetingTick() {}
-void NotchController::ScheduleMeetingTimer() {}
-int NotchController::NextMeeting(int& minutes) const {
-  minutes = 0;
-  return -1;
-}
-void NotchController::OnMail(const MailItem& mail) { (void)mail; }
-void NotchController::OnTasks(const std::vector<TaskItem>& tasks) { (void)tasks; }
-void NotchController::OnEvents(const std::vector<EventItem>& list) { (void)list; }
-void NotchController::OnGitHub(const GhItem& item) { (void)item; }
-void NotchController::OnMedia(const MediaState& state) { (void)state; }
 void NotchController::CompleteTask(int index) { (void)index; }
 void NotchController::OpenNewTask() {}
-void NotchController::RefreshTasksIfStale() {}
 
 void NotchController::StartShot() {}
 void NotchController::StartScrollShot() {}

@@ -80,8 +80,8 @@ class NotchController {
   bool timerPaused = false;
   bool timerPomodoro = false;
   int32_t timerKind = 0;
-  int32_t timerTotal = 0;
-  int32_t timerRemaining = 0;
+  double timerTotal = 0;      // seconds of the current (or last) period
+  double timerRemaining = 0;  // seconds left, while paused
   double timerEnd = 0;
 
   // Microphone and camera in use.
@@ -147,7 +147,7 @@ class NotchController {
   void HoverOpen();
 
   // Timer and pomodoro.
-  void StartTimer(int seconds, int kind, bool pomodoro);
+  void StartTimer(double seconds, int kind, bool pomodoro);
   void StartPomodoro();
   void ClearTimer();
   void ToggleTimer();
@@ -156,7 +156,7 @@ class NotchController {
   // Meetings and the online sources.
   void MeetingTick();
   void ScheduleMeetingTimer();
-  int NextMeeting(int& minutes) const;
+  int NextMeeting(double& minutes) const;
   void OnMail(const MailItem& mail);
   void OnTasks(const std::vector<TaskItem>& tasks);
   void OnEvents(const std::vector<EventItem>& list);
@@ -192,6 +192,22 @@ class NotchController {
   void EnsureVault();
   void OpenVaultOn(const std::wstring& device);
   bool AddToVault(IDataObject* data);
+
+  // ---- The online sources' data, meeting reminders, media and the
+  // countdown: what the agenda, media and timer pages read.
+  std::vector<TaskItem> tasks;  // as last reported
+  double lastTaskRefresh = 0;
+  bool tasksRefreshed = false;
+  std::vector<std::string> remindedMeetings;  // oldest first, at most 100
+  bool lastMediaActive = false;
+  Microsoft::WRL::ComPtr<ID2D1Bitmap1> artworkBitmap;
+  uint64_t artworkBitmapGeneration = 0;  // media.artworkGeneration it was made for
+  int artworkGfxGeneration = 0;          // Gfx::generation it was made for
+  int32_t pomodorosDone = 0;             // finished focus periods; clearing keeps them
+  // The media artwork as a device bitmap; null without artwork or graphics.
+  ID2D1Bitmap1* ArtworkBitmap();
+  // Seconds: the period's total when stopped, else what is left.
+  double TimerRemaining() const;
 };
 
 // The notch process's one controller.

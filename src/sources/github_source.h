@@ -5,12 +5,7 @@
 #include <functional>
 #include <string>
 
-struct GhItem {
-  std::string threadId;
-  std::wstring repository;
-  std::wstring title;
-  std::wstring url;
-};
+#include "sources/gh_item.h"
 
 class GitHubSource {
  public:

@@ -8,36 +8,9 @@
 #include <string>
 #include <vector>
 
-struct MailItem {
-  std::wstring account;
-  std::string id;
-  std::wstring from;
-  std::wstring subject;
-  std::wstring snippet;
-};
-
-struct TaskItem {
-  std::string id;
-  std::string listId;
-  std::wstring title;
-  std::wstring account;
-  bool overdue = false;  // due before today
-};
-
-struct EventItem {
-  std::string id;
-  std::string calendarId;
-  std::wstring account;
-  std::wstring calendarName;
-  uint32_t color = 0;  // 0xRRGGBB
-  std::wstring title;
-  bool allDay = false;
-  SYSTEMTIME start{};  // local time
-  SYSTEMTIME end{};    // local time
-  std::wstring htmlLink;
-  std::wstring meetingLink;
-  std::wstring response;  // the user's own answer as Google spells it
-};
+#include "sources/event_item.h"
+#include "sources/mail_item.h"
+#include "sources/task_item.h"
 
 class GoogleSource {
  public:

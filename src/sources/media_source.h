@@ -7,18 +7,7 @@
 #include <string>
 
 #include "gfx/toast_image.h"
-
-struct MediaState {
-  std::wstring title;
-  std::wstring artist;
-  std::wstring album;
-  std::shared_ptr<ToastImage> artwork;
-  bool hasSession = false;
-  bool playing = false;
-  int64_t positionMs = 0;
-  int64_t durationMs = 0;
-  double sampledAt = 0;
-};
+#include "sources/media_state.h"
 
 class MediaSource {
  public:

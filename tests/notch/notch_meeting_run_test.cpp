@@ -1,0 +1,63 @@
+// The real Quorvane.exe --notch and its agenda demo: the meeting timer is
+// armed at once and, on the real clock, the demo meeting's reminder card
+// "Reunión en 2 min" arrives about two minutes later. The card is seen
+// through the ignore words, which log it by its text.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "base/ini_file.h"
+#include "config/config.h"
+#include "support/desktop_support.h"
+
+namespace {
+
+class NotchMeetingRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::KillAllQuorvane();
+    dir = qvtest::NewTempDir(L"notchmeeting");
+    exe = qvtest::CopyFromBin(L"Quorvane.exe", dir);
+    logPath = dir + L"\\Quorvane.log";
+    ini = Config::DataDir() + L"\\notch.ini";
+    hadIni = qvtest::FileExists(ini);
+    if (hadIni) iniBefore = qvtest::ReadFileBytes(ini);
+    DeleteFileW(ini.c_str());
+  }
+  void TearDown() override {
+    qvtest::KillAllQuorvane();
+    if (hadIni)
+      qvtest::WriteFileBytes(ini, iniBefore);
+    else
+      DeleteFileW(ini.c_str());
+    qvtest::RemoveTree(dir);
+  }
+  std::string Log() const { return qvtest::ReadFileBytes(logPath); }
+
+  desk::SettingsGuard settings;
+  std::wstring dir, exe, logPath, ini;
+  bool hadIni = false;
+  std::string iniBefore;
+};
+
+TEST_F(NotchMeetingRun, AgendaDemoArmsTheMeetingTimerAndRemindsTwoMinutesAhead) {
+  ASSERT_TRUE(WriteIniString(Config::SettingsPath(), L"General", L"Logging", L"1"));
+  ASSERT_TRUE(WriteIniString(ini, L"Ignore", L"Words", L"en 2 min"));
+  qvtest::Process notch = qvtest::Start(exe, L"--notch");
+  ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch.pid) != nullptr; },
+                              15000))
+      << Log();
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test-tasks", 15000), 0);
+  ASSERT_TRUE(desk::PumpUntil([&] { return Log().find("notch: meeting timer in ") != std::string::npos; },
+                              15000))
+      << Log();
+  // The demo meeting starts 3 to 4 minutes from now; its reminder comes at
+  // start - 2.
+  const std::string card = "notch: notification of notch:meeting ignored by a keyword";
+  EXPECT_TRUE(desk::PumpUntil([&] { return Log().find(card) != std::string::npos; }, 240000)) << Log();
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit", 15000), 0);
+  EXPECT_EQ(notch.Wait(15000), 0) << Log();
+}
+
+}  // namespace
