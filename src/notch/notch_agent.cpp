@@ -12,6 +12,7 @@
 #include "gfx/gfx.h"
 #include "notch/notch_controller.h"
 #include "plugins/notch_plugins.h"
+#include "ui/input_box.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -536,11 +537,14 @@ void AgentWindow::Paint(ID2D1DeviceContext* dc) {
 void AgentWindow::Activate(const Hit& hit) {
   if (plugin.empty()) return;
   if (hit.kind == 1) {
-    if (!g_ask) return;
     std::string owner = plugin;
-    g_ask(L"Tu respuesta", text, L"Enviar", [owner](const std::wstring& typed) {
+    auto reply = [owner](const std::wstring& typed) {
       NotchPlugins::SendClick(owner, "notch.agent", "text", WideToUtf8(typed));
-    });
+    };
+    if (g_ask)
+      g_ask(L"Tu respuesta", text, L"Enviar", reply);
+    else
+      InputBox::Show(L"Tu respuesta", text, false, L"Enviar", reply);
     return;
   }
   NotchPlugins::SendClick(plugin, "notch.agent", hit.id, "");

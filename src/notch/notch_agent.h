@@ -151,7 +151,7 @@ AgentWindow* Window();
 void Destroy();
 
 // Where the panel asks for a typed answer: (title, prompt, button label,
-// on-submit). Set by the notch to the input box; empty: nothing is asked.
+// on-submit). Empty (the default): the input box.
 using AskText = std::function<void(const std::wstring& title, const std::wstring& prompt,
                                    const std::wstring& button,
                                    std::function<void(const std::wstring&)> onSubmit)>;

@@ -14,6 +14,7 @@
 #include "notch/notch_agent.h"
 #include "notch/notch_controller.h"
 #include "plugins/notch_plugins.h"
+#include "ui/input_box.h"
 #include "support/popup_ui_env.h"
 
 using namespace NotchAgent;
@@ -197,6 +198,7 @@ class AgentWindowTest : public popuptest::UiSuite {
                                       const std::string& a) { clicks.push_back({p, s, i, a}); });
   }
   void TearDown() override {
+    InputBox::Close();
     NotchAgent::Destroy();
     NotchAgent::SetAskText(nullptr);
     NotchPlugins::SetClickHook(nullptr);
@@ -329,9 +331,24 @@ TEST_F(AgentWindowTest, AWidePanelWithOptionsGrowsItsWindowAndClicksReachThePlug
   EXPECT_EQ(askedButton, L"Enviar");
   EXPECT_EQ(clicks[1], std::make_tuple(std::string("p"), std::string("notch.agent"), std::string("text"), std::string("hola")));
 
+  // The real box: "hola" and Enter send the typed text.
+  SetAskText(nullptr);
+  clickHit(7);
+  ASSERT_TRUE(popuptest::PumpUntil([] { return InputBox::Window() != nullptr; }, 3000));
+  wchar_t cls[64]{};
+  GetClassNameW(InputBox::Window(), cls, 64);
+  EXPECT_STREQ(cls, L"Notch.InputBox");
+  ASSERT_TRUE(popuptest::PumpUntil(
+      [] { return GetFocus() == InputBox::Edit() && GetForegroundWindow() == InputBox::Window(); }, 5000));
+  SetWindowTextW(InputBox::Edit(), L"hola");
+  popuptest::Key(VK_RETURN);
+  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 3; }, 5000));
+  EXPECT_EQ(clicks[2], std::make_tuple(std::string("p"), std::string("notch.agent"), std::string("text"), std::string("hola")));
+  EXPECT_EQ(InputBox::Window(), nullptr);
+
   clickHit(0);
-  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 3; }, 3000));
-  EXPECT_EQ(std::get<2>(clicks[2]), "close");
+  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 4; }, 3000));
+  EXPECT_EQ(std::get<2>(clicks[3]), "close");
   popuptest::Pump(100);
   EXPECT_TRUE(IsWindowVisible(w->hwnd)) << "only the plugin's answer hides the panel";
 }
