@@ -70,6 +70,7 @@
 //   qvtools --install ARGS | --uninstall    plays the service program for the
 //                                           installer (qvtools_temps.h)
 //   qvtools http-serve DIR PORTFILE [S]     a loopback web server (qvtools_http.h)
+//   qvtools drag-data ... | drop-target ... the vault's drags (qvtools_vault.h)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -82,6 +83,7 @@
 #include "qvtools_dock.h"
 #include "qvtools_http.h"
 #include "qvtools_temps.h"
+#include "qvtools_vault.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -478,6 +480,13 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return QvToolsDragFiles(_wtoi(args[2].c_str()), _wtoi(args[3].c_str()), _wtoi(args[4].c_str()),
                             _wtoi(args[5].c_str()), args[6]);
   if (mode == L"other-app" && args.size() > 5) return OtherApp(args);
+  if (mode == L"drag-data" && args.size() > 7)
+    return qvtools_vault::DragData(_wtoi(args[2].c_str()), _wtoi(args[3].c_str()), _wtoi(args[4].c_str()),
+                                   _wtoi(args[5].c_str()), args[6], args[7]);
+  if (mode == L"drop-target" && args.size() > 7)
+    return qvtools_vault::DropTargetWindow(_wtoi(args[2].c_str()), _wtoi(args[3].c_str()), _wtoi(args[4].c_str()),
+                                           _wtoi(args[5].c_str()), static_cast<DWORD>(_wtoi(args[6].c_str())),
+                                           args[7], args.size() > 8 ? _wtoi(args[8].c_str()) : 30);
   if (mode == L"write-marker" && args.size() > 2) {
     std::string text = args.size() > 3 ? std::string(args[3].begin(), args[3].end()) : "launched";
     FILE* f = _wfopen(args[2].c_str(), L"wb");
