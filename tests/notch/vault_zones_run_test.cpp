@@ -186,7 +186,13 @@ class VaultDragOut : public VaultZonesHere {
                                                  log + L"\" 20"));
     if (!desk::PumpUntil([&] { return qvtest::ReadFileBytes(log).find("ready") != std::string::npos; }, 10000))
       return false;
-    POINT from{300, 300}, to{1600, 600};
+    bool ok = DragItem(id, POINT{1600, 600}, left);
+    target->Wait(10000);
+    return ok;
+  }
+  // Presses the item at (300, 300) and drags it to the point.
+  bool DragItem(uint64_t id, POINT to, bool& left) {
+    POINT from{300, 300};
     // The drag starts from a press on a window of this thread, as a tile's
     // drag does.
     WNDCLASSEXW wc{};
@@ -233,7 +239,6 @@ class VaultDragOut : public VaultZonesHere {
     OnPress() = nullptr;
     DestroyWindow(tile);
     mover.join();
-    target->Wait(10000);
     return !vanished;
   }
   std::string Dropped() {
@@ -283,6 +288,19 @@ TEST_F(VaultDragOut, ATextInMoveModeLeavesAfterADrop) {
   EXPECT_TRUE(left);
   EXPECT_TRUE(vault.items.empty());
   EXPECT_FALSE(qvtest::FileExists(file));
+}
+
+TEST_F(VaultDragOut, TheNotchsOwnZonesRefuseAnItemBeingDraggedOut) {
+  VaultZones::Sync();
+  ASSERT_FALSE(VaultZones::Zones().empty());
+  VaultZones::OnTimer(5);  // shown, as while a button is held
+  ASSERT_TRUE(AllShown(true));
+  ASSERT_TRUE(vault.AddText(L"no vuelve"));
+  vault.SetMode(true);
+  bool left = true;
+  ASSERT_TRUE(DragItem(vault.items[0].id, POINT{960, 40}, left));
+  EXPECT_FALSE(left);
+  EXPECT_EQ(vault.items.size(), 1u);
 }
 
 TEST_F(VaultDragOut, AVanishedFileIsReportedAndForgotten) {
