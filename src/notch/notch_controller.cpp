@@ -454,8 +454,6 @@ void NotchController::OpenVaultOn(const std::wstring& device) {
   if (!g_config.NotchVault || !g_config.NotchEnabled) return;
   EnsureVault();
   for (auto& w : windows) {
-    int phase = w->Phase();
-    if (phase == kPhaseLeaving || phase == kPhaseClosing) continue;
     if (w->Device() == device) {
       w->OpenVaultForDrag(true);
       return;
