@@ -425,9 +425,34 @@ void NotchController::AnnounceUpdate(const UpdateInfo& info) { (void)info; }
 void NotchController::InstallUpdate() {}
 void NotchController::TrackPluginPages() {}
 
-void NotchController::EnsureVault() {}
-void NotchController::OpenVaultOn(const std::wstring& device) { (void)device; }
+void NotchController::EnsureVault() {
+  if (vault.loaded) return;
+  vault.Load();
+  vault.onChanged = [this] { RedrawAll(); };
+}
+
+void NotchController::OpenVaultOn(const std::wstring& device) {
+  if (!g_config.NotchVault || !g_config.NotchEnabled) return;
+  EnsureVault();
+  for (auto& w : windows) {
+    if (w->Device() == device) {
+      w->OpenVaultForDrag(true);
+      return;
+    }
+  }
+  if (graphicsHook && !graphicsHook()) return;
+  for (const NotchMonitor& m : ListNotchMonitors()) {
+    if (m.device != device) continue;
+    if (std::unique_ptr<INotchWindow> w = MakeWindow(*this, m)) {
+      w->Present(false);
+      w->OpenVaultForDrag(true);
+      windows.push_back(std::move(w));
+    }
+    return;
+  }
+}
+
 bool NotchController::AddToVault(IDataObject* data) {
-  (void)data;
-  return false;
+  EnsureVault();
+  return vault.AddFrom(data) > 0;
 }

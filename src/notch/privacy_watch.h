@@ -1,11 +1,50 @@
-// The microphone and camera watch. For now it starts no thread and never
-// reports.
+// The microphone and camera watch: a thread that sleeps until Windows'
+// capability consent store changes and reports to the UI thread whether any
+// program uses either device now.
 #pragma once
+#include <windows.h>
+
 #include <functional>
+#include <memory>
+#include <string>
+
+// Whether some program uses the capability ("microphone" or "webcam") now:
+// a subkey of its consent-store key (or of "NonPackaged" below it) whose
+// "LastUsedTimeStart" is a non-zero REG_QWORD and whose "LastUsedTimeStop"
+// reads 0.
+bool CapabilityInUse(const std::wstring& capability);
 
 class PrivacyWatch {
  public:
   std::function<void(bool microphone, bool camera)> onChange;
-  void Start() {}
-  void Stop() {}
+  // How often a consent key that does not exist yet is looked for again.
+  DWORD retryMs = 30000;
+
+  PrivacyWatch() = default;
+  PrivacyWatch(const PrivacyWatch&) = delete;
+  PrivacyWatch& operator=(const PrivacyWatch&) = delete;
+  ~PrivacyWatch() { Stop(); }
+
+  void Start();
+  // Waits up to 2 s for the thread; one that does not end in time ends by
+  // itself later, using only what it shares with this object.
+  void Stop();
+  bool Running() const { return thread_ != nullptr; }
+
+  // What the thread and the object share; the thread keeps its own
+  // reference.
+  struct Shared {
+    HANDLE stopEvent = nullptr;
+    DWORD retryMs = 30000;
+    bool active = true;  // UI thread only: false once stopped
+    std::function<void(bool, bool)> onChange;
+    ~Shared() {
+      if (stopEvent) CloseHandle(stopEvent);
+    }
+  };
+
+ private:
+  static DWORD WINAPI ThreadProc(void* param);
+  std::shared_ptr<Shared> shared_;
+  HANDLE thread_ = nullptr;
 };

@@ -1,11 +1,143 @@
-// The vault: a shelf of files, images and texts. For now it holds nothing.
+// The vault ("bóveda"): a shelf of up to 60 files, images and text snippets,
+// kept in the data folder's "vault" folder with its index.ini. It deletes
+// only files inside its own folder, whatever its index or a drop says.
 #pragma once
+#include <windows.h>
+#include <d2d1_1.h>
+#include <wrl/client.h>
+
+#include <cstdint>
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "gfx/toast_image.h"
+
+struct IDataObject;
+
+struct VaultItem {
+  uint64_t id = 0;
+  int32_t kind = 0;  // 0 file, 1 text, 2 image
+  std::wstring name;
+  std::wstring path;
+  bool owned = false;  // kind 0: the file is the vault's copy
+  std::wstring preview;
+  uint64_t size = 0;
+  std::shared_ptr<ToastImage> thumb;
+  bool thumbRequested = false;
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
+  uint32_t bitmapGeneration = 0;
+
+  bool IsImage() const;
+  // The file goes with the item.
+  bool OwnsFile() const { return kind != 0 || owned; }
+};
+
+constexpr size_t kVaultMaxItems = 60;
+constexpr size_t kVaultMaxVirtualFiles = 20;
+constexpr uint64_t kVaultMaxFileBytes = 104857600;
+constexpr size_t kVaultMaxTextChars = 1000000;
+
+// ---- rules on plain values ----
+
+// A virtual file's name as stored after "<id>_": the part after the last '\'
+// or '/', unsafe characters made '_', trailing dots and blanks dropped,
+// "archivo" when nothing is left, shortened (keeping a short extension) to at
+// most maxChars.
+std::wstring VaultFileName(const std::wstring& descriptorName, size_t maxChars);
+// The last component of a stored path when it may name a vault file; empty
+// for "", ".", "..", a name with ':' and "index.ini".
+std::wstring VaultComponent(const std::wstring& storedPath);
+// Text from its first non-blank character, cut to 240 units.
+std::wstring VaultPreview(const std::wstring& text);
+bool VaultTextIsBlank(const std::wstring& text);
+
+// One index section as read: its name and keys. False when the section must
+// be skipped (not "i" + digits, id 0, bad digits, empty path).
+struct VaultIndexSection {
+  std::wstring section, kind, name, path, owned, size;
+};
+bool ParseVaultSection(const VaultIndexSection& in, VaultItem& out);
+
+// The insert rule: a new reference removes the first reference with the same
+// path (no case); the new items go to the front in order; items beyond 60
+// are cut from the end and returned (the caller deletes their files).
+std::vector<VaultItem> VaultInsert(std::vector<VaultItem>& items, std::vector<VaultItem> added);
+
+// What a finished drag out does to the item.
+struct DragOutcome {
+  bool remove = false;      // the item leaves the vault
+  bool deleteFile = false;  // its file is deleted now
+};
+DragOutcome DragOutResult(int kind, bool owned, bool moveMode, HRESULT dragResult, DWORD effect);
+// The effects a drag out of an item allows.
+DWORD DragOutAllowed(int kind, bool moveMode);
+
+// A shell thumbnail's top-down BGRA pixels as a card picture: premultiplied
+// when any alpha byte is set, else opaque; none for a blank 1 x 1 image.
+std::shared_ptr<ToastImage> VaultThumbFromPixels(std::vector<uint32_t> pixels, int width, int height);
+
+// The drag out running now (the notch's own drop targets refuse it).
+bool VaultDragOutRunning();
 
 class Vault {
  public:
+  Vault() = default;
+  Vault(const Vault&) = delete;
+  Vault& operator=(const Vault&) = delete;
+
+  std::vector<VaultItem> items;  // newest first
   std::function<void()> onChanged;
+  bool moveMode = false;
+  bool thumbsRunning = false;
+  uint64_t lastId = 0;
   bool loaded = false;
-  // Releases the thumbnails' device bitmaps.
-  void DropBitmaps() {}
+
+  // The thumbnail maker (any thread); tests replace it. It gives top-down
+  // BGRA pixels of at most about 160 x 160, or false.
+  std::function<bool(const std::wstring& path, std::vector<uint32_t>& pixels, int& w, int& h)> thumbSource;
+  // The folder; empty means the data folder's "vault".
+  std::wstring folderOverride;
+
+  std::wstring Folder() const;
+  std::wstring IndexPath() const;
+
+  void Load();
+  void Save();
+  int AddFrom(IDataObject* data);
+  bool AddFile(const std::wstring& path);
+  bool AddText(const std::wstring& text);
+  bool AddDib(const std::vector<uint8_t>& dib);
+  bool SaveDibAsPng(const std::vector<uint8_t>& dib, const std::wstring& path);
+  void Remove(uint64_t id, bool deleteFile);
+  void Clear();
+  bool CopyToClipboard(uint64_t id);
+  bool SaveAs(uint64_t id, const std::wstring& target);
+  bool DragOut(uint64_t id, bool& vanished);
+  void SetMode(bool move);
+  void RequestThumbs();
+  void DropBitmaps();
+  VaultItem* Find(uint64_t id);
+  uint64_t NewId();
+  static bool CanAccept(IDataObject* data);
+
+  // The one gate for deletions: false, deleting nothing, unless the path's
+  // parent folder is the vault folder and it does not name index.ini.
+  bool DeleteVaultFile(const std::wstring& path) const;
+
+ private:
+  // Lets a thumbnail result that arrives late find out whether its vault is
+  // still there.
+  std::shared_ptr<Vault*> alive_ = std::make_shared<Vault*>(this);
+  void Insert(std::vector<VaultItem> added);
+  void Changed(bool thumbs);
+  // A new file in the vault folder named by make(id), created with
+  // CREATE_NEW (another id when the name is taken).
+  HANDLE CreateNewFile(const std::function<std::wstring(uint64_t)>& make, uint64_t& id,
+                       std::wstring& path);
+  bool AddFileRef(const std::wstring& path, bool checkExists, std::vector<VaultItem>& out);
+  bool WriteTextItem(const std::wstring& text, std::vector<VaultItem>& out);
+  bool WriteDibItem(const uint8_t* dib, size_t size, std::vector<VaultItem>& out);
+  bool WritePngItem(const uint8_t* png, size_t size, std::vector<VaultItem>& out);
 };

@@ -1,12 +1,42 @@
-// The vault's invisible drop zones. For now none are made.
+// The vault's invisible drop zones at the top centre of every display that
+// shows a notch. They appear only while a mouse button is held (a drag may be
+// under way) and vanish shortly after it is released.
 #pragma once
 #include <windows.h>
 
+#include <string>
+#include <vector>
+
+struct IDropTarget;
+
+// A zone's rectangle for a display rectangle and its NotchDropTop: 360 wide,
+// centred, height max(dropTop, 30) + 70.
+RECT VaultZoneRect(const RECT& display, int dropTop);
+
+// The zones' window procedure: they exist only as drop targets.
+LRESULT CALLBACK VaultZoneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// The low-level mouse hook: posts MsgVaultZoneButton (1 down, 0 up) to the
+// notch's main window.
+LRESULT CALLBACK VaultMouseHook(int code, WPARAM wParam, LPARAM lParam);
+
+struct VaultZone {
+  HWND hwnd = nullptr;
+  std::wstring display;
+  RECT rect{};
+  IDropTarget* target = nullptr;
+};
+
 namespace VaultZones {
-inline void Sync() {}
-inline void Stop() {}
-// The low-level mouse hook's report: the left button went down or up.
-inline void OnMouseButton(bool down) { (void)down; }
+void Sync();
+void Stop();
+// Revokes each zone's drop target, then destroys its window.
+void Clear();
+void OnMouseButton(bool down);
 // Timers 5 (show the zones) and 6 (hide them) of the main window.
-inline void OnTimer(UINT_PTR id) { (void)id; }
+void OnTimer(UINT_PTR id);
+
+// What tests look at.
+const std::vector<VaultZone>& Zones();
+bool Shown();
+bool HookInstalled();
 }  // namespace VaultZones

@@ -73,6 +73,8 @@
 //   qvtools --install ARGS | --uninstall    plays the service program for the
 //                                           installer (qvtools_temps.h)
 //   qvtools http-serve DIR PORTFILE [S]     a loopback web server (qvtools_http.h)
+//   qvtools drag-data ... | drop-target ... the vault's drags (qvtools_vault.h)
+//   qvtools clip-hold ... | clip-copy ...   the clipboard's (qvtools_clip.h)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -85,6 +87,8 @@
 #include "qvtools_dock.h"
 #include "qvtools_http.h"
 #include "qvtools_temps.h"
+#include "qvtools_clip.h"
+#include "qvtools_vault.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -490,6 +494,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return QvToolsDragFiles(_wtoi(args[2].c_str()), _wtoi(args[3].c_str()), _wtoi(args[4].c_str()),
                             _wtoi(args[5].c_str()), args[6]);
   if (mode == L"other-app" && args.size() > 5) return OtherApp(args);
+  if (mode == L"clip-hold" && args.size() > 3) return qvtools_clip::Hold(args[2], _wtoi(args[3].c_str()));
+  if (mode == L"clip-copy" && args.size() > 2)
+    return qvtools_clip::Copy(args[2], args.size() > 3 && args[3] == L"excluded");
+  if (mode == L"drag-data" && args.size() > 7)
+    return qvtools_vault::DragData(_wtoi(args[2].c_str()), _wtoi(args[3].c_str()), _wtoi(args[4].c_str()),
+                                   _wtoi(args[5].c_str()), args[6], args[7]);
+  if (mode == L"drop-target" && args.size() > 7)
+    return qvtools_vault::DropTargetWindow(_wtoi(args[2].c_str()), _wtoi(args[3].c_str()), _wtoi(args[4].c_str()),
+                                           _wtoi(args[5].c_str()), static_cast<DWORD>(_wtoi(args[6].c_str())),
+                                           args[7], args.size() > 8 ? _wtoi(args[8].c_str()) : 30);
   if (mode == L"write-marker" && args.size() > 2) {
     std::string text = args.size() > 3 ? std::string(args[3].begin(), args[3].end()) : "launched";
     FILE* f = _wfopen(args[2].c_str(), L"wb");
