@@ -70,6 +70,9 @@
 //   qvtools --install ARGS | --uninstall    plays the service program for the
 //                                           installer (qvtools_temps.h)
 //   qvtools http-serve DIR PORTFILE [S]     a loopback web server (qvtools_http.h)
+//   qvtools tray-icon | tray-record | tray-explorer ...
+//                                           notification-area icons and
+//                                           Explorer's tray (qvtools_tray.h)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -82,6 +85,7 @@
 #include "qvtools_dock.h"
 #include "qvtools_http.h"
 #include "qvtools_temps.h"
+#include "qvtools_tray.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -451,6 +455,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (mode == L"exit" && args.size() > 2) return _wtoi(args[2].c_str());
   if (mode == L"exit-sequence" && args.size() > 2) return ExitSequence(args[2]);
   if (mode == L"http-serve") return qvtools_http::HttpServe(args);
+  if (mode.rfind(L"tray-", 0) == 0) return qvtools_tray::Run(args);
   if (mode == L"temps-writer") return qvtools_temps::TempsWriter(args);
   if (mode == L"temps-service") return qvtools_temps::TempsService(args);
   if (mode == L"--install" || mode == L"--uninstall") return qvtools_temps::RecordInstallerRun();
