@@ -153,7 +153,7 @@ LRESULT PanelWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
       int32_t index = -1;
       const int32_t pos = HitTest(x, y);
       if (!IconAt(pos, index)) return 0;
-      if (GetKeyState(VK_SHIFT) & 0x8000) {
+      if ((wParam & MK_SHIFT) || (GetKeyState(VK_SHIFT) & 0x8000)) {
         PopupMenu::Show(TrayPanel::ShowInBarMenu(tray, index), CellAnchor(pos), 0, nullptr);
       } else {
         tray->Click(index, true, false, CellAnchor(pos));

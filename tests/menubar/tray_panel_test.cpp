@@ -181,6 +181,9 @@ TEST_F(TrayPanelTest, HoldsTheUserHiddenIconsInAGridUnderTheChevron) {
   EXPECT_NE(img.At(51, 51) & 0xFFFFFF, 0xE02020u) << "row two holds one icon";
 
   // Hover: the cell gets its shade, and the tip shows after a while.
+  // The pointer really there, or the leave tracking ends the hover at once.
+  const POINT cell = w.CellAnchor(1);
+  SetCursorPos(cell.x, cell.y - 15);
   SendMessageW(w.hwnd, WM_MOUSEMOVE, 0, CellPoint(1));
   EXPECT_EQ(w.hoverIndex, 1);
   ASSERT_TRUE(qvtest::RenderAndRead(w, img));
