@@ -89,6 +89,8 @@ class TrayCrossProcess : public ::testing::Test {
   void TearDown() override {
     host.Stop();
     g_host = nullptr;
+    SetTrayAgeOverrideForTest(-1);
+    host.SetBypass(L"");
     Taskbar::SetExplorerFilter(nullptr);
     for (desk::Helper* h : {&explorer, &icon, &icon2}) h->Close();
     DestroyWindow(listener);
@@ -241,6 +243,52 @@ TEST_F(TrayCrossProcess, WinesOwnShellNotifyIconReachesTheHostWithItsIcon) {
   EXPECT_EQ(host.icons[0].id, 8u);
   TerminateProcess(icon2.proc->handle, 0);
   EXPECT_TRUE(desk::PumpUntil([&] { return host.icons.empty(); }, 6000));
+}
+
+TEST_F(TrayCrossProcess, AListedProgramStartingMakesTheHostStepAsideForTwentySeconds) {
+  Begin(1, 0);
+  const std::wstring listed = dir + L"\\bypassme.exe";
+  ASSERT_TRUE(CopyFileW(desk::Tools().c_str(), listed.c_str(), FALSE));
+  host.SetBypass(L" BypassMe.exe ; other.exe");
+  auto hostInFront = [&] { return FindWindowW(L"Shell_TrayWnd", nullptr) == host.Window(); };
+
+  // A listed program 70 s old opens a window: nothing changes.
+  SetTrayAgeOverrideForTest(70);
+  const std::wstring oldLog = dir + L"\\old.log";
+  {
+    desk::Helper old;
+    old.proc.emplace(Start(listed, L"tray-icon \"" + oldLog + L"\" 0000FF 3 0"));
+    ASSERT_TRUE(desk::PumpUntil([&] { return (old.window = FindWindowOf(L"QvTrayIconOwner", old.pid())) != nullptr; }, 10000));
+    ASSERT_TRUE(desk::PumpUntil([&] { return host.icons.size() == 1; }, 10000)) << "its icon reached the host";
+    desk::PumpFor(500);
+    EXPECT_TRUE(hostInFront());
+    old.Close();
+    ASSERT_TRUE(desk::PumpUntil([&] { return host.icons.empty(); }, 5000));
+  }
+
+  // One 10 s old: the host steps aside, so its icon goes to Explorer alone.
+  SetTrayAgeOverrideForTest(10);
+  const std::wstring log = dir + L"\\young.log";
+  icon.proc.emplace(Start(listed, L"tray-icon \"" + log + L"\" 0000FF 4 0"));
+  ASSERT_TRUE(desk::PumpUntil([&] { return !hostInFront(); }, 10000)) << "stepped aside";
+  const ULONGLONG aside = GetTickCount64();
+  const double broadcastBefore = host.LastOwnBroadcast();
+  ASSERT_TRUE(desk::PumpUntil([&] { return ReadFileBytes(log).find("added ok=") != std::string::npos; }, 10000));
+  desk::PumpFor(300);
+  EXPECT_TRUE(host.icons.empty()) << "the add went past the host";
+  EXPECT_FALSE(hostInFront());
+
+  // Back in front 20 s later (give or take the 2 s upkeep), with one
+  // "TaskbarCreated" that the program answers by adding its icon again, now
+  // to the host. The shell knows that broadcast as the host's own.
+  ASSERT_TRUE(desk::PumpUntil(hostInFront, 40000));
+  EXPECT_GE(GetTickCount64() - aside, 17000u);
+  ASSERT_TRUE(desk::PumpUntil([&] { return host.icons.size() == 1; }, 10000)) << ReadFileBytes(log);
+  EXPECT_GT(host.LastOwnBroadcast(), broadcastBefore);
+  const std::string text = ReadFileBytes(log);
+  size_t broadcasts = 0;
+  for (size_t at = 0; (at = text.find("taskbarcreated", at)) != std::string::npos; ++at) ++broadcasts;
+  EXPECT_EQ(broadcasts, 1u) << text;
 }
 
 }  // namespace
