@@ -259,6 +259,18 @@ TEST_F(TrayPanelTest, ClicksReachTheOwnerAndCloseThePanel) {
   ASSERT_EQ(g_calls.size(), 2u);
   EXPECT_EQ(std::get<2>(g_calls[0]), static_cast<LPARAM>(WM_RBUTTONDOWN));
 
+  // A press elsewhere on the screen closes it; one on the chevron is left to
+  // the chevron.
+  TrayPanel::Toggle(&tray_, Anchor());
+  popuptest::Click(POINT{1511, 12}, true, false);
+  popuptest::Pump(300);
+  EXPECT_TRUE(TrayPanel::IsVisible());
+  popuptest::Click(POINT{1511, 12}, false, true);
+  popuptest::Click(POINT{300, 900}, true, false);
+  EXPECT_TRUE(popuptest::PumpUntil([] { return !TrayPanel::IsVisible(); }, 3000));
+  popuptest::Click(POINT{300, 900}, false, true);
+  popuptest::Pump(50);
+
   // Outside a cell nothing is sent.
   TrayPanel::Toggle(&tray_, Anchor());
   g_calls.clear();
@@ -306,9 +318,16 @@ TEST_F(TrayPanelTest, ShiftRightClickPutsTheCapturedIconBackInTheBar) {
   // "first". The pick still shows "second".
   std::swap(tray_.icons[0], tray_.icons[1]);
   TrayPanel::Refresh();
-  std::function<void()> pick = levels[0]->items[0].action;
-  PopupMenu::Close(false);
-  pick();
+  // The button held down over the menu's entry does not close the panel;
+  // released there, it picks the entry.
+  RECT entry{};
+  GetWindowRect(levels[0]->hwnd, &entry);
+  const POINT onEntry{(entry.left + entry.right) / 2, entry.top + 5 + 11};
+  popuptest::Click(onEntry, true, false);
+  popuptest::Pump(300);
+  EXPECT_TRUE(TrayPanel::IsVisible()) << "a press inside the panel's menu";
+  popuptest::Click(onEntry, false, true);
+  EXPECT_TRUE(popuptest::PumpUntil([] { return !PopupMenu::IsOpen(); }, 3000));
   EXPECT_EQ(g_config.TrayHidden, keyA);
   EXPECT_EQ(changes_, 1);
   std::wstring saved(512, L'\0');
