@@ -264,7 +264,8 @@ LRESULT OnCopyData(TrayThreadState* s, WPARAM wParam, LPARAM lParam) {
     WineNotifyBlock wine;
     if (ParseWineNotifyBlock(cds->dwData, cds->lpData, cds->cbData, wParam, wine) &&
         IsWindow(wine.record.owner)) {
-      HICON made = (wine.record.flags & kTrayFlagIcon) ? IconFromBits(wine) : nullptr;
+      const bool takesIcon = wine.record.message == kTrayAdd || wine.record.message == kTrayModify;
+      HICON made = takesIcon && (wine.record.flags & kTrayFlagIcon) ? IconFromBits(wine) : nullptr;
       wine.record.icon = made;
       const TrayApplyResult applied = ApplyTrayRecord(s->icons, wine.record, s->serial, kIconOps);
       if (made) DestroyIcon(made);
