@@ -193,6 +193,16 @@ TEST_F(TrayPanelTest, HoldsTheUserHiddenIconsInAGridUnderTheChevron) {
   EXPECT_EQ(w.hoverIndex, -1);
   EXPECT_FALSE(IsTipVisible());
 
+  // The dark theme: its own colour, 0.97 opaque without the material.
+  g_config.Theme = 2;
+  Gfx::Get().ApplyTheme();
+  w.dirty = true;
+  ASSERT_TRUE(qvtest::RenderAndRead(w, img));
+  EXPECT_TRUE(popuptest::Snapshot(w, L"tray_panel_dark"));
+  const uint32_t dark = img.At(100, 66);
+  EXPECT_NEAR(static_cast<int>(dark >> 24), 247, 2) << std::hex << dark;
+  EXPECT_LT((dark >> 16) & 0xFF, 60u) << std::hex << dark;
+
   // A second toggle hides it.
   TrayPanel::Toggle(&tray_, Anchor());
   EXPECT_FALSE(TrayPanel::IsVisible());
