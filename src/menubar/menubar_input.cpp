@@ -503,11 +503,6 @@ void MenuBar::OpenSlot(int32_t index) {
   openSlot = index;
 }
 
-void MenuBar::ShowTrayMenu(const Slot& slot) {
-  // The tray context menus come with the menus.
-  (void)slot;
-}
-
 void MenuBar::Click(int32_t index, bool right) {
   if (index < 0 || index >= static_cast<int32_t>(slots.size())) return;
   const Slot slot = slots[index];

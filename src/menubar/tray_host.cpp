@@ -28,6 +28,30 @@ HICON CopyIconOp(HICON h) { return CopyIcon(h); }
 void DestroyIconOp(HICON h) { DestroyIcon(h); }
 const TrayIconOps kIconOps{CopyIconOp, DestroyIconOp};
 
+// Wine's ntdll exports its version; Windows' does not.
+bool UnderWine() {
+  static const bool wine = [] {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
+// The icon that Wine's block carries as bits; null without bits.
+HICON IconFromBits(const WineNotifyBlock& b) {
+  if (!b.width || b.maskBits.empty()) return nullptr;
+  const int w = static_cast<int>(b.width), h = static_cast<int>(b.height);
+  ICONINFO ii{};
+  ii.fIcon = TRUE;
+  ii.hbmMask = CreateBitmap(w, b.hasColour ? h : h * 2, 1, 1, b.maskBits.data());
+  if (b.hasColour)
+    ii.hbmColor = CreateBitmap(w, h, b.planes, b.bpp, b.colourBits.data());
+  HICON icon = (ii.hbmMask && (!b.hasColour || ii.hbmColor)) ? CreateIconIndirect(&ii) : nullptr;
+  if (ii.hbmMask) DeleteObject(ii.hbmMask);
+  if (ii.hbmColor) DeleteObject(ii.hbmColor);
+  return icon;
+}
+
 void DestroyIcons(std::vector<TrayIcon>& list) {
   for (TrayIcon& i : list)
     if (i.icon) DestroyIcon(i.icon);
@@ -234,6 +258,27 @@ LRESULT OnCopyData(TrayThreadState* s, WPARAM wParam, LPARAM lParam) {
   if (!cds) return explorerResult;
   DWORD senderPid = 0;
   GetWindowThreadProcessId(reinterpret_cast<HWND>(wParam), &senderPid);
+  if (UnderWine()) {
+    // Wine's own layout: no Windows record, so the Windows path below would
+    // never see these icons.
+    WineNotifyBlock wine;
+    if (ParseWineNotifyBlock(cds->dwData, cds->lpData, cds->cbData, wParam, wine) &&
+        IsWindow(wine.record.owner)) {
+      const bool takesIcon = wine.record.message == kTrayAdd || wine.record.message == kTrayModify;
+      HICON made = takesIcon && (wine.record.flags & kTrayFlagIcon) ? IconFromBits(wine) : nullptr;
+      wine.record.icon = made;
+      const TrayApplyResult applied = ApplyTrayRecord(s->icons, wine.record, s->serial, kIconOps);
+      if (made) DestroyIcon(made);
+      if (applied.publish) ArmPublish(s);
+      if (wine.record.message != kTrayModify && s->notifyLogs < 300) {
+        ++s->notifyLogs;
+        Log(L"tray notify msg=%lu uid=%u flags=0x%X owner pid=%lu -> ours=%d explorer=%lld",
+            static_cast<unsigned long>(wine.record.message), wine.record.id, wine.record.flags,
+            senderPid, applied.handled ? 1 : 0, static_cast<long long>(explorerResult));
+      }
+      return applied.handled ? 1 : explorerResult;
+    }
+  }
   if (cds->dwData != 1) {
     if (s->copyDataLogs < 500) {
       ++s->copyDataLogs;

@@ -55,3 +55,15 @@ inline std::wstring TrayIconKey(TrayIcon& icon) {
   return icon.key;
 }
 
+
+// How menus name an icon: the first line of its tip, trimmed of blanks, cut
+// to 39 characters and "…" when longer than 40.
+inline std::wstring TrayIconName(const std::wstring& tip) {
+  std::wstring line = tip.substr(0, tip.find(L'\n'));
+  const wchar_t* blanks = L" \t\r\n";
+  const size_t first = line.find_first_not_of(blanks);
+  if (first == std::wstring::npos) return L"";
+  line = line.substr(first, line.find_last_not_of(blanks) - first + 1);
+  if (line.size() > 40) line = line.substr(0, 39) + L"\u2026";
+  return line;
+}

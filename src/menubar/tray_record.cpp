@@ -197,3 +197,68 @@ void TakeOverTrayIcons(std::vector<TrayIcon>& fresh, std::vector<TrayIcon>& old)
     }
   }
 }
+
+size_t WineBitmapBytes(uint32_t width, uint32_t height, uint32_t planes, uint32_t bpp) {
+  const uint64_t bits = static_cast<uint64_t>(planes) * width * height * bpp;
+  return static_cast<size_t>((bits + 15) / 16 * 2);
+}
+
+bool ParseWineNotifyBlock(uint64_t dwData, const void* data, size_t size, uint64_t wParam,
+                          WineNotifyBlock& out) {
+  out = WineNotifyBlock{};
+  if (!data || dwData > kTraySetVersion || size < kWineNotifyHead) return false;
+  const auto* block = static_cast<const uint8_t*>(data);
+  if (ReadU32(block, 0) == kTrayRecordSignature) return false;  // a Windows record
+  const uint32_t owner = ReadU32(block, 0);
+  // Window handles are 32-bit values; the head carries one sign-extended.
+  const uint64_t widened = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(owner)));
+  if (!owner || (wParam != owner && wParam != widened)) return false;
+  const uint32_t width = ReadU32(block, 944), height = ReadU32(block, 948);
+  const uint32_t planes = ReadU32(block, 952), bpp = ReadU32(block, 956);
+  out.width = width;
+  out.height = height;
+  out.planes = planes;
+  out.bpp = bpp;
+  if (width == 0 && height == 0 && planes == 0 && bpp == 0) {
+    if (size != kWineNotifyHead) return false;
+  } else {
+    if (width == 0 || height == 0 || width > 256 || height > 256 || planes != 1) return false;
+    if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
+    const size_t tail = size - kWineNotifyHead;
+    // A colour icon: its mask, then its colour bits; a monochrome one: the
+    // mask alone, AND and XOR halves stacked (width, height and planes as
+    // the colour icon would have them, bpp 1).
+    const size_t mask = WineBitmapBytes(width, height, 1, 1);
+    const size_t colour = WineBitmapBytes(width, height, planes, bpp);
+    const size_t mono = WineBitmapBytes(width, height * 2, 1, 1);
+    if (bpp == 1) {
+      if (tail != mono) return false;
+      out.maskBits.assign(block + kWineNotifyHead, block + size);
+    } else {
+      if (tail != mask + colour) return false;
+      out.hasColour = true;
+      out.maskBits.assign(block + kWineNotifyHead, block + kWineNotifyHead + mask);
+      out.colourBits.assign(block + kWineNotifyHead + mask, block + size);
+    }
+  }
+  TrayNotifyRecord& r = out.record;
+  r.message = static_cast<uint32_t>(dwData);
+  r.declaredSize = kTrayRecordUsable;
+  r.usableSize = kTrayRecordUsable;
+  r.owner = reinterpret_cast<HWND>(static_cast<uintptr_t>(wParam));
+  r.id = ReadU32(block, 4);
+  r.flags = ReadU32(block, 8);
+  r.callbackMessage = ReadU32(block, 12);
+  wchar_t tip[129] = {};
+  std::memcpy(tip, block + 16, 256);
+  r.tip.assign(tip, wcsnlen(tip, 128));
+  r.state = ReadU32(block, 272);
+  r.stateMask = ReadU32(block, 276);
+  r.version = ReadU32(block, 792);
+  r.hasVersion = true;
+  if (r.flags & kTrayFlagGuid) {
+    std::memcpy(&r.guid, block + 928, sizeof(GUID));
+    r.hasGuid = true;
+  }
+  return true;
+}

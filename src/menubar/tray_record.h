@@ -93,3 +93,29 @@ uint64_t TrayStepAsideDeadline(uint64_t nowMs, uint64_t limit, uint64_t deadline
 // icon finds the old one with the same owner and id, takes its key, and its
 // bitmap when the icon has not changed since.
 void TakeOverTrayIcons(std::vector<TrayIcon>& fresh, std::vector<TrayIcon>& old);
+
+// Wine's Shell_NotifyIconW sends its own layout instead of Windows' record:
+// dwData is the NIM_ code, the block a 960-byte head (owner as 32 bits, id,
+// flags, callback, tip, state, state mask, balloon text, version, balloon
+// title and flags, GUID, then the icon's width, height, planes and bits per
+// pixel) followed by the icon's mask bits and colour bits as GetBitmapBits
+// gives them (rows padded to 16 bits). Icon handles do not cross processes
+// there, so the bits are the icon.
+constexpr size_t kWineNotifyHead = 960;
+
+struct WineNotifyBlock {
+  TrayNotifyRecord record;  // icon left empty: the host makes one from the bits
+  uint32_t width = 0, height = 0, planes = 0, bpp = 0;
+  bool hasColour = false;   // false: a monochrome icon, mask twice the height
+  std::vector<uint8_t> maskBits;
+  std::vector<uint8_t> colourBits;
+};
+
+// Bytes GetBitmapBits gives for a bitmap of that size.
+size_t WineBitmapBytes(uint32_t width, uint32_t height, uint32_t planes, uint32_t bpp);
+
+// True only for a block that is no Windows record and matches that layout
+// exactly: a NIM_ code, the owner equal to the window in wParam, and the
+// length equal to the head plus the bits its sizes call for.
+bool ParseWineNotifyBlock(uint64_t dwData, const void* data, size_t size, uint64_t wParam,
+                          WineNotifyBlock& out);

@@ -75,6 +75,9 @@
 //   qvtools http-serve DIR PORTFILE [S]     a loopback web server (qvtools_http.h)
 //   qvtools drag-data ... | drop-target ... the vault's drags (qvtools_vault.h)
 //   qvtools clip-hold ... | clip-copy ...   the clipboard's (qvtools_clip.h)
+//   qvtools tray-icon | tray-record | tray-explorer ...
+//                                           notification-area icons and
+//                                           Explorer's tray (qvtools_tray.h)
 #include <windows.h>
 #include <shellapi.h>
 
@@ -89,6 +92,7 @@
 #include "qvtools_temps.h"
 #include "qvtools_clip.h"
 #include "qvtools_vault.h"
+#include "qvtools_tray.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -467,6 +471,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (mode == L"exit" && args.size() > 2) return _wtoi(args[2].c_str());
   if (mode == L"exit-sequence" && args.size() > 2) return ExitSequence(args[2]);
   if (mode == L"http-serve") return qvtools_http::HttpServe(args);
+  if (mode.rfind(L"tray-", 0) == 0) return qvtools_tray::Run(args);
   if (mode == L"temps-writer") return qvtools_temps::TempsWriter(args);
   if (mode == L"temps-service") return qvtools_temps::TempsService(args);
   if (mode == L"--install" || mode == L"--uninstall") return qvtools_temps::RecordInstallerRun();

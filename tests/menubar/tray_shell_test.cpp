@@ -1,0 +1,216 @@
+// The tray host in the real Quorvane.exe under Wine: a program's real
+// Shell_NotifyIconW puts its icon in the bar, clicks reach the program, and
+// the icon can be hidden behind the chevron and brought back from the panel.
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "config/config.h"
+#include "support/test_support.h"
+#include "ui/menu_item.h"
+#include "ui/menu_layout.h"
+
+using namespace qvtest;
+
+namespace {
+
+// The screen's pixels in a rectangle, 0x00RRGGBB.
+std::vector<uint32_t> Grab(const RECT& r) {
+  const int w = r.right - r.left, h = r.bottom - r.top;
+  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi{};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  HGDIOBJ old = SelectObject(mem, dib);
+  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+  GdiFlush();
+  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
+  SelectObject(mem, old);
+  DeleteObject(dib);
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return px;
+}
+
+// The box of pure red pixels in the rectangle; empty when there are none.
+RECT RedBox(const RECT& r) {
+  const std::vector<uint32_t> px = Grab(r);
+  const int w = r.right - r.left;
+  RECT box{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
+  for (size_t i = 0; i < px.size(); ++i) {
+    const uint32_t p = px[i];
+    if (((p >> 16) & 0xFF) > 220 && ((p >> 8) & 0xFF) < 40 && (p & 0xFF) < 40) {
+      const LONG x = r.left + static_cast<LONG>(i % w), y = r.top + static_cast<LONG>(i / w);
+      box = RECT{std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1), std::max(box.bottom, y + 1)};
+    }
+  }
+  if (box.left == LONG_MAX) return RECT{};
+  return box;
+}
+
+void Mouse(POINT pt, DWORD down, DWORD up) {
+  SetCursorPos(pt.x, pt.y);
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = down;
+  in[1].mi.dwFlags = up;
+  SendInput(2, in, sizeof(INPUT));
+}
+
+void Shift(bool down) {
+  INPUT in{};
+  in.type = INPUT_KEYBOARD;
+  in.ki.wVk = VK_SHIFT;
+  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
+  SendInput(1, &in, sizeof in);
+}
+
+// The visible menu level of the shell, or null.
+HWND OpenMenu(DWORD pid) {
+  HWND w = FindWindowOf(L"Quorvane.Menu", pid);
+  return w && IsWindowVisible(w) ? w : nullptr;
+}
+
+// Clicks entry i of an open menu whose entries are items.
+void PickEntry(HWND menu, const std::vector<MenuItem>& items, size_t i) {
+  RECT wr{};
+  GetWindowRect(menu, &wr);
+  const std::vector<RectF> rows = MenuLayout::Rows(items, wr.right - wr.left, 1.f);
+  const POINT at{wr.left + (wr.right - wr.left) / 2,
+                 wr.top + static_cast<LONG>((rows[i].top + rows[i].bottom) / 2)};
+  Mouse(at, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+}
+
+MenuItem Entry(const std::wstring& text, int32_t kind = MenuKind::Item) {
+  MenuItem m;
+  m.text = text;
+  m.kind = kind;
+  return m;
+}
+
+std::wstring TrayHiddenSetting() {
+  std::wstring v(1024, L'\0');
+  v.resize(GetPrivateProfileStringW(L"General", L"TrayHidden", L"", v.data(), 1024, Config::SettingsPath().c_str()));
+  return v;
+}
+
+struct TrayShellE2E : ::testing::Test {
+  std::wstring dir, exe;
+  std::wstring settings = Config::SettingsPath();
+  bool hadSettings = false;
+  std::string savedSettings;
+  void SetUp() override {
+    KillAllQuorvane();
+    hadSettings = FileExists(settings);
+    if (hadSettings) savedSettings = ReadFileBytes(settings);
+    DeleteFileW(settings.c_str());
+    dir = NewTempDir(L"tray-shell");
+    exe = CopyFromBin(L"Quorvane.exe", dir);
+  }
+  void TearDown() override {
+    if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, WM_QUIT, 0, 0);
+    WaitFor([] { return FindWindowW(L"Quorvane.Main", nullptr) == nullptr; }, 10000);
+    KillAllQuorvane();
+    RemoveTree(dir);
+    if (hadSettings)
+      WriteFileBytes(settings, savedSettings);
+    else
+      DeleteFileW(settings.c_str());
+  }
+  std::string LogText() { return ReadFileBytes(dir + L"\\Quorvane.log"); }
+};
+
+TEST_F(TrayShellE2E, ARealIconShowsInTheBarAnswersClicksAndHidesBehindTheChevron) {
+  Process shell = Start(exe, L"--no-watchdog");
+  ASSERT_TRUE(WaitFor([&] { return LogText().find("tray: host thread started") != std::string::npos; }, 30000))
+      << LogText();
+  HWND bar = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
+  ASSERT_TRUE(WaitFor([&] {
+    HWND tray = FindWindowW(L"Shell_TrayWnd", nullptr);
+    DWORD pid = 0;
+    GetWindowThreadProcessId(tray, &pid);
+    return pid == shell.pid;
+  }, 10000)) << "the host's window is the one programs find";
+
+  const std::wstring iconLog = dir + L"\\icon.log";
+  Process icon = Start(BinDir() + L"\\qvtools.exe", L"tray-icon \"" + iconLog + L"\" FF0000 7 0 --tip Rojo --seconds 120");
+  const RECT barRect{0, 0, 1920, 24};
+  RECT red{};
+  ASSERT_TRUE(WaitFor([&] {
+    red = RedBox(barRect);
+    return red.right - red.left == 16 && red.bottom - red.top == 16;
+  }, 30000)) << "a red 16x16 icon in the bar; box " << red.left << "," << red.top << " " << red.right << ","
+             << red.bottom << "\n"
+             << ReadFileBytes(iconLog);
+  const POINT centre{(red.left + red.right) / 2, (red.top + red.bottom) / 2};
+
+  // A click on it reaches the program as it asked (version 0: the id in wParam).
+  Mouse(centre, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+  ASSERT_TRUE(WaitFor([&] {
+    const std::string t = ReadFileBytes(iconLog);
+    return t.find("callback wParam=0x7 lParam=0x201") != std::string::npos &&
+           t.find("callback wParam=0x7 lParam=0x202") != std::string::npos;
+  }, 10000)) << ReadFileBytes(iconLog);
+
+  // Right click: the bar's menu for the icon; "Ocultar este icono" hides it.
+  Mouse(centre, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+  HWND menu = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (menu = OpenMenu(shell.pid)) != nullptr; }, 10000));
+  Sleep(300);  // the menu's first frame
+  PickEntry(menu, {Entry(L"Men\u00fa de Rojo"), Entry(L"", MenuKind::Separator), Entry(L"Ocultar este icono")}, 2);
+  ASSERT_TRUE(WaitFor([&] { return TrayHiddenSetting() == L"qvtools.exe|*"; }, 10000)) << TrayHiddenSetting();
+  ASSERT_TRUE(WaitFor([&] { return RedBox(barRect).right == 0; }, 10000)) << "gone from the bar";
+
+  // The chevron took the icon's place at the right of the tray; its panel
+  // holds the icon.
+  const POINT chevron{red.right - 2, 12};
+  HWND panel = nullptr;
+  RECT panelRect{};
+  RECT inPanel{};
+  ASSERT_TRUE(WaitFor([&] {
+    if (!(panel = FindWindowOf(L"Quorvane.TrayPanel", shell.pid)) || !IsWindowVisible(panel)) {
+      Mouse(chevron, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+      Sleep(500);
+      return false;
+    }
+    GetWindowRect(panel, &panelRect);
+    inPanel = RedBox(panelRect);
+    return inPanel.right - inPanel.left == 16;
+  }, 20000)) << "the panel with the red icon";
+  EXPECT_EQ(panelRect.right - panelRect.left, 42);
+  EXPECT_EQ(panelRect.top, 28);
+
+  // Shift + right click there: "Mostrar en la barra de menús" brings it back.
+  const POINT cell{(inPanel.left + inPanel.right) / 2, (inPanel.top + inPanel.bottom) / 2};
+  Shift(true);
+  Mouse(cell, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
+  const bool opened = WaitFor([&] { return (menu = OpenMenu(shell.pid)) != nullptr; }, 10000);
+  Shift(false);
+  ASSERT_TRUE(opened);
+  Sleep(300);
+  PickEntry(menu, {Entry(L"Mostrar en la barra de men\u00fas")}, 0);
+  ASSERT_TRUE(WaitFor([&] { return TrayHiddenSetting().empty(); }, 10000)) << TrayHiddenSetting();
+  EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(panel); }, 10000)) << "its last icon left the panel";
+  EXPECT_TRUE(WaitFor([&] {
+    RECT r = RedBox(barRect);
+    return r.right - r.left == 16;
+  }, 10000)) << "back in the bar";
+  EXPECT_NE(LogText().find("tray notify msg=0"), std::string::npos) << "the add was logged";
+
+  PostMessageW(FindWindowOf(L"QvTrayIconOwner", icon.pid), WM_CLOSE, 0, 0);
+  icon.Wait(5000);
+}
+
+}  // namespace
