@@ -4,6 +4,8 @@ set -euo pipefail
 pkgs=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
       wine wine64 xvfb xauth googletest imagemagick xdotool
       mono-mcs libmono-system-serviceprocess4.0-cil)
+# npm fetches the SQLite sources of the notification tests; any npm will do.
+command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 missing=()
 for p in "${pkgs[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
