@@ -43,6 +43,7 @@ cross_feature+=(
   "notch:capture/shot_watch.h"
   "notch:update/update.h"
   "notch:plugins/notch_plugins.h"
+  "notch:sources/mail_open.h"
 )
 
 while IFS= read -r -d '' file; do

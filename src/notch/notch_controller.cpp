@@ -134,7 +134,6 @@ void NotchController::SetToastImage(uint64_t id, std::shared_ptr<ToastImage> ima
   }
 }
 
-void NotchController::Activate(uint64_t id, int action) { (void)id, (void)action; }
 
 void NotchController::SelectCard(int index) {
   if (cards.empty()) return;
@@ -142,8 +141,6 @@ void NotchController::SelectCard(int index) {
   RedrawAll();
 }
 
-void NotchController::ToggleFavourite(const std::wstring& appKey) { (void)appKey; }
-void NotchController::ToggleBlocked(const std::wstring& appKey) { (void)appKey; }
 
 bool NotchController::IsSpecial(const std::wstring& appKey) const {
   return SpecialBy(appKey, specialApps);
@@ -412,8 +409,6 @@ void NotchController::OnTasks(const std::vector<TaskItem>& tasks) { (void)tasks;
 void NotchController::OnEvents(const std::vector<EventItem>& list) { (void)list; }
 void NotchController::OnGitHub(const GhItem& item) { (void)item; }
 void NotchController::OnMedia(const MediaState& state) { (void)state; }
-void NotchController::CompleteTask(int index) { (void)index; }
-void NotchController::OpenNewTask() {}
 void NotchController::RefreshTasksIfStale() {}
 
 void NotchController::StartShot() {}
@@ -436,10 +431,6 @@ void NotchController::SetPrivacy(bool microphone, bool camera) {
   camInUse = camera;
   RedrawAll();
 }
-void NotchController::CheckNotificationService(int state) { (void)state; }
-void NotchController::StartNotificationService() {}
-void NotchController::AnnounceUpdate(const UpdateInfo& info) { (void)info; }
-void NotchController::InstallUpdate() {}
 void NotchController::SampleSystem() {}
 void NotchController::SensorsWanted(bool wanted) { (void)wanted; }
 void NotchController::TrackPluginPages() {}

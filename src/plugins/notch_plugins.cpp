@@ -18,4 +18,9 @@ void AnnounceStarted() {
 
 void FromShell(const std::string& json) { (void)json; }
 
+void SendClick(const std::string& plugin, const std::string& surface, const std::string& item,
+               const std::string& action) {
+  (void)plugin, (void)surface, (void)item, (void)action;
+}
+
 }  // namespace NotchPlugins

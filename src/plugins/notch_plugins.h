@@ -9,4 +9,8 @@ namespace NotchPlugins {
 void AnnounceStarted();
 // One plugin message the shell forwarded (WM_COPYDATA 10). For now dropped.
 void FromShell(const std::string& json);
+// A click on a plugin's card, page or agent (surface "notch.card", …) for the
+// plugin. For now dropped.
+void SendClick(const std::string& plugin, const std::string& surface, const std::string& item,
+               const std::string& action);
 }  // namespace NotchPlugins
