@@ -509,3 +509,27 @@ TEST_F(Activation, FavouriteAndBlockedTogglesWriteTheListsAndTakeTheCards) {
 }
 
 }  // namespace
+
+namespace {
+
+LRESULT CALLBACK RunClosures(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
+  return DefWindowProcW(hwnd, msg, wParam, lParam);
+}
+
+// The real COM path for an application Windows does not know: the activation
+// fails, and the fallback comes back through PostToUi to the main window.
+TEST_F(Activation, TheRealActivatorOfAnUnknownAppFailsAndTheFallbackRuns) {
+  EXPECT_TRUE(FAILED(ToastActivate(L"Nobody.Knows_0000000000000!App", L"x")));
+  HWND main = desk::MakeTestWindow(L"QvTest.NotchMain", RunClosures);
+  ASSERT_TRUE(main);
+  SetNotchMainWindow(main);
+  ctl.actions.toastActivator = nullptr;
+  ctl.actions.post = nullptr;
+  ctl.Activate(Add(WithButton(Card(L"Nobody.Knows_0000000000000!App"), L"Ver", L"open", L"foreground")), 0);
+  EXPECT_EQ(Take(1), Events{"keys 5B 4E"});
+  SetNotchMainWindow(nullptr);
+  DestroyWindow(main);
+}
+
+}  // namespace
