@@ -67,13 +67,18 @@ bool EndsWithFolded(const std::wstring& text, const std::wstring& suffix) {
   return true;
 }
 
+// The class and the rectangle of a popup not yet moved away (the start menu
+// and search are taller or wider).
+bool ShapeFits(const std::wstring& className, const RECT& rect) {
+  if (className != L"Windows.UI.Core.CoreWindow") return false;
+  long width = rect.right - rect.left, height = rect.bottom - rect.top;
+  return rect.left >= -20000 && height <= 700 && width >= 250 && width <= 560;
+}
+
 }  // namespace
 
 bool IsToastPopupFacts(const std::wstring& className, const RECT& rect, const std::wstring& imagePath) {
-  if (className != L"Windows.UI.Core.CoreWindow") return false;
-  long width = rect.right - rect.left, height = rect.bottom - rect.top;
-  if (rect.left < -20000 || height > 700 || width < 250 || width > 560) return false;
-  return EndsWithFolded(imagePath, L"shellexperiencehost.exe");
+  return ShapeFits(className, rect) && EndsWithFolded(imagePath, L"shellexperiencehost.exe");
 }
 
 bool IsToastPopup(HWND window) {
@@ -82,7 +87,8 @@ bool IsToastPopup(HWND window) {
   GetClassNameW(window, cls, 64);
   RECT rect{};
   if (!GetWindowRect(window, &rect)) return false;
-  if (!IsToastPopupFacts(cls, rect, L"shellexperiencehost.exe")) return false;
+  // The process is asked last: most windows fail the cheaper tests.
+  if (!ShapeFits(cls, rect)) return false;
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
   return IsToastPopupFacts(cls, rect, ProcessImagePath(pid));

@@ -23,7 +23,16 @@ inline bool InstallSqlite() {
   std::wstring built = qvtest::BinDir() + L"\\..\\testdll\\winsqlite3.dll";
   return CopyFileW(built.c_str(), System32Sqlite().c_str(), FALSE) || qvtest::FileExists(System32Sqlite());
 }
-inline void RemoveSqlite() { DeleteFileW(System32Sqlite().c_str()); }
+// A library this test program still has loaded cannot be deleted, but it
+// can be renamed out of the way. True when the name is free afterwards.
+inline bool RemoveSqlite() {
+  std::wstring path = System32Sqlite();
+  if (!DeleteFileW(path.c_str())) {
+    std::wstring aside = path + L"." + std::to_wstring(GetTickCount64()) + L".old";
+    MoveFileExW(path.c_str(), aside.c_str(), MOVEFILE_REPLACE_EXISTING);
+  }
+  return !qvtest::FileExists(path);
+}
 
 inline std::string Hex(const std::string& bytes) {
   std::string out;

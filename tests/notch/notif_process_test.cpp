@@ -142,7 +142,7 @@ TEST_F(NotifRun, NewToastsShowAndTheirRemovalHidesTheCard) {
 }
 
 TEST_F(NotifRun, WithoutTheLibraryTheFailureIsLoggedOnce) {
-  notiftest::RemoveSqlite();
+  ASSERT_TRUE(notiftest::RemoveSqlite());
   qvtest::WriteFileBytes(database, "x");
   StartNotch();
   ASSERT_TRUE(LogHas("notch: winsqlite3.dll not available")) << Log();
