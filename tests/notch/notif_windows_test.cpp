@@ -118,18 +118,26 @@ TEST(NotifWatcher, SettingsFilesPostTheMessageAndOtherFilesDoNot) {
   ASSERT_TRUE(source.Start(window, MsgSettingsChanged));
   ASSERT_TRUE(desk::PumpUntil([&] { return saw(L"notch: notification watcher started ("); }, 10000));
 
+  // A write may be seen in more than one step; the count settles first.
+  auto settled = [] {
+    int last = g_settingsPosts;
+    ULONGLONG quietSince = GetTickCount64();
+    desk::PumpUntil([&] {
+      if (g_settingsPosts != last) last = g_settingsPosts, quietSince = GetTickCount64();
+      return GetTickCount64() - quietSince >= 500;
+    }, 10000);
+    return static_cast<int>(g_settingsPosts);
+  };
   qvtest::WriteFileBytes(Config::SettingsPath(), std::string("\xFF\xFE[\0G\0]\0", 8));
   EXPECT_TRUE(desk::PumpUntil([] { return g_settingsPosts > 0; }, 10000));
-  desk::PumpFor(300);
-  int afterSettings = g_settingsPosts;
+  int afterSettings = settled();
   qvtest::WriteFileBytes(data + L"\\other.txt", "x");
   desk::PumpFor(1000);
   EXPECT_EQ(g_settingsPosts, afterSettings) << "another file of the data folder";
 
   qvtest::WriteFileBytes(data + L"\\github.token", "token");
   EXPECT_TRUE(desk::PumpUntil([&] { return g_settingsPosts > afterSettings; }, 10000));
-  desk::PumpFor(300);
-  int afterToken = g_settingsPosts;
+  int afterToken = settled();
   ASSERT_TRUE(DeleteFileW((data + L"\\github.token").c_str()));
   EXPECT_TRUE(desk::PumpUntil([&] { return g_settingsPosts > afterToken; }, 10000))
       << "a deleted token changes no last-write time, only a name";
