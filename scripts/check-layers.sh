@@ -43,6 +43,7 @@ cross_feature+=(
   "notch:capture/shot_watch.h"
   "notch:update/update.h"
   "notch:plugins/notch_plugins.h"
+  "notch:sources/mail_open.h"
 )
 
 # The records the online sources hand the notch, and the mail address the

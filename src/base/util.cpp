@@ -143,6 +143,15 @@ std::wstring Utf8ToWide(const std::string& s) {
   return w;
 }
 
+std::wstring Utf8ToWide(const char* bytes, int count) {
+  if (!bytes || count <= 0) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, bytes, count, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring w(n, L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, bytes, count, w.data(), n);
+  return w;
+}
+
 std::string WideToUtf8(const std::wstring& w) {
   if (w.empty()) return {};
   int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,

@@ -54,6 +54,9 @@ bool PointInRectF(const RectF& r, float x, float y);
 // UTF-8 <-> UTF-16.
 std::wstring Utf8ToWide(const std::string& s);
 std::string WideToUtf8(const std::wstring& s);
+// UTF-8 bytes and their count (database text); empty when bytes is null or
+// count is 0 or less.
+std::wstring Utf8ToWide(const char* bytes, int count);
 
 // The running executable and its folder, read whole at any length (a long
 // install path is never cut at MAX_PATH); empty when it cannot be read.

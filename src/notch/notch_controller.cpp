@@ -135,7 +135,6 @@ void NotchController::SetToastImage(uint64_t id, std::shared_ptr<ToastImage> ima
   }
 }
 
-void NotchController::Activate(uint64_t id, int action) { (void)id, (void)action; }
 
 void NotchController::SelectCard(int index) {
   if (cards.empty()) return;
@@ -143,8 +142,6 @@ void NotchController::SelectCard(int index) {
   RedrawAll();
 }
 
-void NotchController::ToggleFavourite(const std::wstring& appKey) { (void)appKey; }
-void NotchController::ToggleBlocked(const std::wstring& appKey) { (void)appKey; }
 
 bool NotchController::IsSpecial(const std::wstring& appKey) const {
   return SpecialBy(appKey, specialApps);
@@ -396,8 +393,6 @@ void NotchController::HoverOpen() {
   }
 }
 
-void NotchController::CompleteTask(int index) { (void)index; }
-void NotchController::OpenNewTask() {}
 
 void NotchController::StartShot() {}
 void NotchController::StartScrollShot() {}
@@ -419,10 +414,6 @@ void NotchController::SetPrivacy(bool microphone, bool camera) {
   camInUse = camera;
   RedrawAll();
 }
-void NotchController::CheckNotificationService(int state) { (void)state; }
-void NotchController::StartNotificationService() {}
-void NotchController::AnnounceUpdate(const UpdateInfo& info) { (void)info; }
-void NotchController::InstallUpdate() {}
 void NotchController::TrackPluginPages() {}
 
 void NotchController::EnsureVault() {

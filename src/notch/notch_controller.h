@@ -15,6 +15,7 @@
 #include "menubar/sys_status.h"
 #include "menubar/temps.h"
 #include "notch/clipboard_history.h"
+#include "notch/notch_activate.h"
 #include "notch/notch_queue.h"
 #include "notch/notch_seams.h"
 #include "notch/notch_system.h"
@@ -208,6 +209,20 @@ class NotchController {
   ID2D1Bitmap1* ArtworkBitmap();
   // Seconds: the period's total when stopped, else what is left.
   double TimerRemaining() const;
+  // ---- Card actions, the service warning and the update card ----
+  // What the actions reach of the desktop and the other parts; empty members
+  // are the real calls.
+  NotchActionSeams actions;
+  // Consecutive service checks that found it stopped; the warning card is out.
+  int32_t serviceStoppedChecks = 0;
+  bool serviceWarningOut = false;
+  // The update last announced, for "Instalar ahora".
+  UpdateInfo announcedUpdate;
+  // The toast activator's fallback (UI thread): for a button Windows'
+  // notification centre, for the body the app's window or its launch target.
+  void ActivationFallback(const std::wstring& appId, bool button);
+  // The reply box of a mail card.
+  void OpenReply(const Toast& card, const std::wstring& arguments);
 };
 
 // The notch process's one controller.

@@ -39,3 +39,15 @@ bool HasCalendarCredentials();
 std::vector<std::wstring> ListGoogleAccounts();
 bool GoogleWantsTasks();
 bool GoogleWantsCalendar();
+
+// What an account takes part in ([Google] of notch.ini; absent: everything).
+struct GoogleSwitches {
+  bool mail = true;
+  bool tasks = true;
+  bool calendar = true;
+};
+// For now every account takes part in everything.
+inline GoogleSwitches ReadGoogleSwitches(const std::wstring& email) {
+  (void)email;
+  return GoogleSwitches{};
+}

@@ -17,3 +17,11 @@ inline bool CheckForUpdate(UpdateInfo& info, bool& newer, std::wstring& error) {
   error.clear();
   return true;
 }
+
+// Downloads, checks and silently installs the announced version; false with
+// the reason in error. For now nothing is downloaded.
+inline bool InstallUpdateFrom(const UpdateInfo& info, std::wstring& error) {
+  (void)info;
+  error = L"No se pudo descargar la actualizaci\u00f3n.";
+  return false;
+}

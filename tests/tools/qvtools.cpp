@@ -93,6 +93,7 @@
 #include "qvtools_clip.h"
 #include "qvtools_vault.h"
 #include "qvtools_tray.h"
+#include "qvtools_notif.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -552,6 +553,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   if (mode == L"color-window" && args.size() > 7) return ColorWindow(args);
+  if (mode == L"toast-popup" && args.size() > 3) return qvtools_notif::ToastPopup(args);
+  if (mode == L"wpn-service" && args.size() > 2) return qvtools_notif::WpnService(args);
   if (mode == L"crash") {
     LogInit(L"shell");
     SetLogging(!(args.size() > 2 && args[2] == L"off"));
