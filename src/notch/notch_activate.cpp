@@ -15,11 +15,13 @@
 #include "desktop/app_identity.h"
 #include "desktop/window_tracker.h"
 #include "notch/notch_activate.h"
+#include "notch/card_layout.h"
 #include "notch/notch_controller.h"
 #include "notch/notch_rules_ini.h"
 #include "platform/notification_activation.h"
 #include "plugins/notch_plugins.h"
 #include "sources/mail_open.h"
+#include "ui/input_box.h"
 
 namespace {
 
@@ -82,11 +84,6 @@ void OpenUri(const std::wstring& text) {
     return;
   }
   LaunchAsync(text, L"", L"open");
-}
-
-std::wstring AppLaunchTarget(const std::wstring& appId) {
-  if (appId.empty() || StartsWithNoCase(appId, L"plugin:") || StartsWithNoCase(appId, L"notch:")) return {};
-  return AppsFolderTarget(L"", appId);
 }
 
 HRESULT ToastActivate(const std::wstring& appId, const std::wstring& arguments) {
@@ -225,11 +222,11 @@ void NotchController::OpenReply(const Toast& card, const std::wstring& arguments
   std::string messageId = Narrow(arguments.substr(bar + 1));
   std::wstring name = card.lines.size() > 0 ? card.lines[0] : std::wstring();
   std::wstring subject = card.lines.size() > 1 ? card.lines[1] : std::wstring();
-  if (!actions.inputBox) return;
-  actions.inputBox(L"Responder", L"Para " + name + L" \u2014 " + subject, true, L"Enviar",
-                   [this, account, messageId](const std::wstring& text) {
-                     if (googleAction) googleAction(kGoogleReply, messageId, WideToUtf8(text), account);
-                   });
+  InputBoxFn ask = actions.inputBox ? actions.inputBox : InputBoxFn(InputBox::Show);
+  ask(L"Responder", L"Para " + name + L" \u2014 " + subject, true, L"Enviar",
+      [this, account, messageId](const std::wstring& text) {
+        if (googleAction) googleAction(kGoogleReply, messageId, WideToUtf8(text), account);
+      });
 }
 
 void NotchController::ActivationFallback(const std::wstring& appId, bool button) {
@@ -312,11 +309,11 @@ void NotchController::OpenNewTask() {
     ShowInfo(L"Activa las tareas de una cuenta de Google en Ajustes");
     return;
   }
-  if (!actions.inputBox) return;
-  actions.inputBox(L"Nueva tarea", L"Se crea para hoy en " + account, false, L"Crear",
-                   [this, account](const std::wstring& text) {
-                     if (googleAction) googleAction(kGoogleNewTask, std::string(), WideToUtf8(text), account);
-                   });
+  InputBoxFn ask = actions.inputBox ? actions.inputBox : InputBoxFn(InputBox::Show);
+  ask(L"Nueva tarea", L"Se crea para hoy en " + account, false, L"Crear",
+      [this, account](const std::wstring& text) {
+        if (googleAction) googleAction(kGoogleNewTask, std::string(), WideToUtf8(text), account);
+      });
 }
 
 void NotchController::CompleteTask(int index) {

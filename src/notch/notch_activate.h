@@ -34,16 +34,13 @@ void OpenUri(const std::wstring& text);
 // that kept it from happening.
 HRESULT ToastActivate(const std::wstring& appId, const std::wstring& arguments);
 
-// What opens an application from its card: "shell:AppsFolder\" + the app id
-// when that item exists; empty for plugin cards and when there is none.
-std::wstring AppLaunchTarget(const std::wstring& appId);
 
 using InputBoxFn = std::function<void(const std::wstring& title, const std::wstring& prompt, bool multiLine,
                                       const std::wstring& button,
                                       std::function<void(const std::wstring& text)> onSubmit)>;
 
 struct NotchActionSeams {
-  // InputBox::Show; empty: no box is shown.
+  // InputBox::Show.
   InputBoxFn inputBox;
   // NotchPlugins::SendClick (plugin id, surface, item, action).
   std::function<void(const std::string&, const std::string&, const std::string&, const std::string&)> sendClick;
