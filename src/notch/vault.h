@@ -1,5 +1,7 @@
 // The vault: a shelf of files, images and texts. For now it holds nothing.
 #pragma once
+#include <objidl.h>
+
 #include <functional>
 
 class Vault {
@@ -8,4 +10,6 @@ class Vault {
   bool loaded = false;
   // Releases the thumbnails' device bitmaps.
   void DropBitmaps() {}
+  // Whether a dragged or pasted data object offers something the vault takes.
+  static bool CanAccept(IDataObject* data);
 };
