@@ -42,6 +42,7 @@ class NotchHost {
   virtual Config DisplayConfig(const std::wstring& display) const;
   virtual int CardCount() const { return 0; }
   virtual int SelectedCard() const { return 0; }
+  virtual uint64_t CardId(int index) const { (void)index; return 0; }
   virtual bool SpecialCardShown() const { return false; }
   virtual bool RestingWanted() const { return false; }
   virtual bool MediaActive() const { return false; }

@@ -17,6 +17,11 @@ class ControllerHost final : public NotchHost {
 
   int CardCount() const override { return static_cast<int>(c.cards.size()); }
   int SelectedCard() const override { return c.current; }
+  uint64_t CardId(int index) const override {
+    return index >= 0 && index < static_cast<int>(c.cards.size())
+               ? c.cards[static_cast<size_t>(index)].toast.id
+               : 0;
+  }
   bool SpecialCardShown() const override { return c.AnySpecial(); }
   bool RestingWanted() const override { return c.RestingWanted(); }
   bool MediaActive() const override { return c.MediaActive(); }
