@@ -253,6 +253,15 @@ bool NotchWindow::AtRest() const {
   if (phase != kPhaseShown) return false;
   const float panelTarget = panelOpen ? 1.f : 0.f;
   const float mediaTarget = host.MediaActive() ? 1.f : 0.f;
+  // A countdown still running is movement too: the hover panel's delays,
+  // the drag hold and a flash text.
+  if (resting) {
+    const bool inside = pointerInside || dragHold;
+    if ((inside && !panelOpen && Kept()) || (panelOpen && !inside) || (dragHold && !dragOver) ||
+        (expandRequested && !panelOpen))
+      return false;
+  }
+  if (flashTime > 0) return false;
   return shapeSettled() && phaseTime > 0.3f && fade < 0.005f && dropGlow < 0.005f &&
          std::fabs(panelAmount - panelTarget) < 0.004f && std::fabs(mediaLevel - mediaTarget) < 0.004f &&
          std::fabs(agendaScroll - agendaScrollTarget) < 0.004f &&

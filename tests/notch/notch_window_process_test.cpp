@@ -56,7 +56,7 @@ class NotchWindowRun : public ::testing::Test {
   bool WaitBox(HWND w, RECT want, DWORD ms, RECT* seen) {
     return desk::PumpUntil([&] {
       *seen = Box(w);
-      return Near(seen->left, want.left) && Near(seen->top, want.top) &&
+      return Near(seen->left, want.left) && (want.top < 0 || Near(seen->top, want.top)) &&
              (want.right < 0 || Near(seen->right, want.right)) &&
              (want.bottom < 0 || Near(seen->bottom, want.bottom));
     }, ms);
@@ -88,15 +88,17 @@ TEST_F(NotchWindowRun, RestingDropSettlesOpensUnderThePointerAndMakesRoomForACar
   EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, 10000, &seen)) << Str(seen);
 
   // The pointer resting on the drop opens the panel (560 px).
-  SetCursorPos(960, 19);
-  INPUT move{};
-  move.type = INPUT_MOUSE;
-  move.mi.dwFlags = MOUSEEVENTF_MOVE;
-  move.mi.dx = 0;
-  SendInput(1, &move, sizeof(move));
+  auto moveTo = [](int x, int y) {
+    SetCursorPos(x - 3, y);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dwFlags = MOUSEEVENTF_MOVE;
+    move.mi.dx = 3;
+    SendInput(1, &move, sizeof(move));
+  };
+  moveTo(960, 19);
   EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, 10000, &seen)) << Str(seen);
-  SetCursorPos(200, 600);
-  SendInput(1, &move, sizeof(move));
+  moveTo(200, 600);
   EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, 10000, &seen)) << "closes again: " << Str(seen);
 
   // A card: the 400-px panel at x 120 of the window.
