@@ -208,6 +208,11 @@ std::vector<NotchPage> NotchWindow::Pages() const {
 }
 PageKind NotchWindow::CurrentPageKind() const { return PageKindAt(Pages(), pageIndex); }
 int32_t NotchWindow::CurrentPluginIndex() const { return PluginIndexAt(Pages(), pageIndex); }
+std::wstring NotchWindow::PluginPageName() const {
+  const int32_t plugin = CurrentPluginIndex();
+  if (plugin < 0 || panelAmount <= 0.6f || phase != kPhaseShown) return {};
+  return host.PluginPageName(plugin);
+}
 float NotchWindow::PanelWidth() const { return PanelWidthFor(CurrentPageKind(), s); }
 float NotchWindow::PageHeight() const {
   const int32_t plugin = CurrentPluginIndex();

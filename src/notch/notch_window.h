@@ -57,6 +57,7 @@ class NotchHost {
   virtual int ClipboardCount() const { return 0; }
   virtual std::vector<std::wstring> PluginPlacements() const { return {}; }
   virtual float PluginPageHeight(int pluginIndex) const { (void)pluginIndex; return 0; }
+  virtual std::wstring PluginPageName(int pluginIndex) const { (void)pluginIndex; return {}; }
   virtual const std::vector<EventItem>& Events() const;
   virtual bool CursorPos(POINT* pt) const;
   virtual double Now() const;
@@ -168,6 +169,8 @@ class NotchWindow : public SurfaceWindow, public INotchWindow {
   std::vector<NotchPage> Pages() const;
   PageKind CurrentPageKind() const;
   int32_t CurrentPluginIndex() const;
+  // The plugin page's name while it is on screen (panel open over 60 %), else empty.
+  std::wstring PluginPageName() const;
   float PanelWidth() const;
   float PageHeight() const;
   float VaultScrollMax() const;

@@ -5,6 +5,7 @@
 
 #include "base/dates.h"
 #include "notch/notch_geometry.h"
+#include "notch/notch_queue.h"
 
 namespace {
 
@@ -29,6 +30,16 @@ TEST(NotchGeometry, PageLists) {
   for (const Case& c : cases)
     EXPECT_EQ(BuildPages(c.media, c.vault, c.clipboard, c.plugins), c.want)
         << c.media << c.vault << c.clipboard << c.plugins.size();
+}
+
+TEST(NotchGeometry, PausedMediaLosesItsPageAfterAWhile) {
+  const double pausedAt = 1000;
+  auto first = [&](double now) {
+    return BuildPages(MediaActiveAt(true, false, pausedAt, now), false, false, {})[0].kind;
+  };
+  EXPECT_EQ(BuildPages(MediaActiveAt(true, true, 0, 5000), false, false, {})[0].kind, K::Media);
+  EXPECT_EQ(first(pausedAt + 10), K::Media);
+  EXPECT_EQ(first(pausedAt + 91), K::Agenda);
 }
 
 TEST(NotchGeometry, PageIndexIsClampedToTheList) {

@@ -20,6 +20,7 @@ struct FakeHost : NotchHost {
   bool special = false;
   bool restingWanted = false;
   bool media = false;
+  bool playing = false;
   bool meeting = false;
   bool timer = false;
   int lit = 0;
@@ -43,6 +44,7 @@ struct FakeHost : NotchHost {
   bool SpecialCardShown() const override { return special; }
   bool RestingWanted() const override { return restingWanted; }
   bool MediaActive() const override { return media; }
+  bool MediaPlaying() const override { return playing; }
   bool MeetingSoon() const override { return meeting; }
   bool TimerRunning() const override { return timer; }
   int PrivacyLit() const override { return lit; }
@@ -334,6 +336,29 @@ TEST(NotchWindowModel, RegionFollowsTheShape) {
   RectF s = v.Shape();
   EXPECT_GT(v.alert, 0.5f);
   EXPECT_NEAR(v.region.left, std::max(0.f, std::floor(s.left - 72)), 1);
+}
+
+TEST(NotchWindowModel, TickTimerWhileSettled) {
+  struct Case { bool media, playing, timer, panel; int want; } cases[] = {
+      {false, false, false, false, 0},   {true, true, false, false, 50},
+      {true, true, false, true, 250},    {true, false, false, false, 0},
+      {false, false, true, false, 1000}, {false, false, false, true, 0},
+  };
+  for (const Case& c : cases) {
+    Model m;
+    m.host.restingWanted = true;
+    m.host.media = c.media;
+    m.host.playing = c.playing;
+    m.host.timer = c.timer;
+    NotchWindow& w = m.Make();
+    w.Present(false);
+    m.RunUntil(kPhaseShown);
+    if (c.panel) w.pointerInside = true;
+    m.Run(3);
+    ASSERT_TRUE(w.settled) << c.media << c.playing << c.timer << c.panel;
+    EXPECT_EQ(w.panelOpen, c.panel);
+    EXPECT_EQ(w.tickPeriod, c.want) << c.media << c.playing << c.timer << c.panel;
+  }
 }
 
 TEST(NotchWindowModel, CardHeightBetweenTwoCards) {
