@@ -185,26 +185,21 @@ void NotchWindow::OnMouse(UINT msg, int x, int y, WPARAM keys) {
     }
     case WM_LBUTTONUP: {
       dragCandidate = 0;
-      if (sliderDrag) {
-        UpdateSlider(x, y, true);
-        sliderDrag = false;
-      } else if (!levelDrag) {
-        if (hwnd && GetCapture() == hwnd) ReleaseCapture();
-        const bool wasStack = stackDrag;
-        pressed = false;
-        stackDrag = false;
-        if (wasStack) {
-          const int base = static_cast<int>(std::lround(stackAtDown));
-          const float moved = cardPos.value - stackAtDown;
-          host.SelectCard(moved > 0.15f ? base + 1 : moved < -0.15f ? base - 1 : base);
-        } else {
-          int i = HitAt(hits, fx, fy);
-          if (i >= 0) RunHit(hits[static_cast<size_t>(i)]);
-        }
-      }
-      levelDrag = false;
+      const bool wasSlider = sliderDrag, wasLevel = levelDrag, wasStack = stackDrag;
+      if (wasSlider) UpdateSlider(x, y, true);
+      sliderDrag = levelDrag = stackDrag = pressed = false;
+      // Releasing the capture sends WM_CAPTURECHANGED at once: with the drags
+      // already ended it finds nothing left to stop.
       if (hwnd && GetCapture() == hwnd) ReleaseCapture();
-      pressed = false;
+      if (wasSlider || wasLevel) return;
+      if (wasStack) {
+        const int base = static_cast<int>(std::lround(stackAtDown));
+        const float moved = cardPos.value - stackAtDown;
+        host.SelectCard(moved > 0.15f ? base + 1 : moved < -0.15f ? base - 1 : base);
+      } else {
+        int i = HitAt(hits, fx, fy);
+        if (i >= 0) RunHit(hits[static_cast<size_t>(i)]);
+      }
       return;
     }
     case WM_LBUTTONDBLCLK: {

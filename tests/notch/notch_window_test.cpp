@@ -60,4 +60,28 @@ TEST(NotchWindowReal, CreatesANonActivatingToolWindowWithItsDropTarget) {
   EXPECT_FALSE(w.hwnd);
 }
 
+struct StackHost : NotchHost {
+  std::vector<int> selected;
+  int CardCount() const override { return 3; }
+  void SelectCard(int index) override { selected.push_back(index); }
+};
+
+TEST(NotchWindowReal, StackDragEndsWithItsSelectionAlthoughReleasingTheCaptureReportsALoss) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  StackHost host;
+  NotchWindow w(host, L"\\.\DISPLAY1", RECT{0, 0, 1920, 1080});
+  ASSERT_TRUE(w.Create());
+  w.Present(true);
+  SendMessageW(w.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 40));
+  EXPECT_EQ(GetCapture(), w.hwnd);
+  SendMessageW(w.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(200, 40));
+  SendMessageW(w.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(58, 40));
+  EXPECT_TRUE(w.stackDrag);
+  SendMessageW(w.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(58, 40));
+  EXPECT_EQ(host.selected, std::vector<int>{1});
+  EXPECT_NE(GetCapture(), w.hwnd);
+  EXPECT_FALSE(w.pressed);
+  w.Destroy();
+}
+
 }  // namespace
