@@ -489,6 +489,39 @@ TEST(NotchWindowInput, WheelKeepsTheRemainder) {
   EXPECT_EQ(m.host.calls, std::vector<std::string>{"SelectCard 2"});
 }
 
+struct FakeHostWithVault : FakeHost {
+  int items = 0;
+  int VaultCount() const override { return items; }
+};
+
+TEST(NotchWindowInput, WheelOnTheOpenPanelTurnsPagesAndScrollsTheVault) {
+  FakeHostWithVault host;
+  host.restingWanted = true;
+  host.items = 10;
+  NotchWindow w(host, L"\\.\DISPLAY1", RECT{0, 0, 1920, 1080});
+  w.model = true;
+  w.Present(false);
+  for (int i = 0; i < 240; ++i) w.Animate(0, 1 / 120.f);
+  w.OnWheel(-120, false, false);
+  EXPECT_TRUE(host.calls.empty()) << "a closed resting drop ignores the wheel";
+  w.pointerInside = true;
+  for (int i = 0; i < 60; ++i) w.Animate(0, 1 / 120.f);
+  ASSERT_TRUE(w.panelOpen);
+  // Agenda, Vault, Clipboard, Timer, System.
+  w.OnWheel(-120, false, true);
+  EXPECT_EQ(w.CurrentPageKind(), PageKind::Vault);
+  w.OnWheel(-120, true, false);
+  EXPECT_EQ(w.CurrentPageKind(), PageKind::Agenda) << "horizontal wheel goes the other way";
+  w.OnWheel(120, false, true);
+  EXPECT_EQ(w.pageIndex, 0) << "no page before the first";
+  w.ShowPage(1);
+  w.OnWheel(-120, false, false);
+  EXPECT_FLOAT_EQ(w.vaultScrollTarget, 105);
+  for (int i = 0; i < 10; ++i) w.OnWheel(-120, false, false);
+  EXPECT_FLOAT_EQ(w.vaultScrollTarget, 525);
+  EXPECT_TRUE(host.calls.empty());
+}
+
 TEST(NotchWindowInput, StackDragSelectsTheNextCardPastHalfACard) {
   // A card is 400 + 40 px wide here.
   struct Case { int dx; std::string want; } cases[] = {

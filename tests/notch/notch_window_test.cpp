@@ -84,4 +84,25 @@ TEST(NotchWindowReal, StackDragEndsWithItsSelectionAlthoughReleasingTheCaptureRe
   w.Destroy();
 }
 
+TEST(NotchWindowReal, RelayoutTakesTheDisplaysRectangleAgain) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  RestingHost host;
+  MONITORINFOEXW mi{};
+  mi.cbSize = sizeof(mi);
+  ASSERT_TRUE(GetMonitorInfoW(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY), &mi));
+  // Made while the display was smaller; it has grown since.
+  NotchWindow w(host, mi.szDevice, RECT{0, 0, 800, 600});
+  ASSERT_TRUE(w.Create());
+  w.Present(false);
+  RECT wr{};
+  GetWindowRect(w.hwnd, &wr);
+  EXPECT_EQ(wr.left, 80);
+  w.Relayout();
+  GetWindowRect(w.hwnd, &wr);
+  const LONG width = mi.rcMonitor.right - mi.rcMonitor.left;
+  EXPECT_EQ(wr.left, mi.rcMonitor.left + (width - 640) / 2);
+  EXPECT_EQ(w.Rect().right, mi.rcMonitor.right);
+  w.Destroy();
+}
+
 }  // namespace
