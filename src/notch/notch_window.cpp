@@ -141,7 +141,8 @@ void NotchWindow::Relayout() {
   // The display may have a new resolution: take its rectangle again.
   if (hwnd) {
     if (HMONITOR m = MonitorFromDeviceName(display)) {
-      MONITORINFO mi{sizeof(mi)};
+      MONITORINFO mi{};
+      mi.cbSize = sizeof(mi);
       if (GetMonitorInfoW(m, &mi)) monitorRect = mi.rcMonitor;
     }
     UpdateScale();

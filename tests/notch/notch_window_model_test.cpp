@@ -498,7 +498,7 @@ TEST(NotchWindowInput, WheelOnTheOpenPanelTurnsPagesAndScrollsTheVault) {
   FakeHostWithVault host;
   host.restingWanted = true;
   host.items = 10;
-  NotchWindow w(host, L"\\.\DISPLAY1", RECT{0, 0, 1920, 1080});
+  NotchWindow w(host, L"\\\\.\\DISPLAY1", RECT{0, 0, 1920, 1080});
   w.model = true;
   w.Present(false);
   for (int i = 0; i < 240; ++i) w.Animate(0, 1 / 120.f);

@@ -69,7 +69,7 @@ struct StackHost : NotchHost {
 TEST(NotchWindowReal, StackDragEndsWithItsSelectionAlthoughReleasingTheCaptureReportsALoss) {
   ASSERT_TRUE(qvtest::EnsureGfx());
   StackHost host;
-  NotchWindow w(host, L"\\.\DISPLAY1", RECT{0, 0, 1920, 1080});
+  NotchWindow w(host, L"\\\\.\\DISPLAY1", RECT{0, 0, 1920, 1080});
   ASSERT_TRUE(w.Create());
   w.Present(true);
   SendMessageW(w.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(300, 40));
