@@ -477,6 +477,8 @@ void NotchWindow::SetPhase(NotchPhase p) {
       dropTop.velocity = 170 * s;
       break;
     case kPhaseArriving:
+      // Cards again: an earlier close request no longer applies.
+      closing = false;
       RaiseTopmost();
       dropTop.target = config.NotchTopMargin * s;
       dropWidth.target = config.NotchWidth * s;

@@ -211,6 +211,27 @@ TEST(NotchWindowModel, LastCardClosedLeavesTheRestingDropOrCloses) {
   }
 }
 
+TEST(NotchWindowModel, CardsComingBackForgetAnEarlierClose) {
+  Model m;
+  m.host.restingWanted = true;
+  m.host.cards = 1;
+  NotchWindow& w = m.Make();
+  w.Present(true);
+  m.RunUntil(kPhaseHolding);
+  w.Close();
+  w.Close();
+  ASSERT_TRUE(w.closing);
+  w.Present(true);
+  EXPECT_EQ(w.phase, kPhaseArriving);
+  EXPECT_FALSE(w.closing);
+  m.RunUntil(kPhaseHolding);
+  m.host.cards = 0;
+  w.Close();
+  m.RunUntil(kPhaseShown, 1.5);
+  EXPECT_EQ(w.phase, kPhaseShown);
+  EXPECT_TRUE(w.resting);
+}
+
 TEST(NotchWindowModel, LongFramesAreCutAndScaledBySpeed) {
   for (auto [choice, speed] : {std::pair{0, 0.75f}, {1, 1.f}, {2, 1.5f}}) {
     Model m;
