@@ -578,9 +578,8 @@ void NotchWindow::StepPhase(float d) {
     case kPhaseShown: StepShown(d); break;
     case kPhaseArriving:
     case kPhaseHolding: {
-      const float tau = phase == kPhaseArriving ? 0.05f : 0.05f;
-      fade = Approach(fade, 0, d, tau);
-      gloss = Approach(gloss, 0, d, tau);
+      fade = Approach(fade, 0, d, 0.05f);
+      gloss = Approach(gloss, 0, d, 0.05f);
       float tw = config.NotchWidth * s, th = CardHeight(), tt = config.NotchTopMargin * s;
       if (alert > 0.01f) {
         tw += 7 * s * alert * std::sin(26 * shownTime);
