@@ -11,16 +11,16 @@
 #include <memory>
 #include <string>
 
+#include "base/dates.h"
 #include "base/util.h"
 #include "gfx/surface.h"
 
 // Calendar arithmetic on plain values (Gregorian calendar).
 namespace CalendarDates {
 
-// Weekday of a date by Sakamoto's rule, 0 = Sunday.
-int DayOfWeek(int year, int month, int day);
-// 28..31; February has 29 in Gregorian leap years.
-int DaysInMonth(int year, int month);
+// DayOfWeek and DaysInMonth live in base/dates.h.
+using ::DayOfWeek;
+using ::DaysInMonth;
 
 // One of the 42 cells of a month page: the date it shows and whether that
 // date belongs to the shown month.

@@ -11,6 +11,7 @@
 #include "notch/notch_agent.h"
 #include "notch/notch_controller.h"
 #include "notch/notch_messages.h"
+#include "notch/notch_window.h"
 #include "notch/toast_popups.h"
 #include "notch/vault_zones.h"
 #include "plugins/notch_plugins.h"
@@ -45,6 +46,8 @@ bool App::Init() {
   WTSRegisterSessionNotification(main, NOTIFY_FOR_THIS_SESSION);
 
   g_notch.InitRules();
+  // The notch windows of the displays.
+  g_notch.windowFactory = MakeNotchWindowFactory();
   g_notch.graphicsHook = [this] {
     if (!graphicsReady) {
       if (Gfx::Get().Init()) {

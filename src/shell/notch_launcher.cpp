@@ -111,13 +111,3 @@ void DisconnectGoogleAccount(const std::wstring& address) {
   SendMessageTimeoutW(notch, WM_COPYDATA, reinterpret_cast<WPARAM>(ShellMainWindow()),
                       reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 2000, &result);
 }
-
-void OpenShellSettings() {
-  if (HWND shell = FindWindowW(L"Quorvane.Main", nullptr)) {
-    PostMessageW(shell, kMsgOpenSettings, 0, 0);
-    return;
-  }
-  std::wstring exe = ExePath();
-  if (exe.empty()) return;
-  StartProgram(exe, L"\"" + exe + L"\"");
-}

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/shell_settings.h"
 #include "notch/notch_messages.h"
 
 bool IsNotchRunning();
@@ -18,7 +19,6 @@ void RequestGmailLogin();
 void RequestGoogleLogin();
 void StartNotchDemo();
 void DisconnectGoogleAccount(const std::wstring& address);
-void OpenShellSettings();
 
 // The command line LaunchNotch hands to CreateProcessW.
 std::wstring NotchCommandLine(const std::wstring& exe, const std::wstring& arguments);

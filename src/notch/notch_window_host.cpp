@@ -1,0 +1,109 @@
+// The notch window's host in the notch process: the card queue and the
+// services the controller holds.
+#include <map>
+#include <memory>
+
+#include "base/util.h"
+#include "desktop/app_identity.h"
+#include "desktop/shell_settings.h"
+#include "notch/notch_controller.h"
+#include "notch/notch_window.h"
+
+namespace {
+
+class ControllerHost final : public NotchHost {
+ public:
+  explicit ControllerHost(NotchController& c) : c(c) {}
+
+  int CardCount() const override { return static_cast<int>(c.cards.size()); }
+  int SelectedCard() const override { return c.current; }
+  uint64_t CardId(int index) const override {
+    return index >= 0 && index < static_cast<int>(c.cards.size())
+               ? c.cards[static_cast<size_t>(index)].toast.id
+               : 0;
+  }
+  bool SpecialCardShown() const override { return c.AnySpecial(); }
+  bool RestingWanted() const override { return c.RestingWanted(); }
+  bool MediaActive() const override { return c.MediaActive(); }
+  bool MediaPlaying() const override { return c.media.playing; }
+  bool MeetingSoon() const override {
+    int minutes = 0;
+    return c.NextMeeting(minutes) >= 0 && minutes <= 15;
+  }
+  bool TimerRunning() const override { return c.timerRunning; }
+  bool TimerPaused() const override { return c.timerPaused; }
+  int PrivacyLit() const override { return (c.micInUse ? 1 : 0) + (c.camInUse ? 1 : 0); }
+  const std::vector<EventItem>& Events() const override { return c.events; }
+  bool CursorPos(POINT* pt) const override { return g_notchEnv.Cursor(pt); }
+  double Now() const override { return g_notchEnv.Now(); }
+
+  void OnWindowOff(NotchWindow* window) override { c.OnWindowOff(window); }
+  void OnPanelOpened() override { c.RefreshTasksIfStale(); }
+  void SensorsWanted(bool wanted) override { c.SensorsWanted(wanted); }
+  void TrackPluginPages() override { c.TrackPluginPages(); }
+  void LoadVault() override { c.EnsureVault(); }
+  bool VaultDrop(IDataObject* data) override { return c.AddToVault(data); }
+
+  void RemoveToast(uint64_t id) override { c.RemoveToast(id); }
+  void ToggleFavourite(uint64_t id) override {
+    if (const NotchCard* card = Card(id)) c.ToggleFavourite(card->toast.appId);
+  }
+  void ToggleBlocked(uint64_t id) override {
+    if (const NotchCard* card = Card(id)) c.ToggleBlocked(card->toast.appId);
+  }
+  void Activate(uint64_t id, int action) override { c.Activate(id, action); }
+  void SelectCard(int index) override { c.SelectCard(index); }
+  void MediaCommand(int command) override {
+    if (c.mediaCommand) c.mediaCommand(command);
+  }
+  void CompleteTask(int index) override { c.CompleteTask(index); }
+  void OpenNewTask() override { c.OpenNewTask(); }
+  void OpenLink(const std::wstring& url) override { LaunchAsync(url, L"", L"open"); }
+  void AnswerInvitation(int eventIndex, bool accept) override {
+    if (!c.googleAction || eventIndex < 0 || eventIndex >= static_cast<int>(c.events.size()))
+      return;
+    EventItem& e = c.events[static_cast<size_t>(eventIndex)];
+    const char* answer = accept ? "accepted" : "declined";
+    c.googleAction(6, e.id, e.calendarId + "|" + answer, e.account);
+    e.response = accept ? L"accepted" : L"declined";
+    c.ScheduleMeetingTimer();
+  }
+  void StartTimer(int seconds) override { c.StartTimer(seconds, 0, false); }
+  void ToggleTimer() override { c.ToggleTimer(); }
+  void StopTimer() override { c.ClearTimer(); }
+  void StartPomodoro() override { c.StartPomodoro(); }
+  void SetVolume(float level) override { c.sys.SetVolume(level); }
+  void ToggleMute() override { c.sys.ToggleMute(); }
+  void StartShot() override { c.StartShot(); }
+  void StartScrollShot() override { c.StartScrollShot(); }
+  void StartVideo() override { c.StartVideo(); }
+  void OpenSettings() override { OpenShellSettings(); }
+
+  // ---- Stand-ins until the vault, the clipboard pages and the plugin pages
+  // exist: the host's defaults (nothing to show, nothing done) answer the
+  // card-layout height, the vault and clipboard operations and the plugin
+  // page clicks and sliders. ----
+
+ private:
+  const NotchCard* Card(uint64_t id) const {
+    for (const NotchCard& card : c.cards)
+      if (card.toast.id == id) return &card;
+    return nullptr;
+  }
+  NotchController& c;
+};
+
+NotchHost& HostFor(NotchController& c) {
+  static std::map<NotchController*, std::unique_ptr<ControllerHost>> hosts;
+  auto& slot = hosts[&c];
+  if (!slot) slot = std::make_unique<ControllerHost>(c);
+  return *slot;
+}
+
+}  // namespace
+
+NotchWindowFactory MakeNotchWindowFactory() {
+  return [](NotchController& c, const std::wstring& device, const RECT& rect) {
+    return std::unique_ptr<INotchWindow>(new NotchWindow(HostFor(c), device, rect));
+  };
+}
