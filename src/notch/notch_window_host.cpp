@@ -27,7 +27,7 @@ class ControllerHost final : public NotchHost {
   bool MediaActive() const override { return c.MediaActive(); }
   bool MediaPlaying() const override { return c.media.playing; }
   bool MeetingSoon() const override {
-    int minutes = 0;
+    double minutes = 0;
     return c.NextMeeting(minutes) >= 0 && minutes <= 15;
   }
   bool TimerRunning() const override { return c.timerRunning; }

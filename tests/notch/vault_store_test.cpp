@@ -310,7 +310,7 @@ TEST_F(VaultStore, VirtualFileLandsInTheFolderUnderItsLastComponent) {
 }
 
 // A stream that fails after its first chunk.
-class FailingStream : public IStream {
+class FailingStream final : public IStream {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (riid == IID_IUnknown || riid == IID_IStream || riid == IID_ISequentialStream) {
@@ -353,7 +353,7 @@ class FailingStream : public IStream {
 };
 
 // Offers one virtual file whose contents come as a failing stream.
-class StreamData : public IDataObject {
+class StreamData final : public IDataObject {
  public:
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (riid == IID_IUnknown || riid == IID_IDataObject) {
