@@ -70,6 +70,7 @@ class MenuBar : public SurfaceWindow {
   std::wstring appPath;
   int32_t openSlot = -1, hoverSlot = -1, pressedSlot = -1;
   bool trackingLeave = false;
+  POINT lastMove{-1, -1};  // where the last WM_MOUSEMOVE put the pointer
   bool layoutDirty = false;
   bool fullscreenHidden = false;
   bool win32MenuInitDone = false;

@@ -200,8 +200,10 @@ LRESULT MenuBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           tipKind = item && !item->note.empty();
         }
       }
+      const bool moved = x != lastMove.x || y != lastMove.y;
+      lastMove = POINT{x, y};
       BarPointer p{openSlot, hoverSlot, pressedSlot, tipSlot};
-      BarMoveResult r = BarPointerMove(p, hit, tipKind, IsMenuSlot(hit), PopupMenu::IsOpen());
+      BarMoveResult r = BarPointerMove(p, hit, tipKind, IsMenuSlot(hit), PopupMenu::IsOpen(), moved);
       hoverSlot = p.hoverSlot;
       tipSlot = p.tipSlot;
       if (r.armTip) SetTimer(hwnd, kTipTimer, 350, nullptr);
@@ -290,6 +292,7 @@ LRESULT MenuBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     case WM_MOUSELEAVE: {
       trackingLeave = false;
+      lastMove = POINT{-1, -1};
       BarPointer p{openSlot, hoverSlot, pressedSlot, tipSlot};
       BarPointerLeave(p);
       hoverSlot = p.hoverSlot;

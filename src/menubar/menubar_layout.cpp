@@ -337,7 +337,8 @@ std::vector<TipLine> TempTipLines(const TempSnapshot& snapshot) {
 
 // ---------------------------------------------------------------- pointer
 
-BarMoveResult BarPointerMove(BarPointer& p, int32_t hit, bool tipKind, bool hitIsMenu, bool menuOpen) {
+BarMoveResult BarPointerMove(BarPointer& p, int32_t hit, bool tipKind, bool hitIsMenu, bool menuOpen,
+                             bool moved) {
   BarMoveResult r;
   p.hoverSlot = hit;
   if (tipKind && hit >= 0) {
@@ -349,7 +350,7 @@ BarMoveResult BarPointerMove(BarPointer& p, int32_t hit, bool tipKind, bool hitI
     p.tipSlot = -1;
     r.hideTip = true;
   }
-  if (menuOpen && p.openSlot != -1 && hit >= 0 && hit != p.openSlot && hitIsMenu) r.openSlot = hit;
+  if (moved && menuOpen && p.openSlot != -1 && hit >= 0 && hit != p.openSlot && hitIsMenu) r.openSlot = hit;
   return r;
 }
 

@@ -162,8 +162,11 @@ struct BarMoveResult {
 };
 // hit: slot under the pointer; tipKind: it is a temperature slot or a plugin
 // slot with a tooltip; hitIsMenu: it opens a drop-down; menuOpen: a drop-down
-// is open.
-BarMoveResult BarPointerMove(BarPointer& p, int32_t hit, bool tipKind, bool hitIsMenu, bool menuOpen);
+// is open; moved: the pointer is somewhere else than at the last move (the
+// system also sends moves when only the windows around a still pointer
+// changed, and those must not take the open drop-down back from the keyboard).
+BarMoveResult BarPointerMove(BarPointer& p, int32_t hit, bool tipKind, bool hitIsMenu, bool menuOpen,
+                             bool moved = true);
 
 struct BarDownResult {
   bool closeMenu = false;   // close the open drop-down

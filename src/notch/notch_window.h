@@ -186,6 +186,19 @@ class NotchWindow : public SurfaceWindow, public INotchWindow {
   // The region the window would get now.
   RECT RegionRect(bool* plain) const;
 
+  // Painting beside the drop and its cards: the closed resting drop's own
+  // contents and, for the open panel, the pages with their frame; each page's
+  // painter draws at the content origin and adds its hits.
+  void PaintRestingContents(ID2D1DeviceContext* dc);
+  void PaintPages(ID2D1DeviceContext* dc);
+  void PaintMediaPage(ID2D1DeviceContext* dc, float x0, float y0);
+  void PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0);
+  void PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0);
+  void PaintClipboardPage(ID2D1DeviceContext* dc, float x0, float y0);
+  void PaintTimerPage(ID2D1DeviceContext* dc, float x0, float y0);
+  void PaintSystemPage(ID2D1DeviceContext* dc, float x0, float y0);
+  void PaintPluginPage(ID2D1DeviceContext* dc, float x0, float y0);
+
   // Input.
   void OnMouse(UINT msg, int x, int y, WPARAM keys);
   void OnWheel(int delta, bool horizontal, bool shift);

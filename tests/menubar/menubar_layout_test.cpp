@@ -442,6 +442,8 @@ TEST(MenuBarPointer, MovingOverTitlesSwitchesOpenDropDowns) {
   EXPECT_EQ(BarPointerMove(p, 1, false, true, true).openSlot, -1) << "already open";
   EXPECT_EQ(BarPointerMove(p, 7, false, false, true).openSlot, -1) << "not a menu slot";
   EXPECT_EQ(BarPointerMove(p, 2, false, true, false).openSlot, -1) << "no drop-down open";
+  EXPECT_EQ(BarPointerMove(p, 2, false, true, true, false).openSlot, -1)
+      << "a move that did not move: the keyboard's drop-down stays";
   p.openSlot = -1;
   EXPECT_EQ(BarPointerMove(p, 2, false, true, true).openSlot, -1);
 }
