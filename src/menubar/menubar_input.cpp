@@ -200,8 +200,9 @@ LRESULT MenuBar::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           tipKind = item && !item->note.empty();
         }
       }
-      const bool moved = x != lastMove.x || y != lastMove.y;
-      lastMove = POINT{x, y};
+      const POINT at{GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)};
+      const bool moved = at.x != lastMove.x || at.y != lastMove.y;
+      lastMove = at;
       BarPointer p{openSlot, hoverSlot, pressedSlot, tipSlot};
       BarMoveResult r = BarPointerMove(p, hit, tipKind, IsMenuSlot(hit), PopupMenu::IsOpen(), moved);
       hoverSlot = p.hoverSlot;

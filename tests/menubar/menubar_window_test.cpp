@@ -916,9 +916,9 @@ TEST_F(MenuBarWindowTest, HideOthersMinimizesOnlyOtherApplicationsAndShowAllRest
   // Another program: a copy of the tools under another name is another
   // application to the tracker.
   const std::wstring copy = qvtest::CopyFromBin(L"qvtools.exe", dir);
-  const std::wstring otherExe = dir + L"\otherapp.exe";
+  const std::wstring otherExe = dir + L"\\otherapp.exe";
   ASSERT_TRUE(MoveFileW(copy.c_str(), otherExe.c_str()));
-  const std::wstring mineLog = dir + L"\mine.txt", otherLog = dir + L"\other.txt";
+  const std::wstring mineLog = dir + L"\\mine.txt", otherLog = dir + L"\\other.txt";
   qvtest::Process mine = qvtest::Start(desk::Tools(), L"app-windows QvMine 2 \"" + mineLog + L"\" 60");
   qvtest::Process other = qvtest::Start(otherExe, L"app-windows QvOther 3 \"" + otherLog + L"\" 60");
   auto ready = [](const std::wstring& log) { return qvtest::ReadFileBytes(log).find("ready") != std::string::npos; };
