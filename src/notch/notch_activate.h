@@ -17,6 +17,7 @@ enum GoogleActionKind : int {
   kGoogleCompleteTask = 3,
   kGoogleReply = 4,
   kGoogleNewTask = 5,
+  kGoogleAnswerInvitation = 6,
 };
 
 // Whether outside text may be handed to the shell as an address: at most
