@@ -153,11 +153,20 @@ void GaugeArc(ID2D1DeviceContext* dc, float cx, float cy, float r, float width, 
     ID2D1GeometrySink* sink = nullptr;
     if (Gfx::Get().d2dFactory && SUCCEEDED(Gfx::Get().d2dFactory->CreatePathGeometry(&path)) &&
         SUCCEEDED(path->Open(&sink))) {
-      const float a = fraction * 2 * kPi;
-      sink->BeginFigure({cx, cy - r}, D2D1_FIGURE_BEGIN_HOLLOW);
-      sink->AddArc(D2D1::ArcSegment({cx + r * std::sin(a), cy - r * std::cos(a)}, D2D1::SizeF(r, r), 0,
-                                    D2D1_SWEEP_DIRECTION_CLOCKWISE,
-                                    fraction > 0.5f ? D2D1_ARC_SIZE_LARGE : D2D1_ARC_SIZE_SMALL));
+      // Cubic pieces of at most a quarter turn: Wine strokes an arc segment
+      // as its chord.
+      const float sweep = fraction * 2 * kPi;
+      const int pieces = std::max(1, static_cast<int>(std::ceil(sweep / (kPi / 2))));
+      const float step = sweep / pieces, k = 4.f / 3.f * std::tan(step / 4);
+      auto at = [&](float t, float len) {
+        // A point at angle t from the top, clockwise, pushed along the tangent by len.
+        return D2D1::Point2F(cx + r * std::sin(t) + len * std::cos(t), cy - r * std::cos(t) + len * std::sin(t));
+      };
+      sink->BeginFigure(at(0, 0), D2D1_FIGURE_BEGIN_HOLLOW);
+      for (int i = 0; i < pieces; ++i) {
+        const float t0 = step * i, t1 = step * (i + 1);
+        sink->AddBezier(D2D1::BezierSegment(at(t0, k * r), at(t1, -k * r), at(t1, 0)));
+      }
       sink->EndFigure(D2D1_FIGURE_END_OPEN);
       if (SUCCEEDED(sink->Close())) dc->DrawGeometry(path, brush, width);
     }

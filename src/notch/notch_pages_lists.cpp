@@ -220,7 +220,7 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
   const bool tasksWanted = host.TasksWanted();
   if (tasksWanted) {
     // The new-task button at the column's top right.
-    const float cx = x0 + width - 10 * s, cy = y0 + 8 * s;
+    const float cx = x0 + width - 10 * s, cy = y0 + 10 * s;
     const bool hovered = Hovered(*this);
     if (ID2D1SolidColorBrush* b = g.Brush(White((hovered ? 0.26f : 0.12f) * a)))
       dc->FillEllipse(D2D1::Ellipse({cx, cy}, 9 * s, 9 * s), b);
@@ -252,8 +252,11 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
   IDWriteTextFormat* timeFormat = g.TextFormat(10.5f * s, 500);
   IDWriteTextFormat* pillFormat = g.TextFormat(10.5f * s, 600);
   const PillButton pill{*this, dc, PageColours::Blue(), a, pillFormat};
+  // The wheel's limit counts shorter rows than these: the list stops at its own end.
+  const float scroll =
+      std::min(agendaScroll, std::max(0.f, rowStep * static_cast<float>(rows.size()) - (y0 + ph - listTop)));
   for (size_t i = 0; i < rows.size(); ++i) {
-    const float top = listTop + rowStep * static_cast<float>(i) - agendaScroll;
+    const float top = listTop + rowStep * static_cast<float>(i) - scroll;
     if (top + rowStep < listTop) continue;
     if (top >= y0 + ph) break;
     const float bottom = top + rowStep - 4 * s;
