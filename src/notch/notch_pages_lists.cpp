@@ -29,7 +29,23 @@ struct AgendaTexts {
   SYSTEMTIME firstOfMonth{};
   int daysInMonth = 30;
   int leading = 0;  // days before the 1st in its first week (Monday first)
+  // The grid's text sizes, measured once per format.
+  IDWriteTextFormat* measuredWith = nullptr;
+  float measuredSize = 0;
+  D2D1_SIZE_F numberSize[32]{};
+  float nameWidth[7]{};
 };
+
+// The sizes of the grid's numbers and day names in this format.
+void MeasureGrid(AgendaTexts& t, IDWriteTextFormat* format) {
+  // A format remade after a theme change may come back at the same address.
+  if (t.measuredWith == format && t.measuredSize == format->GetFontSize()) return;
+  t.measuredWith = format;
+  t.measuredSize = format->GetFontSize();
+  Gfx& g = Gfx::Get();
+  for (int d = 1; d <= 31; ++d) t.numberSize[d] = g.MeasureText(IntText(d), format);
+  for (int i = 0; i < 7; ++i) t.nameWidth[i] = g.MeasureText(t.shortDays[i], format).width;
+}
 
 int DaysIn(int year, int month) {
   static const int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -37,10 +53,11 @@ int DaysIn(int year, int month) {
   return month == 2 && leap ? 29 : kDays[month - 1];
 }
 
-const AgendaTexts& TextsFor(const SYSTEMTIME& today, int32_t monthOffset) {
+AgendaTexts& TextsFor(const SYSTEMTIME& today, int32_t monthOffset) {
   static AgendaTexts t;
   const int day = DayNumber(today);
   if (t.day == day && t.monthOffset == monthOffset) return t;
+  t.measuredWith = nullptr;
   t.day = day;
   t.monthOffset = monthOffset;
   t.weekday = Capitalize(FormatDateEs(today, L"dddd"));
@@ -135,7 +152,7 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
   const float width = PanelWidthFor(PageKind::Agenda, s) - 44 * s;
   const float ph = PageHeight();
   const SYSTEMTIME today = Schedule().LocalNow();
-  const AgendaTexts& t = TextsFor(today, monthOffset);
+  AgendaTexts& t = TextsFor(today, monthOffset);
 
   // The left column: the day and the month.
   IDWriteTextFormat* tiny = g.TextFormat(10.5f * s, 700);
@@ -168,10 +185,11 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
     hits.push_back({Around(cx, cy, 9 * s, 9 * s), i == 0 ? 9 : 10, 0, 0});
   }
   IDWriteTextFormat* gridFormat = g.TextFormat(9.5f * s, 500);
+  if (gridFormat) MeasureGrid(t, gridFormat);
   const float namesY = my + 17 * s;
   for (int i = 0; i < 7; ++i) {
     const std::wstring& name = t.shortDays[i];
-    const float w = g.MeasureText(name, gridFormat).width;
+    const float w = t.nameWidth[i];
     DrawTextColored(dc, name, gridFormat, std::floor(gridX + cell * (i + 0.5f) - w / 2), namesY,
                     White(0.38f * a));
   }
@@ -207,7 +225,7 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
       if (ID2D1SolidColorBrush* b = g.Brush(PageColours::Rgb(10, 132, 255, a)))
         dc->FillEllipse(D2D1::Ellipse({cx, cy}, 8.5f * s, std::min(8.5f * s, rowH / 2)), b);
     const std::wstring num = IntText(dnum);
-    const D2D1_SIZE_F ns = g.MeasureText(num, gridFormat);
+    const D2D1_SIZE_F ns = t.numberSize[dnum];
     DrawTextColored(dc, num, gridFormat, std::floor(cx - ns.width / 2), std::floor(cy - ns.height / 2),
                     White((isToday ? 1.f : 0.75f) * a));
     if (marked[static_cast<size_t>(dnum - 1)] && !isToday)
