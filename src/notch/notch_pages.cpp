@@ -249,8 +249,9 @@ void NotchWindow::PaintPages(ID2D1DeviceContext* dc) {
 // ---- The closed resting drop ----
 
 void NotchWindow::PaintRestingContents(ID2D1DeviceContext* dc) {
+  // Only the closed drop: while the panel opens its page takes the place.
   const float a = 1.f - panelAmount;
-  if (a < 0.01f || !dc) return;
+  if (panelOpen || a < 0.01f || !dc) return;
   const RectF r = Shape();
   const float h = 18 * s;
   // The closed drop's contents sit in its lowest 18s, which is all of it
@@ -267,7 +268,9 @@ void NotchWindow::PaintRestingContents(ID2D1DeviceContext* dc) {
   if (meeting >= 0 && meeting < static_cast<int>(events.size())) {
     // The meeting pill: the calendar's colour, the title and the time to it.
     const EventItem& e = events[static_cast<size_t>(meeting)];
-    const float w = 236 * s;
+    // The pill takes the drop's width up to the privacy lights.
+    const int lights = std::clamp(host.PrivacyLit(), 0, 2);
+    const float w = std::max(0.f, r.right - 9 * s - (lights > 0 ? 11 * s * lights + 2 * s : 0.f) - x);
     const D2D1_COLOR_F tint = PageColours::Rgb((e.color >> 16) & 255, (e.color >> 8) & 255, e.color & 255,
                                                e.color ? 0.9f * a : 0);
     const D2D1_COLOR_F pill = e.color ? tint : WithAlpha(PageColours::Blue(), 0.9f * a);

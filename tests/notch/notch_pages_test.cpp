@@ -121,6 +121,9 @@ struct PagesHost : NotchHost {
   NotchTimerInfo timer;
   NotchSystemInfo system;
   int systemReads = 0;
+  int meeting = -1;
+  double meetingMinutes = 0;
+  int privacy = 0;
   std::vector<std::string> calls;
 
   PagesHost() {
@@ -141,6 +144,12 @@ struct PagesHost : NotchHost {
   int AccountCount() const override { return accounts; }
   bool TasksWanted() const override { return tasksWanted; }
   NotchTimerInfo TimerInfo() const override { return timer; }
+  bool MeetingSoon() const override { return meeting >= 0; }
+  int NextMeeting(double* minutes) const override {
+    *minutes = meetingMinutes;
+    return meeting;
+  }
+  int PrivacyLit() const override { return privacy; }
   NotchSystemInfo SystemInfo() override {
     ++systemReads;
     return system;
@@ -447,6 +456,31 @@ TEST_F(NotchPagesWindow, MediaPageWithItsButtons) {
   for (int x = static_cast<int>(colRight) + 2; x < static_cast<int>(X0() + 440 * w->s - 44 * w->s); ++x)
     lit = lit || Lit(img, static_cast<float>(x), ty);
   EXPECT_FALSE(lit) << "nothing right of the text column";
+}
+
+TEST_F(NotchPagesWindow, TheClosedDropShowsTheComingMeetingAndThePrivacyLights) {
+  host.events.push_back(Event(L"Revisión", 10, 11, L"accepted", 0x30D158));
+  host.meeting = 0;
+  host.meetingMinutes = 4.5;
+  host.privacy = 2;
+  w = std::make_unique<NotchWindow>(host, L"\\\\.\\DISPLAY1", RECT{0, 0, 1920, 1080});
+  ASSERT_TRUE(w->Create());
+  w->Present(false);
+  for (int i = 0; i < 400 && !(w->phase == kPhaseShown && w->settled); ++i) w->Animate(0, 1 / 60.f);
+  ASSERT_EQ(w->phase, kPhaseShown);
+  const RectF r = w->Shape();
+  // The drop made room for the pill and both lights.
+  EXPECT_NEAR(r.right - r.left, (18 * w->dropScale + 250 + 22 + 8) * w->s, 1);
+  PresentedImage img;
+  ASSERT_TRUE(Render(img, L"notch_resting_meeting"));
+  const float mid = r.bottom - 9 * w->s;
+  const uint32_t pill = img.At(static_cast<int>(r.left + 12 * w->s), static_cast<int>(r.bottom - 4 * w->s));
+  EXPECT_GT(static_cast<int>((pill >> 8) & 255), 150) << "the calendar's green: " << std::hex << pill;
+  const uint32_t mic = img.At(static_cast<int>(r.right - 9 * w->s), static_cast<int>(mid));
+  EXPECT_GT(static_cast<int>((mic >> 16) & 255), 200) << "orange: " << std::hex << mic;
+  const uint32_t cam = img.At(static_cast<int>(r.right - 20 * w->s), static_cast<int>(mid));
+  EXPECT_GT(static_cast<int>((cam >> 8) & 255), 150) << "green: " << std::hex << cam;
+  EXPECT_LT(static_cast<int>((cam >> 16) & 255), 120) << std::hex << cam;
 }
 
 }  // namespace
