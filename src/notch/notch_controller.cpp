@@ -414,7 +414,6 @@ void NotchController::SetPrivacy(bool microphone, bool camera) {
   camInUse = camera;
   RedrawAll();
 }
-void NotchController::TrackPluginPages() {}
 
 void NotchController::EnsureVault() {
   if (vault.loaded) return;

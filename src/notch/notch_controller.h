@@ -97,6 +97,7 @@ class NotchController {
   SystemTimes lastSystemTimes;
   bool haveSystemTimes = false;
   double sensorsUnwantedSince = 0;
+  bool pluginPagesTracked = false;  // timer 31 runs
 
   // Services the controller holds.
   Vault vault;

@@ -13,6 +13,7 @@
 
 constexpr UINT_PTR kCountdownTimer = 7;
 constexpr UINT_PTR kMeetingTimer = 8;
+constexpr UINT_PTR kPluginPagesTimer = 31;
 
 class NotchSchedule {
  public:

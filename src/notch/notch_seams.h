@@ -38,6 +38,8 @@ class INotchWindow {
   virtual int Phase() const = 0;
   virtual std::wstring Device() const = 0;
   virtual RECT Rect() const = 0;
+  // The plugin page on screen now (panel open), -1 none.
+  virtual int32_t ShownPluginPage() const { return -1; }
   // Destroys the system window; the controller deletes the object after.
   virtual void Destroy() = 0;
 };

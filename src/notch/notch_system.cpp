@@ -3,8 +3,12 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <set>
+#include <string>
 
 #include "notch/notch_controller.h"
+#include "notch/notch_schedule.h"
+#include "plugins/notch_plugins.h"
 
 float CpuUseBetween(const SystemTimes& before, const SystemTimes& now, float previous) {
   uint64_t idle = now.idle - before.idle;
@@ -68,4 +72,21 @@ void NotchController::SensorsWanted(bool wanted) {
     case SensorStep::kNothing:
       break;
   }
+}
+
+void NotchController::TrackPluginPages() {
+  std::set<std::string> shown;
+  const std::vector<PluginPage>& pages = NotchPlugins::Pages();
+  for (const auto& w : windows) {
+    const int32_t index = w ? w->ShownPluginPage() : -1;
+    if (index >= 0 && index < static_cast<int32_t>(pages.size()))
+      shown.insert(pages[static_cast<size_t>(index)].plugin);
+  }
+  const bool keep = NotchPlugins::TrackVisibility(shown, g_notchEnv.Now());
+  if (keep == pluginPagesTracked) return;
+  pluginPagesTracked = keep;
+  if (keep)
+    Schedule().SetTimer(kPluginPagesTimer, 500);
+  else
+    Schedule().KillTimer(kPluginPagesTimer);
 }

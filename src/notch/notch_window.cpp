@@ -228,8 +228,7 @@ float NotchWindow::ClipboardScrollMax() const {
 std::vector<AgendaRow> NotchWindow::AgendaRows() const {
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  // No task list reaches the notch yet: the due tasks join the rows later.
-  return AgendaRowsFor(host.Events(), DayNumber(now), 0, false);
+  return AgendaRowsFor(host.Events(), DayNumber(now), host.Tasks().size(), host.TasksWanted());
 }
 float NotchWindow::AgendaScrollMax() const {
   return AgendaScrollMaxFor(static_cast<int>(AgendaRows().size()), s, PageHeight());

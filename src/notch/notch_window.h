@@ -14,9 +14,12 @@
 #include "config/config.h"
 #include "gfx/surface.h"
 #include "notch/notch_geometry.h"
+#include "notch/notch_pages.h"
 #include "notch/notch_seams.h"
 #include "notch/vault_drop.h"
 #include "sources/google_source.h"
+#include "sources/media_state.h"
+#include "sources/task_item.h"
 
 class NotchWindow;
 
@@ -61,6 +64,20 @@ class NotchHost {
   virtual const std::vector<EventItem>& Events() const;
   virtual bool CursorPos(POINT* pt) const;
   virtual double Now() const;
+  // ---- What the media, agenda, timer and system pages and the closed
+  // resting drop read.
+  virtual const MediaState& Media() const;
+  // The media artwork as a device bitmap; null without one. Borrowed.
+  virtual ID2D1Bitmap* MediaArtwork() { return nullptr; }
+  virtual const std::vector<TaskItem>& Tasks() const;
+  virtual int AccountCount() const { return 0; }
+  virtual bool TasksWanted() const { return false; }
+  // The next meeting's index in Events() and its minutes to start; -1 none.
+  virtual int NextMeeting(double* minutes) const { (void)minutes; return -1; }
+  virtual NotchTimerInfo TimerInfo() const { return {}; }
+  // The figures, sampled at most once per 0.9 s.
+  virtual NotchSystemInfo SystemInfo() { return {}; }
+  // ----
 
   // What the window tells.
   virtual void OnWindowOff(NotchWindow* window) { (void)window; }
@@ -157,6 +174,7 @@ class NotchWindow : public SurfaceWindow, public INotchWindow {
   int Phase() const override { return phase; }
   std::wstring Device() const override { return display; }
   RECT Rect() const override { return monitorRect; }
+  int32_t ShownPluginPage() const override { return pluginOnScreen ? CurrentPluginIndex() : -1; }
   void Destroy() override { SurfaceWindow::Destroy(); }
 
   void RaiseTopmost();

@@ -79,6 +79,55 @@ class ControllerHost final : public NotchHost {
   void StartVideo() override { c.StartVideo(); }
   void OpenSettings() override { OpenShellSettings(); }
 
+  // ---- The media, agenda, timer and system pages and the closed drop ----
+  const MediaState& Media() const override { return c.media; }
+  ID2D1Bitmap* MediaArtwork() override { return c.ArtworkBitmap(); }
+  const std::vector<TaskItem>& Tasks() const override { return c.tasks; }
+  int AccountCount() const override { return static_cast<int>(c.googleAccounts.size()); }
+  bool TasksWanted() const override { return c.tasksWanted; }
+  int NextMeeting(double* minutes) const override {
+    double m = 0;
+    const int index = c.NextMeeting(m);
+    if (minutes) *minutes = m;
+    return index;
+  }
+  NotchTimerInfo TimerInfo() const override {
+    NotchTimerInfo t;
+    t.running = c.timerRunning;
+    t.paused = c.timerPaused;
+    t.pomodoro = c.timerPomodoro;
+    t.focus = c.timerPomodoro && c.timerKind == 1;
+    t.remaining = c.TimerRemaining();
+    t.total = c.timerTotal;
+    return t;
+  }
+  NotchSystemInfo SystemInfo() override {
+    c.SampleSystem();
+    NotchSystemInfo info;
+    info.cpu = c.cpuUse;
+    info.memory = c.memoryLoad;
+    info.gpuValid = c.sensors.gpuValid;
+    info.gpu = c.sensors.gpu;
+    // The disk's use moves slowly: read again every 30 s at most.
+    const double now = g_notchEnv.Now();
+    if (diskReadAt <= 0 || now - diskReadAt > 30) {
+      diskReadAt = now;
+      ULARGE_INTEGER freeBytes{}, totalBytes{};
+      diskUsed = GetDiskFreeSpaceExW(L"C:\\", nullptr, &totalBytes, &freeBytes) && totalBytes.QuadPart
+                     ? static_cast<int>(100 - freeBytes.QuadPart * 100 / totalBytes.QuadPart)
+                     : -1;
+    }
+    info.diskUsed = diskUsed;
+    info.hasBattery = c.sys.hasBattery;
+    info.onAc = c.sys.onAc;
+    info.charging = c.sys.charging;
+    info.batteryPercent = c.sys.batteryPercent;
+    info.hasAudio = c.sys.hasAudio;
+    info.volume = c.sys.volume;
+    info.muted = c.sys.muted;
+    return info;
+  }
+
   // ---- Stand-ins until the vault, the clipboard pages and the plugin pages
   // exist: the host's defaults (nothing to show, nothing done) answer the
   // card-layout height, the vault and clipboard operations and the plugin
@@ -91,6 +140,8 @@ class ControllerHost final : public NotchHost {
     return nullptr;
   }
   NotchController& c;
+  double diskReadAt = 0;
+  int diskUsed = -1;
 };
 
 NotchHost& HostFor(NotchController& c) {
