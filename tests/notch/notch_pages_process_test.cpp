@@ -78,7 +78,10 @@ TEST_F(NotchPagesRun, TheSecondDotShowsTheVaultAndTheGearOpensTheSettings) {
     return w && IsWindowVisible(w);
   }, 15000));
   RECT seen{};
-  ASSERT_TRUE(desk::PumpUntil([&] { return (seen = Box(w)).right - seen.left < 80 && seen.right > 0; }, 10000))
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    seen = Box(w);
+    return seen.right - seen.left < 80 && seen.right > 0;
+  }, 10000))
       << "the resting drop: " << Str(seen);
 
   // The pointer on the drop opens the agenda: the 560-px panel, settled

@@ -76,7 +76,9 @@ TEST(NotchPageGeometry, PresetPillsAndDots) {
     for (size_t i = 0; i < pills.size(); ++i) {
       EXPECT_FLOAT_EQ(pills[i].right - pills[i].left, 54 * s);
       EXPECT_FLOAT_EQ(pills[i].bottom - pills[i].top, 26 * s);
-      if (i) EXPECT_FLOAT_EQ(pills[i].left - pills[i - 1].right, 8 * s);
+      if (i) {
+        EXPECT_FLOAT_EQ(pills[i].left - pills[i - 1].right, 8 * s);
+      }
     }
   }
   const auto dots = PageDotCentres(5, 320, 209, 1);
@@ -360,7 +362,9 @@ TEST_F(NotchPagesWindow, TimerPageWithARunningPomodoro) {
     EXPECT_EQ(presets[i].arg, minutes[i]);
     EXPECT_FLOAT_EQ(presets[i].rect.right - presets[i].rect.left, 54 * w->s);
     EXPECT_FLOAT_EQ(presets[i].rect.bottom - presets[i].rect.top, 26 * w->s);
-    if (i) EXPECT_FLOAT_EQ(presets[i].rect.left - presets[i - 1].rect.right, 8 * w->s);
+    if (i) {
+      EXPECT_FLOAT_EQ(presets[i].rect.left - presets[i - 1].rect.right, 8 * w->s);
+    }
   }
   EXPECT_EQ(HitsOf(23).size(), 1u);
   EXPECT_EQ(HitsOf(24).size(), 1u);
