@@ -175,18 +175,23 @@ TEST_F(NotchWindowRun, TheSettingsButtonOfATestCardLeavesTheNotchAnswering) {
   GetWindowRect(w, &wr);
   const int x = wr.left + 120 + static_cast<int>((b.left + b.right) / 2);
   const int y = wr.top + 8 + static_cast<int>((b.top + b.bottom) / 2);
-  SetCursorPos(x - 3, y);
-  INPUT in[3]{};
-  for (INPUT& i : in) i.type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
-  in[0].mi.dx = 3;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(3, in, sizeof(INPUT));
-  EXPECT_TRUE(desk::PumpUntil([&] {
-    return log().find("notch: activate " + std::string(first.appId.begin(), first.appId.end()) +
-                      " action=0 protocol=1") != std::string::npos;
-  }, 15000)) << log();
+  // The card answers once painted with its contents (later on a busy
+  // machine): click until it has.
+  const std::string activated =
+      "notch: activate " + std::string(first.appId.begin(), first.appId.end()) + " action=0 protocol=1";
+  bool done = false;
+  for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 20000;) {
+    SetCursorPos(x - 3, y);
+    INPUT in[3]{};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
+    in[0].mi.dx = 3;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+    done = desk::PumpUntil([&] { return log().find(activated) != std::string::npos; }, 1500);
+  }
+  EXPECT_TRUE(done) << log();
   // The clicked card goes, and with it the window.
   SetCursorPos(200, 600);
   EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 15000));

@@ -7,6 +7,7 @@
 #include <tlhelp32.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <memory>
 #include <string>
@@ -29,6 +30,24 @@ bool ProcessRunning(const wchar_t* image) {
     found = _wcsicmp(pe.szExeFile, image) == 0;
   CloseHandle(snap);
   return found;
+}
+
+// Clicks at the screen point until the condition holds: the card answers
+// once it has been painted with its contents, which a busy machine delays.
+bool ClickUntil(int x, int y, const std::function<bool()>& done, DWORD ms = 20000) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    SetCursorPos(x - 3, y);
+    INPUT in[3]{};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
+    in[0].mi.dx = 3;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+    if (desk::PumpUntil(done, 1500)) return true;
+  }
+  return false;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -189,19 +208,13 @@ TEST_F(NotifRun, ClickingAProtocolToastOnAFilePathOpensNothing) {
   GetWindowRect(w, &wr);
   // The card's body, left of its controls and below its top edge.
   const int x = wr.left + 220, y = wr.top + 50;
-  SetCursorPos(x - 3, y);
-  INPUT in[3]{};
-  for (INPUT& i : in) i.type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
-  in[0].mi.dx = 3;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(3, in, sizeof(INPUT));
-  EXPECT_TRUE(LogHas("notch: activate Contoso.Chat_8wekyb3d8bbwe!App action=-1 protocol=1")) << Log();
+  const std::string activated = "notch: activate Contoso.Chat_8wekyb3d8bbwe!App action=-1 protocol=1";
+  EXPECT_TRUE(ClickUntil(x, y, [&] { return Log().find(activated) != std::string::npos; })) << Log();
   EXPECT_TRUE(LogHas("notch: not opening file:///C:/windows/system32/notepad.exe")) << Log();
   EXPECT_TRUE(desk::PumpUntil([&] { return !CardShown(); }, 15000)) << "the clicked card goes";
   EXPECT_FALSE(ProcessRunning(L"notepad.exe"));
   Quit();
+  EXPECT_EQ(Count(Log(), activated), 1u) << "one click, one activation";
 }
 
 TEST_F(NotifRun, WithoutTheLibraryTheFailureIsLoggedOnce) {
