@@ -109,7 +109,10 @@ void NotchWindow::OnDestroy() {
   dropTargetRegistered = false;
 }
 
-void NotchWindow::ReleaseDeviceResources() { layoutCache.clear(); }
+void NotchWindow::ReleaseDeviceResources() {
+  layoutCache.clear();
+  glow.ReleaseDeviceObjects();
+}
 
 // ---------------------------------------------------------------------------
 // Geometry
@@ -167,8 +170,8 @@ float NotchWindow::CardHeight() {
   if (n <= 0) return lastCardHeight > 0 ? lastCardHeight : 80.f * s;
   const float d = std::clamp(cardPos.value, 0.f, static_cast<float>(n - 1));
   const int e = static_cast<int>(std::floor(d));
-  const float a = host.CardLayoutHeight(e, s);
-  const float b = host.CardLayoutHeight(std::min(e + 1, n - 1), s);
+  const float a = CardLayoutHeightAt(e);
+  const float b = CardLayoutHeightAt(std::min(e + 1, n - 1));
   float h = a + (b - a) * (d - static_cast<float>(e));
   if (n >= 2) h += 20.f * s;
   lastCardHeight = h;

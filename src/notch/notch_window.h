@@ -13,8 +13,11 @@
 
 #include "config/config.h"
 #include "gfx/surface.h"
+#include "notch/card_layout.h"
+#include "notch/glow_effect.h"
 #include "notch/notch_geometry.h"
 #include "notch/notch_pages.h"
+#include "notch/notch_queue.h"
 #include "notch/notch_seams.h"
 #include "notch/vault_drop.h"
 #include "sources/google_source.h"
@@ -135,6 +138,14 @@ class NotchHost {
                                  const std::wstring& text) {
     (void)slider, (void)value, (void)text;
   }
+
+  // ---- The cards the window draws ----
+  // The queue's cards, in CardCount's order (the painter keeps each card's
+  // device bitmap in it); null: none to draw, and CardLayoutHeight answers
+  // the panel's height.
+  virtual std::vector<NotchCard>* Cards() { return nullptr; }
+  // Whether the app's cards are favourites (the star).
+  virtual bool IsFavourite(const std::wstring& appId) const { (void)appId; return false; }
 };
 
 // A particle around the drop.
@@ -180,6 +191,9 @@ class NotchWindow : public SurfaceWindow, public INotchWindow {
   void RaiseTopmost();
   void SetPhase(NotchPhase p);
   float CardHeight();
+  // One card's height at the window's scale: its cached layout when the host
+  // gives the cards, else the host's answer.
+  float CardLayoutHeightAt(int index);
   void Flash(const std::wstring& text);
   void ShowPage(int index);
 
@@ -252,7 +266,9 @@ class NotchWindow : public SurfaceWindow, public INotchWindow {
   float contentAlpha = 0;
   float bump = 0;
   std::vector<Droplet> droplets;
-  std::deque<int> layoutCache;  // the cards' layouts; cleared when sizes may change
+  std::vector<CardLayout> layoutCache;  // the cards' layouts; cleared when sizes may change
+  GfxCardTextMeasurer measurer;
+  GlowEffect glow;
   bool pointerInside = false;
   Spring corner;
   bool paintedSettled = false;

@@ -128,10 +128,13 @@ class ControllerHost final : public NotchHost {
     return info;
   }
 
+  // ---- The cards the window draws ----
+  std::vector<NotchCard>* Cards() override { return &c.cards; }
+  bool IsFavourite(const std::wstring& appId) const override { return c.IsSpecial(appId); }
+
   // ---- Stand-ins until the vault, the clipboard pages and the plugin pages
   // exist: the host's defaults (nothing to show, nothing done) answer the
-  // card-layout height, the vault and clipboard operations and the plugin
-  // page clicks and sliders. ----
+  // vault and clipboard operations and the plugin page clicks and sliders. ----
 
  private:
   const NotchCard* Card(uint64_t id) const {

@@ -60,4 +60,32 @@ TEST_F(NotchMeetingRun, AgendaDemoArmsTheMeetingTimerAndRemindsTwoMinutesAhead) 
   EXPECT_EQ(notch.Wait(15000), 0) << Log();
 }
 
+// The same reminder on screen: the card panel of a visible notch window (the
+// agenda's other news, the tasks of the first report and the pill, make no
+// card).
+TEST_F(NotchMeetingRun, TheReminderCardShowsInAVisibleNotchWindow) {
+  ASSERT_TRUE(WriteIniString(Config::SettingsPath(), L"General", L"Logging", L"1"));
+  qvtest::Process notch = qvtest::Start(exe, L"--notch");
+  ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch.pid) != nullptr; },
+                              15000))
+      << Log();
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test-tasks", 15000), 0);
+  ASSERT_TRUE(desk::PumpUntil([&] { return Log().find("notch: meeting timer in ") != std::string::npos; },
+                              15000))
+      << Log();
+  auto cardPanel = [&] {
+    HWND w = qvtest::FindWindowOf(L"Notch.Window", notch.pid);
+    if (!w || !IsWindowVisible(w)) return false;
+    RECT r{};
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    if (GetWindowRgn(w, rgn) != ERROR) GetRgnBox(rgn, &r);
+    DeleteObject(rgn);
+    return r.left >= 115 && r.left <= 117 && r.right >= 523 && r.right <= 525;
+  };
+  EXPECT_FALSE(cardPanel()) << "no card before the reminder";
+  EXPECT_TRUE(desk::PumpUntil(cardPanel, 240000)) << Log();
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit", 15000), 0);
+  EXPECT_EQ(notch.Wait(15000), 0) << Log();
+}
+
 }  // namespace

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "notch/notch_cards_fixture.h"
+#include "notch/notch_window.h"
+#include "support/gfx_fixture.h"
 
 namespace {
 
@@ -225,6 +227,35 @@ TEST_F(NotchTimer, AFinishedTimerNeverFiresAgain) {
   EXPECT_TRUE(ctl.timerRunning);
   EXPECT_EQ(ctl.cards.size(), 1u);
   EXPECT_EQ(schedule.Take(), (Strings{"set 7 600050", "kill 7", "set 7 300050"}));
+}
+
+// A real notch window of the controller, with the drop off while idle: the
+// timer page's "Pomodoro" (hit 25) keeps it after the pointer has gone, and
+// "Reiniciar" (hit 24) lets it close.
+TEST_F(NotchTimer, APomodoroKeepsTheRealWindowUntilReiniciar) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  g_config.NotchIdle = 0;
+  ctl.windowFactory = MakeNotchWindowFactory();
+  ctl.EnsureResting();  // the drop the pointer called up at the top edge
+  ASSERT_EQ(ctl.windows.size(), 1u);
+  auto* w = dynamic_cast<NotchWindow*>(ctl.windows[0].get());
+  ASSERT_TRUE(w && w->hwnd);
+  auto animate = [&](int frames) {
+    for (int i = 0; i < frames && w->phase != kPhaseHidden; ++i) w->Animate(0, 1 / 60.f);
+  };
+  w->RunHit({{0, 0, 0, 0}, 25, 0, 0});
+  EXPECT_TRUE(ctl.timerRunning);
+  EXPECT_TRUE(ctl.timerPomodoro);
+  // Ten seconds with the pointer far away (the fixture's cursor).
+  animate(600);
+  EXPECT_EQ(w->phase, kPhaseShown);
+  EXPECT_TRUE(IsWindowVisible(w->hwnd));
+
+  w->RunHit({{0, 0, 0, 0}, 24, 0, 0});
+  EXPECT_FALSE(ctl.timerRunning);
+  animate(600);
+  EXPECT_EQ(w->phase, kPhaseHidden);
+  EXPECT_FALSE(IsWindowVisible(w->hwnd));
 }
 
 }  // namespace

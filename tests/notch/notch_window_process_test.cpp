@@ -8,8 +8,12 @@
 #include <string>
 
 #include "config/config.h"
+#include "desktop/app_identity.h"
+#include "notch/card_layout.h"
 #include "notch/notch_messages.h"
+#include "notch/notch_queue.h"
 #include "support/desktop_support.h"
+#include "support/gfx_fixture.h"
 
 namespace {
 
@@ -143,6 +147,60 @@ TEST_F(NotchWindowRun, DraggingAFileOntoTheRestingDropOpensTheVaultPage) {
   qvtest::Process drag = qvtest::Start(desk::Tools(), L"drag-files 300 500 960 19 \"" + list + L"\"");
   EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, 15000, &seen)) << "the 560-px panel: " << Str(seen);
   drag.Wait(20000);
+}
+
+TEST_F(NotchWindowRun, TheSettingsButtonOfATestCardLeavesTheNotchAnswering) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  Set(L"NotchIdle", 2);
+  Set(L"NotchIntro", 0);
+  WritePrivateProfileStringW(L"General", L"Logging", L"1", ini.c_str());
+  const std::wstring logPath = dir + L"\\Quorvane.log";
+  auto log = [&] { return qvtest::ReadFileBytes(logPath); };
+  SetCursorPos(200, 600);
+  Start();
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test", 15000), 0);
+  HWND w = WaitNotchWindow();
+  ASSERT_TRUE(w);
+  RECT seen{};
+  ASSERT_TRUE(WaitBox(w, {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
+
+  // Where the notch lays the button out: the same fonts here as there.
+  const Toast first = DemoToastFor(0);
+  GfxCardTextMeasurer measurer;
+  const CardLayout layout = BuildCardLayout(first, AppDisplayName(first.appId), 400, 1, measurer);
+  ASSERT_FALSE(layout.buttons.empty());
+  ASSERT_EQ(layout.buttons[0].label, L"Ajustes de notificaciones");
+  const D2D1_RECT_F& b = layout.buttons[0].rect;
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  const int x = wr.left + 120 + static_cast<int>((b.left + b.right) / 2);
+  const int y = wr.top + 8 + static_cast<int>((b.top + b.bottom) / 2);
+  // The card answers once painted with its contents (later on a busy
+  // machine): click until it has.
+  const std::string activated =
+      "notch: activate " + std::string(first.appId.begin(), first.appId.end()) + " action=0 protocol=1";
+  bool done = false;
+  for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 20000;) {
+    SetCursorPos(x - 3, y);
+    INPUT in[3]{};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
+    in[0].mi.dx = 3;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+    done = desk::PumpUntil([&] { return log().find(activated) != std::string::npos; }, 1500);
+  }
+  EXPECT_TRUE(done) << log();
+  // The clicked card goes, and with it the window.
+  SetCursorPos(200, 600);
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 15000));
+
+  // The settings launch never holds the notch: the next --test shows its card.
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test", 15000), 0);
+  w = WaitNotchWindow();
+  ASSERT_TRUE(w) << log();
+  EXPECT_TRUE(WaitBox(w, {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
 }
 
 }  // namespace

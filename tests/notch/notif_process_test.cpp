@@ -3,6 +3,12 @@
 // baseline and replay, live toasts and removals, and no library at all.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+#include <tlhelp32.h>
+
+#include <cstdlib>
+#include <functional>
+
 #include <memory>
 #include <string>
 
@@ -13,6 +19,36 @@
 #include "support/desktop_support.h"
 
 namespace {
+
+bool ProcessRunning(const wchar_t* image) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32W pe{};
+  pe.dwSize = sizeof(pe);
+  bool found = false;
+  for (BOOL ok = Process32FirstW(snap, &pe); ok && !found; ok = Process32NextW(snap, &pe))
+    found = _wcsicmp(pe.szExeFile, image) == 0;
+  CloseHandle(snap);
+  return found;
+}
+
+// Clicks at the screen point until the condition holds: the card answers
+// once it has been painted with its contents, which a busy machine delays.
+bool ClickUntil(int x, int y, const std::function<bool()>& done, DWORD ms = 20000) {
+  const DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    SetCursorPos(x - 3, y);
+    INPUT in[3]{};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
+    in[0].mi.dx = 3;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+    if (desk::PumpUntil(done, 1500)) return true;
+  }
+  return false;
+}
 
 size_t Count(const std::string& text, const std::string& what) {
   size_t n = 0;
@@ -74,6 +110,20 @@ class NotifRun : public ::testing::Test {
     HWND w = qvtest::FindWindowOf(L"Notch.Window", notch->pid);
     return w && IsWindowVisible(w);
   }
+  // The visible notch window once its region is the 400-px card panel.
+  HWND WaitCardPanel() {
+    HWND w = nullptr;
+    desk::PumpUntil([&] {
+      w = qvtest::FindWindowOf(L"Notch.Window", notch->pid);
+      if (!w || !IsWindowVisible(w)) return false;
+      RECT r{};
+      HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+      if (GetWindowRgn(w, rgn) != ERROR) GetRgnBox(rgn, &r);
+      DeleteObject(rgn);
+      return std::abs(r.left - 116) <= 1 && std::abs(r.right - 524) <= 1;
+    }, 15000);
+    return w;
+  }
 
   desk::SettingsGuard settings;
   std::wstring dir, exe, logPath, folder, database, ini;
@@ -116,6 +166,7 @@ TEST_F(NotifRun, NewToastsShowAndTheirRemovalHidesTheCard) {
   ASSERT_TRUE(writer.Insert(19, 1, "toast", notiftest::Fixture("toast1_chat.xml"), "'92187'", "'chat'",
                             notiftest::FileTimeNow()));
   ASSERT_TRUE(LogHas("notch: toast 19 from Contoso.Chat_8wekyb3d8bbwe!App (2 lines, 2 actions)")) << Log();
+  EXPECT_TRUE(WaitCardPanel()) << "a Notch.Window shows the card";
   // The card went into the queue: its app's name is kept in notch.ini.
   EXPECT_TRUE(desk::PumpUntil(
       [&] { return !ReadIniString(ini, L"AppNames", L"Contoso.Chat_8wekyb3d8bbwe!App", L"").empty(); }, 15000))
@@ -139,6 +190,31 @@ TEST_F(NotifRun, NewToastsShowAndTheirRemovalHidesTheCard) {
   EXPECT_TRUE(LogHas("notch: native toast popup appeared 400x120")) << Log();
   Quit();
   EXPECT_EQ(Count(Log(), "notch: toast 19 from"), 1u);
+}
+
+TEST_F(NotifRun, ClickingAProtocolToastOnAFilePathOpensNothing) {
+  WriteFixture();
+  StartNotch();
+  ASSERT_TRUE(LogHas("notch: poll max=18 seen=0 live=5 fresh=0")) << Log();
+  const std::string xml =
+      "<toast launch=\"file:///C:/windows/system32/notepad.exe\" activationType=\"protocol\">"
+      "<visual><binding template=\"ToastGeneric\"><text>Informe listo</text>"
+      "<text>Pulsa para abrirlo</text></binding></visual></toast>";
+  ASSERT_TRUE(writer.Insert(19, 1, "toast", xml, "'file'", "'chat'", notiftest::FileTimeNow()));
+  ASSERT_TRUE(LogHas("notch: toast 19 from Contoso.Chat_8wekyb3d8bbwe!App (2 lines, 0 actions)")) << Log();
+  HWND w = WaitCardPanel();
+  ASSERT_TRUE(w) << Log();
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  // The card's body, left of its controls and below its top edge.
+  const int x = wr.left + 220, y = wr.top + 50;
+  const std::string activated = "notch: activate Contoso.Chat_8wekyb3d8bbwe!App action=-1 protocol=1";
+  EXPECT_TRUE(ClickUntil(x, y, [&] { return Log().find(activated) != std::string::npos; })) << Log();
+  EXPECT_TRUE(LogHas("notch: not opening file:///C:/windows/system32/notepad.exe")) << Log();
+  EXPECT_TRUE(desk::PumpUntil([&] { return !CardShown(); }, 15000)) << "the clicked card goes";
+  EXPECT_FALSE(ProcessRunning(L"notepad.exe"));
+  Quit();
+  EXPECT_EQ(Count(Log(), activated), 1u) << "one click, one activation";
 }
 
 TEST_F(NotifRun, WithoutTheLibraryTheFailureIsLoggedOnce) {
