@@ -273,8 +273,12 @@ void NotchController::PruneWindows() {
 
 void NotchController::OnWindowOff(INotchWindow* window) {
   (void)window;
-  // The window reports from inside its own animation step: destroy it later.
-  PostToUi([this] { PruneWindows(); });
+  // The window reports from inside its own animation step: destroy it later,
+  // unless this controller is gone by then (tests make short-lived ones).
+  std::weak_ptr<int> alive = life;
+  PostToUi([this, alive] {
+    if (!alive.expired()) PruneWindows();
+  });
 }
 
 void NotchController::EnsureResting() {

@@ -61,6 +61,9 @@ class NotchController {
   MediaState media;
   double mediaPausedAt = 0;
 
+  // Lives as long as the controller: closures it posts check it first.
+  std::shared_ptr<int> life = std::make_shared<int>(0);
+
   // Hooks set by the notch App.
   std::function<bool()> graphicsHook;
   std::function<void(int)> mediaCommand;
