@@ -5,10 +5,5 @@ void NotchWindow::PaintRestingContents(ID2D1DeviceContext* dc) { (void)dc; }
 void NotchWindow::PaintPages(ID2D1DeviceContext* dc) { (void)dc; }
 void NotchWindow::PaintMediaPage(ID2D1DeviceContext* dc, float x0, float y0) { (void)dc, (void)x0, (void)y0; }
 void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) { (void)dc, (void)x0, (void)y0; }
-void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) { (void)dc, (void)x0, (void)y0; }
-void NotchWindow::PaintClipboardPage(ID2D1DeviceContext* dc, float x0, float y0) {
-  (void)dc, (void)x0, (void)y0;
-}
 void NotchWindow::PaintTimerPage(ID2D1DeviceContext* dc, float x0, float y0) { (void)dc, (void)x0, (void)y0; }
 void NotchWindow::PaintSystemPage(ID2D1DeviceContext* dc, float x0, float y0) { (void)dc, (void)x0, (void)y0; }
-void NotchWindow::PaintPluginPage(ID2D1DeviceContext* dc, float x0, float y0) { (void)dc, (void)x0, (void)y0; }
