@@ -211,7 +211,7 @@ struct PageCanvas {
   // A pill with its label, laid from its right edge leftwards; returns its left.
   float PillLeftOf(float right, float top, const std::wstring& label, int kind, uint64_t id, int32_t arg,
                    IDWriteTextFormat* format, bool selected = false) const {
-    const float h = 20 * s, pad = 9 * s;
+    const float h = 20 * s, pad = 7 * s;
     const float width = std::ceil(TextWidth(label, format)) + 2 * pad;
     D2D1_RECT_F r = D2D1::RectF(right - width, top, right, top + h);
     Pill(r, label, kind, id, arg, format, selected);
@@ -322,7 +322,8 @@ void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) {
   const float height = PageHeightFor(PageKind::Vault, 0, s);
   PageCanvas c{*this, dc, s, o, D2D1::RectF(x0, y0, x0 + width, y0 + height)};
   IDWriteTextFormat* title = g.TextFormat(11.5f * s, 700);
-  IDWriteTextFormat* small = g.TextFormat(10.f * s, 600);
+  // The header holds seven buttons beside the title: a size smaller.
+  IDWriteTextFormat* small = g.TextFormat(9.f * s, 600);
   std::vector<VaultItem>* items = host.VaultItems();
   const size_t n = items ? items->size() : 0;
 
@@ -332,7 +333,7 @@ void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) {
   else
     DrawTextInBand(dc, CountTitle(L"BÓVEDA", n), title, x0, y0, y0 + 20 * s, White(0.55f * o));
   float right = x0 + width;
-  const float gap = 5 * s;
+  const float gap = 4 * s;
   right = c.PillLeftOf(right, y0, L"Vaciar", 18, 0, 0, small) - gap;
   const bool move = host.VaultMoveMode();
   right = c.PillLeftOf(right, y0, L"Mover", 17, 0, 1, small, move) - 2 * s;
