@@ -361,7 +361,7 @@ void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) {
 
   IDWriteTextFormat* name = g.TextFormat(9.5f * s, 500);
   IDWriteTextFormat* big = g.TextFormat(15.f * s, 700);
-  IDWriteTextFormat* button = g.TextFormat(8.5f * s, 600);
+  IDWriteTextFormat* button = g.TextFormat(7.5f * s, 500);
   IDWriteTextFormat* preview = g.TextFormat(9.f * s, 400);
   dc->PushAxisAlignedClip(c.box, D2D1_ANTIALIAS_MODE_ALIASED);
   for (size_t i = 0; i < n; ++i) {
@@ -398,11 +398,12 @@ void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) {
       float y = tileTop + 5 * s;
       for (const Button& b : buttons) {
         if (b.kind == 31 && !item.IsImage()) continue;
-        D2D1_RECT_F br = D2D1::RectF(left + 5 * s, y, left + tile - 5 * s, y + 19 * s);
+        D2D1_RECT_F br = D2D1::RectF(left + 3 * s, y, left + tile - 3 * s, y + 19 * s);
         const bool hot = c.HoveredNext();
         FillRoundRect(dc, br, 6 * s, White((hot ? 0.26f : 0.12f) * o));
-        TextLine(dc, b.label, button, br.left + 5 * s, br.top + 3 * s, br.right - br.left - 10 * s, 14 * s,
-                 White(0.95f * o));
+        DrawTextInBand(dc, b.label, button,
+                       br.left + std::max(2 * s, ((br.right - br.left) - TextWidth(b.label, button)) / 2), br.top,
+                       br.bottom, White(0.95f * o));
         c.Hit(br, b.kind, item.id, static_cast<int32_t>(i));
         y += 22 * s;
       }
