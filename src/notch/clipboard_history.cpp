@@ -57,6 +57,7 @@ ClipEntry::ClipEntry(ClipEntry&& o) noexcept
       height(o.height),
       thumb(std::move(o.thumb)),
       bitmap(std::move(o.bitmap)),
+      bitmapGeneration(o.bitmapGeneration),
       time(o.time) {}
 
 ClipEntry& ClipEntry::operator=(ClipEntry&& o) noexcept {
@@ -69,6 +70,7 @@ ClipEntry& ClipEntry::operator=(ClipEntry&& o) noexcept {
     height = o.height;
     thumb = std::move(o.thumb);
     bitmap = std::move(o.bitmap);  // the old one is released
+    bitmapGeneration = o.bitmapGeneration;
     time = o.time;
   }
   return *this;

@@ -25,6 +25,7 @@ struct ClipEntry {
   // Made and used by the page that paints the entry; travels with the entry
   // and is released with it.
   Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
+  uint32_t bitmapGeneration = 0;  // the graphics generation bitmap was made for
   double time = 0;
 
   ClipEntry() = default;

@@ -85,7 +85,7 @@ void NotchWindow::OnCaptureLost() {
 
 void NotchWindow::SetLevelFrom(int x) {
   if (levelRight <= levelLeft) return;
-  host.SetVolume(std::clamp((x - levelLeft) / (levelRight - levelLeft), 0.f, 1.f));
+  SetVolumeFromBar((x - levelLeft) / (levelRight - levelLeft));
   dirty = true;
 }
 
@@ -115,11 +115,7 @@ void NotchWindow::OnMouse(UINT msg, int x, int y, WPARAM keys) {
       }
       if (pressed && dragCandidate &&
           (std::abs(x - downX) > 6 * s || std::abs(y - downY) > 6 * s)) {
-        uint64_t id = dragCandidate;
-        dragCandidate = 0;
-        pressed = false;
-        if (hwnd && GetCapture() == hwnd) ReleaseCapture();
-        host.VaultDragOut(id);
+        DragVaultItem(dragCandidate);
         return;
       }
       auto rowOf = [&](int kind) {
@@ -206,7 +202,7 @@ void NotchWindow::OnMouse(UINT msg, int x, int y, WPARAM keys) {
       int i = HitAt(hits, fx, fy);
       if (i < 0) return;
       const NotchHit hit = hits[static_cast<size_t>(i)];
-      if (hit.kind == 15) host.VaultOpen(hit.id);
+      if (hit.kind == 15) OpenVaultItem(hit.id);
       if (hit.kind == 46) {
         if (hwnd) SetCapture(hwnd);
         StartSlider(hit, x, y);
@@ -370,7 +366,7 @@ void NotchWindow::RunHit(const NotchHit& hit) {
     case 17: host.VaultSetMode(arg == 1); break;
     case 18: host.VaultClear(); break;
     case 19:
-      if (!host.VaultImportClipboard()) Flash(L"No hay nada que importar en el portapapeles");
+      ImportClipboard();
       break;
     case 21: host.ToggleMute(); break;
     case 22: host.StartTimer(arg * 60); break;
@@ -397,7 +393,8 @@ void NotchWindow::RunHit(const NotchHit& hit) {
     case 34:
     case 35: host.AnswerInvitation(arg, hit.kind == 34); break;
     case 36: host.StartScrollShot(); break;
-    case 37: host.VaultSaveAs(hit.id); break;
+    case 37: SaveVaultItemAs(hit.id); break;
+    case 47: host.VaultReveal(hit.id); break;
     case 38: host.StartShot(); break;
     case 39: host.StartVideo(); break;
     case 40: host.ToggleBlocked(hit.id); break;

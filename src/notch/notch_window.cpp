@@ -95,10 +95,7 @@ VaultDropTarget::Callbacks NotchWindow::DropCallbacks() {
     if (alive.expired()) return false;
     dragOver = false;
     dragHoldTime = 0.9f;
-    bool added = host.VaultDrop(data);
-    if (added) dropGlow = 1;
-    dirty = true;
-    return added;
+    return AddToVault(data);
   };
   return cb;
 }

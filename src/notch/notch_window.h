@@ -7,24 +7,54 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <wrl/client.h>
 
 #include "config/config.h"
 #include "gfx/surface.h"
 #include "notch/card_layout.h"
 #include "notch/glow_effect.h"
 #include "notch/notch_geometry.h"
+#include "notch/clipboard_history.h"
 #include "notch/notch_pages.h"
 #include "notch/notch_queue.h"
 #include "notch/notch_seams.h"
+#include "notch/vault.h"
 #include "notch/vault_drop.h"
+#include "plugins/notch_plugins.h"
 #include "sources/google_source.h"
 #include "sources/media_state.h"
 #include "sources/task_item.h"
 
 class NotchWindow;
+
+// What opening a vault item came to.
+enum class VaultOpenResult : int32_t {
+  Missing = 0,    // no such item: nothing to say
+  Copied = 1,     // a text put on the clipboard
+  NotCopied = 2,  // its content could not be read
+  Opening = 3,    // a file handed to the shell
+  NoFile = 4,     // its file is gone
+};
+
+// The save dialog of "Guardar como…".
+struct VaultSaveRequest {
+  std::wstring title;            // "Guardar como"
+  std::wstring filter;           // pairs of name and pattern, each NUL-ended
+  std::wstring proposedName;
+  std::wstring defaultExtension;  // without the dot; empty: none
+};
+// The dialog behind a seam (it is modal): true with the chosen path. Tests
+// replace it; the default is the system's save dialog.
+using VaultSaveDialogFn = std::function<bool(const VaultSaveRequest&, std::wstring* path)>;
+VaultSaveDialogFn SetVaultSaveDialog(VaultSaveDialogFn fn);
+bool AskVaultSavePath(const VaultSaveRequest& request, std::wstring* path);
+// The request for an item of that kind, named after the local time given.
+VaultSaveRequest VaultSaveRequestFor(int kind, const SYSTEMTIME& localTime);
 
 // A plugin page's slider, as the window's slider drag needs it.
 struct NotchSliderInfo {
@@ -114,14 +144,27 @@ class NotchHost {
   virtual void StartVideo() {}
   virtual void OpenSettings() {}
   // The vault page.
-  virtual void VaultOpen(uint64_t id) { (void)id; }
+  virtual VaultOpenResult VaultOpen(uint64_t id) { (void)id; return VaultOpenResult::Missing; }
   virtual void VaultRemove(uint64_t id) { (void)id; }
   virtual void VaultSetMode(bool move) { (void)move; }
   virtual void VaultClear() {}
-  virtual bool VaultImportClipboard() { return false; }
+  // The clipboard's data for an import (OleGetClipboard); null when none.
+  virtual Microsoft::WRL::ComPtr<IDataObject> VaultImportClipboard() { return nullptr; }
   virtual bool VaultEdit(uint64_t id) { (void)id; return false; }  // false: no such file
-  virtual void VaultSaveAs(uint64_t id) { (void)id; }
-  virtual void VaultDragOut(uint64_t id) { (void)id; }
+  virtual bool VaultSaveAs(uint64_t id, const std::wstring& path) { (void)id, (void)path; return false; }
+  virtual bool AskSavePath(const VaultSaveRequest& request, std::wstring* path) {
+    (void)request, (void)path;
+    return false;
+  }
+  // Drags the item out; true when its file had vanished.
+  virtual bool VaultDragOut(uint64_t id) { (void)id; return false; }
+  virtual void VaultReveal(uint64_t id) { (void)id; }
+  // What the vault, clipboard and plugin pages draw (null: nothing).
+  virtual std::vector<VaultItem>* VaultItems() { return nullptr; }
+  virtual bool VaultMoveMode() const { return false; }
+  virtual bool VideoRecording() const { return false; }
+  virtual std::vector<ClipEntry>* ClipEntries() { return nullptr; }
+  virtual PluginPage* PluginPageAt(int pluginIndex) { (void)pluginIndex; return nullptr; }
   // The clipboard page.
   virtual bool ClipboardCopyBack(int index) { (void)index; return false; }
   virtual void ClipboardRemove(int index) { (void)index; }
@@ -236,6 +279,14 @@ class NotchWindow : public SurfaceWindow, public INotchWindow {
   void OnWheel(int delta, bool horizontal, bool shift);
   void RunHit(const NotchHit& hit);
   void OnCaptureLost();
+  // The page actions; each ends in a flash of what came of it.
+  void OpenVaultItem(uint64_t id);
+  void DragVaultItem(uint64_t id);
+  void SaveVaultItemAs(uint64_t id);
+  void ImportClipboard();
+  // Also the window's vault drop handler: whether anything was added.
+  bool AddToVault(IDataObject* data);
+  void SetVolumeFromBar(float value);
   // The vault drop target's callbacks; each does nothing once the window is gone.
   VaultDropTarget::Callbacks DropCallbacks();
 

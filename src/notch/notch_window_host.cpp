@@ -8,6 +8,7 @@
 #include "desktop/shell_settings.h"
 #include "notch/notch_controller.h"
 #include "notch/notch_window.h"
+#include "plugins/notch_plugins.h"
 
 namespace {
 
@@ -132,9 +133,126 @@ class ControllerHost final : public NotchHost {
   std::vector<NotchCard>* Cards() override { return &c.cards; }
   bool IsFavourite(const std::wstring& appId) const override { return c.IsSpecial(appId); }
 
-  // ---- Stand-ins until the vault, the clipboard pages and the plugin pages
-  // exist: the host's defaults (nothing to show, nothing done) answer the
-  // vault and clipboard operations and the plugin page clicks and sliders. ----
+  // ---- The vault, the clipboard history and the plugin pages. ----
+  int VaultCount() const override { return static_cast<int>(c.vault.items.size()); }
+  int ClipboardCount() const override { return static_cast<int>(c.clipboard.entries.size()); }
+  std::vector<VaultItem>* VaultItems() override { return &c.vault.items; }
+  bool VaultMoveMode() const override { return c.vault.moveMode; }
+  std::vector<ClipEntry>* ClipEntries() override { return &c.clipboard.entries; }
+  VaultOpenResult VaultOpen(uint64_t id) override {
+    c.EnsureVault();
+    VaultItem* item = c.vault.Find(id);
+    if (!item) return VaultOpenResult::Missing;
+    if (item->kind == 1)
+      return c.vault.CopyToClipboard(id) ? VaultOpenResult::Copied : VaultOpenResult::NotCopied;
+    const DWORD attrs = GetFileAttributesW(item->path.c_str());
+    if (attrs == INVALID_FILE_ATTRIBUTES) return VaultOpenResult::NoFile;
+    LaunchAsync(item->path, L"", L"open");
+    return VaultOpenResult::Opening;
+  }
+  void VaultRemove(uint64_t id) override { c.vault.Remove(id, true); }
+  void VaultSetMode(bool move) override { c.vault.SetMode(move); }
+  void VaultClear() override { c.vault.Clear(); }
+  Microsoft::WRL::ComPtr<IDataObject> VaultImportClipboard() override {
+    Microsoft::WRL::ComPtr<IDataObject> data;
+    if (FAILED(OleGetClipboard(data.GetAddressOf()))) data.Reset();
+    return data;
+  }
+  bool VaultEdit(uint64_t id) override {
+    VaultItem* item = c.vault.Find(id);
+    if (!item || GetFileAttributesW(item->path.c_str()) == INVALID_FILE_ATTRIBUTES) return false;
+    c.OpenEditor(item->path);
+    return true;
+  }
+  bool VaultSaveAs(uint64_t id, const std::wstring& path) override { return c.vault.SaveAs(id, path); }
+  bool AskSavePath(const VaultSaveRequest& request, std::wstring* path) override {
+    return AskVaultSavePath(request, path);
+  }
+  bool VaultDragOut(uint64_t id) override {
+    bool vanished = false;
+    c.vault.DragOut(id, vanished);
+    return vanished;
+  }
+  void VaultReveal(uint64_t id) override {
+    if (VaultItem* item = c.vault.Find(id)) RevealInExplorer(item->path);
+  }
+  bool ClipboardCopyBack(int index) override {
+    return index >= 0 && index < ClipboardCount() && c.clipboard.Restore(static_cast<size_t>(index));
+  }
+  void ClipboardRemove(int index) override {
+    if (index >= 0 && index < ClipboardCount()) c.clipboard.Remove(static_cast<size_t>(index));
+  }
+  void ClipboardClear() override { c.clipboard.Clear(); }
+  bool ClipboardToVault(int index) override {
+    if (index < 0 || index >= ClipboardCount()) return false;
+    c.EnsureVault();
+    const ClipEntry& e = c.clipboard.entries[static_cast<size_t>(index)];
+    if (e.kind == 1) return c.vault.AddDib(e.dib);
+    if (e.kind == 2) {
+      bool any = false;
+      for (const std::wstring& f : e.files) any = c.vault.AddFile(f) || any;
+      return any;
+    }
+    return c.vault.AddText(e.text);
+  }
+  std::vector<std::wstring> PluginPlacements() const override {
+    std::vector<std::wstring> out;
+    for (const PluginPage& p : NotchPlugins::Pages()) out.push_back(Utf8ToWide(p.after));
+    return out;
+  }
+  float PluginPageHeight(int i) const override {
+    const auto& pages = NotchPlugins::Pages();
+    return i >= 0 && i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)].height : 0.f;
+  }
+  std::wstring PluginPageName(int i) const override {
+    const auto& pages = NotchPlugins::Pages();
+    return i >= 0 && i < static_cast<int>(pages.size()) ? pages[static_cast<size_t>(i)].name : std::wstring();
+  }
+  PluginPage* PluginPageAt(int i) override {
+    auto& pages = NotchPlugins::Pages();
+    return i >= 0 && i < static_cast<int>(pages.size()) ? &pages[static_cast<size_t>(i)] : nullptr;
+  }
+  void PluginClick(int page, int32_t arg, int kind) override {
+    PluginPage* p = PluginPageAt(page);
+    if (!p) return;
+    const std::string* id = nullptr;
+    if (kind == 44) {
+      const int a = arg - 0xFF00;
+      if (a >= 0 && a < static_cast<int>(p->actions.size())) id = &p->actions[static_cast<size_t>(a)].id;
+    } else {
+      const size_t row = static_cast<size_t>(arg >> 8), item = static_cast<size_t>(arg & 0xFF);
+      if (row < p->rows.size()) {
+        const PageRow& r = p->rows[row];
+        if (r.kind == kRowTiles && item < r.tiles.size()) id = &r.tiles[item].id;
+        else if (item < r.buttons.size()) id = &r.buttons[item].id;
+      }
+    }
+    if (id) NotchPlugins::SendClick(p->plugin, "notch.page", *id, "");
+  }
+  bool PluginSlider(int page, int row, int item, NotchSliderInfo* out) override {
+    PluginPage* p = PluginPageAt(page);
+    if (!p || row < 0 || item < 0 || row >= static_cast<int>(p->rows.size())) return false;
+    const PageRow& r = p->rows[static_cast<size_t>(row)];
+    if ((r.kind != kRowSliders && r.kind != kRowEq) || item >= static_cast<int>(r.sliders.size())) return false;
+    const PageSlider& sl = r.sliders[static_cast<size_t>(item)];
+    out->plugin = p->plugin;
+    out->item = sl.id;
+    out->vertical = r.kind == kRowEq;
+    out->value = sl.value;
+    out->min = sl.min;
+    out->max = sl.max;
+    out->step = sl.step;
+    return true;
+  }
+  void PluginSliderValue(const NotchSliderInfo& slider, float value, const std::wstring& text) override {
+    for (PluginPage& p : NotchPlugins::Pages()) {
+      if (p.plugin != slider.plugin) continue;
+      for (PageRow& r : p.rows)
+        for (PageSlider& sl : r.sliders)
+          if (sl.id == slider.item) sl.value = value;
+    }
+    NotchPlugins::SendClick(slider.plugin, "notch.page", slider.item, WideToUtf8(text));
+  }
 
  private:
   const NotchCard* Card(uint64_t id) const {

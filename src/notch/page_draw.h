@@ -66,3 +66,9 @@ struct SystemGauge {
 // column's right edge; nothing for an empty text.
 void MediaTextLine(ID2D1DeviceContext* dc, const std::wstring& text, float points, int weight, float y,
                    const D2D1_COLOR_F& colour, float columnX, float columnWidth, float s);
+
+// The device bitmap of a clipboard entry's thumbnail, cached in the entry and
+// made again when the graphics generation changed; null without a thumbnail,
+// before the graphics are ready or when it cannot be made.
+struct ClipEntry;
+ID2D1Bitmap* ClipEntryBitmap(ClipEntry& entry);

@@ -416,6 +416,7 @@ std::shared_ptr<ToastImage> VaultThumbFromPixels(std::vector<uint32_t> pixels, i
 }
 
 bool VaultDragOutRunning() { return g_dragOut.load(); }
+void SetVaultDragOutRunning(bool running) { g_dragOut = running; }
 
 // ---- the store ----
 

@@ -80,6 +80,8 @@ std::shared_ptr<ToastImage> VaultThumbFromPixels(std::vector<uint32_t> pixels, i
 
 // The drag out running now (the notch's own drop targets refuse it).
 bool VaultDragOutRunning();
+// Set by Vault::DragOut around its drag; tests set it to play one.
+void SetVaultDragOutRunning(bool running);
 
 class Vault {
  public:

@@ -5,16 +5,11 @@
 #include "notch/vault.h"
 
 namespace {
-bool g_dragOut = false;
-
 bool Offers(IDataObject* data, CLIPFORMAT format, DWORD media) {
   FORMATETC fe{format, nullptr, DVASPECT_CONTENT, -1, media};
   return data->QueryGetData(&fe) == S_OK;
 }
 }  // namespace
-
-void SetVaultDragOutActive(bool active) { g_dragOut = active; }
-bool VaultDragOutActive() { return g_dragOut; }
 
 bool Vault::CanAccept(IDataObject* data) {
   if (!data) return false;
@@ -51,7 +46,7 @@ ULONG VaultDropTarget::Release() {
 }
 
 HRESULT VaultDropTarget::DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) {
-  if (VaultDragOutActive())
+  if (VaultDragOutRunning())
     accepted = false;
   else if (callbacks.accept)
     accepted = callbacks.accept(data);

@@ -7,13 +7,10 @@
 
 #include <functional>
 
-// Set around a drag of an item out of the vault, so that the notch's own
-// windows never take back what is being dragged out of them.
-void SetVaultDragOutActive(bool active);
-bool VaultDragOutActive();
-
 class VaultDropTarget final : public IDropTarget {
  public:
+  // A drag out of the vault itself (VaultDragOutRunning) is always refused,
+  // so the notch never takes back what is being dragged out of it.
   // Each callback is optional. accept decides on entering (absent: whether
   // the vault can take the data); hover, leave and drop run only for a drag
   // that was accepted. drop answers whether anything was added.

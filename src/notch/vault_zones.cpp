@@ -7,6 +7,7 @@
 #include "notch/notch_messages.h"
 #include "notch/vault.h"
 #include "notch/vault_data.h"
+#include "notch/vault_drop.h"
 #include "base/util.h"
 
 namespace {
@@ -22,70 +23,6 @@ std::vector<VaultZone>& ZoneList() {
 bool g_shown = false;
 bool g_haveZones = false;
 HHOOK g_hook = nullptr;
-
-bool Offers(IDataObject* data, CLIPFORMAT cf, DWORD tymed) {
-  FORMATETC f{cf, nullptr, DVASPECT_CONTENT, -1, tymed};
-  return data->QueryGetData(&f) == S_OK;
-}
-
-// Whether the vault can take anything the data offers.
-bool ZoneAccepts(IDataObject* data) {
-  if (!data) return false;
-  return Offers(data, CF_HDROP, TYMED_HGLOBAL) ||
-         Offers(data, ClipFormatFileGroupW(), TYMED_HGLOBAL | TYMED_ISTREAM) ||
-         Offers(data, ClipFormatPng(), TYMED_HGLOBAL) || Offers(data, CF_DIB, TYMED_HGLOBAL) ||
-         Offers(data, CF_UNICODETEXT, TYMED_HGLOBAL) || Offers(data, CF_TEXT, TYMED_HGLOBAL);
-}
-
-// The drop target of one zone: a drag the vault can take opens the vault on
-// that display, a drop adds the data.
-class ZoneTarget final : public IDropTarget {
- public:
-  explicit ZoneTarget(std::wstring display) : display_(std::move(display)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IDropTarget) {
-      *out = static_cast<IDropTarget*>(this);
-      AddRef();
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return static_cast<ULONG>(InterlockedIncrement(&refs_)); }
-  ULONG STDMETHODCALLTYPE Release() override {
-    LONG n = InterlockedDecrement(&refs_);
-    if (n == 0) delete this;
-    return static_cast<ULONG>(n);
-  }
-  HRESULT STDMETHODCALLTYPE DragEnter(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    accepted_ = !VaultDragOutRunning() && ZoneAccepts(data);
-    if (accepted_) g_notch.OpenVaultOn(display_);
-    if (effect) *effect = accepted_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragOver(DWORD, POINTL, DWORD* effect) override {
-    if (effect) *effect = accepted_ ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DragLeave() override {
-    accepted_ = false;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE Drop(IDataObject* data, DWORD, POINTL, DWORD* effect) override {
-    bool take = accepted_;
-    accepted_ = false;
-    if (take) g_notch.AddToVault(data);
-    if (effect) *effect = take ? DROPEFFECT_COPY : DROPEFFECT_NONE;
-    return S_OK;
-  }
-
- private:
-  ~ZoneTarget() = default;
-  LONG refs_ = 1;
-  bool accepted_ = false;
-  std::wstring display_;
-};
 
 void RegisterZoneClass() {
   WNDCLASSEXW wc{};
@@ -178,7 +115,17 @@ void Sync() {
     z.hwnd = hwnd;
     z.display = m.device;
     z.rect = r;
-    auto* target = new ZoneTarget(m.device);
+    // A drag the vault can take opens the vault on that display; a drop adds
+    // the data.
+    VaultDropTarget::Callbacks cb;
+    const std::wstring device = m.device;
+    cb.accept = [device](IDataObject* data) {
+      if (!Vault::CanAccept(data)) return false;
+      g_notch.OpenVaultOn(device);
+      return true;
+    };
+    cb.drop = [](IDataObject* data) { return g_notch.AddToVault(data); };
+    VaultDropTarget* target = VaultDropTarget::Make(std::move(cb));
     if (SUCCEEDED(RegisterDragDrop(hwnd, target)))
       z.target = target;
     else

@@ -10,6 +10,7 @@
 
 #include "notch/notch_rules.h"
 #include "notch/notch_window.h"
+#include "support/offering_data.h"
 
 namespace {
 
@@ -31,6 +32,11 @@ struct FakeHost : NotchHost {
   NotchSliderInfo sliderInfo;
   bool hasSlider = false;
   bool succeed = false;  // what the vault and clipboard operations answer
+  VaultOpenResult openResult = VaultOpenResult::Missing;
+  bool vanished = false;
+  std::wstring savePath = L"C:\\out\\x.png";  // what the save dialog answers; empty: cancelled
+  std::wstring savedTo;
+  std::vector<VaultSaveRequest> saveRequests;
   std::vector<std::string> calls;
   std::vector<std::wstring> sentTexts;
   int windowOff = 0;
@@ -87,14 +93,36 @@ struct FakeHost : NotchHost {
   void StartScrollShot() override { Rec("StartScrollShot"); }
   void StartVideo() override { Rec("StartVideo"); }
   void OpenSettings() override { Rec("OpenSettings"); }
-  void VaultOpen(uint64_t id) override { Rec("VaultOpen " + std::to_string(id)); }
+  VaultOpenResult VaultOpen(uint64_t id) override {
+    Rec("VaultOpen " + std::to_string(id));
+    return openResult;
+  }
   void VaultRemove(uint64_t id) override { Rec("VaultRemove " + std::to_string(id)); }
   void VaultSetMode(bool move) override { Rec(move ? "VaultSetMode move" : "VaultSetMode copy"); }
   void VaultClear() override { Rec("VaultClear"); }
-  bool VaultImportClipboard() override { Rec("VaultImportClipboard"); return succeed; }
+  Microsoft::WRL::ComPtr<IDataObject> VaultImportClipboard() override {
+    Rec("VaultImportClipboard");
+    if (!succeed) return nullptr;
+    return qvtest::MakeOfferingData({{CF_UNICODETEXT, TYMED_HGLOBAL}});
+  }
+  bool VaultDrop(IDataObject*) override { return succeed; }
   bool VaultEdit(uint64_t id) override { Rec("VaultEdit " + std::to_string(id)); return succeed; }
-  void VaultSaveAs(uint64_t id) override { Rec("VaultSaveAs " + std::to_string(id)); }
-  void VaultDragOut(uint64_t id) override { Rec("VaultDragOut " + std::to_string(id)); }
+  bool VaultSaveAs(uint64_t id, const std::wstring& path) override {
+    Rec("VaultSaveAs " + std::to_string(id));
+    savedTo = path;
+    return succeed;
+  }
+  bool AskSavePath(const VaultSaveRequest& request, std::wstring* path) override {
+    saveRequests.push_back(request);
+    if (savePath.empty()) return false;
+    *path = savePath;
+    return true;
+  }
+  bool VaultDragOut(uint64_t id) override {
+    Rec("VaultDragOut " + std::to_string(id));
+    return vanished;
+  }
+  void VaultReveal(uint64_t id) override { Rec("VaultReveal " + std::to_string(id)); }
   bool ClipboardCopyBack(int i) override { Rec("ClipboardCopyBack " + std::to_string(i)); return succeed; }
   void ClipboardRemove(int i) override { Rec("ClipboardRemove " + std::to_string(i)); }
   void ClipboardClear() override { Rec("ClipboardClear"); }
@@ -610,6 +638,7 @@ TEST(NotchWindowInput, EveryHitKindCallsItsOperation) {
       {36, 0, 0, "StartScrollShot"},     {37, 9, 0, "VaultSaveAs 9"},
       {38, 0, 0, "StartShot"},           {39, 0, 0, "StartVideo"},
       {40, 7, 0, "ToggleBlocked 7"},     {43, 0, 0, "OpenSettings"},
+      {47, 9, 0, "VaultReveal 9"},
       {44, 1, 0xFF02, "PluginClick 1 65282 44"}, {45, 1, 0x0203, "PluginClick 1 515 45"},
   };
   for (const Case& c : cases) {
@@ -662,7 +691,7 @@ TEST(NotchWindowInput, PageAndCalendarHitsAndFlashTexts) {
   w.flashText.clear();
   m.host.succeed = true;
   click(19, 0);
-  EXPECT_EQ(w.flashText, L"") << "an import says nothing when it worked";
+  EXPECT_EQ(w.flashText, L"Guardado en la bóveda") << "an import says what a drop says";
 }
 
 TEST(NotchWindowInput, EventLinksOpenOnlyWebAddresses) {

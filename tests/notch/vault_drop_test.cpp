@@ -136,9 +136,9 @@ TEST(VaultDrop, OwnDragOutIsRefusedAndTheAcceptCallbackDecides) {
   VaultDropTarget* t = TargetFor(calls);
   OfferingData files({{CF_HDROP, TYMED_HGLOBAL}});
   DWORD effect = DROPEFFECT_COPY;
-  SetVaultDragOutActive(true);
+  SetVaultDragOutRunning(true);
   t->DragEnter(&files, 0, {0, 0}, &effect);
-  SetVaultDragOutActive(false);
+  SetVaultDragOutRunning(false);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
   EXPECT_FALSE(t->Accepted());
   t->DragLeave();

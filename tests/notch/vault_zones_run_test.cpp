@@ -3,6 +3,8 @@
 // vault), drags from qvtools onto the real Quorvane.exe --notch, and items
 // dragged out of a vault to a qvtools drop target.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <windows.h>
 
 #include <functional>
@@ -362,13 +364,27 @@ class VaultZonesRun : public ::testing::Test {
         [&] {
           HWND z = Zone();
           if (z && IsWindowVisible(z)) zoneSeen = true;
+          NotePanel();
           return !drag.Running();
         },
         30000);
     return drag.Wait(5000);
   }
 
+  // The tallest region a shown notch window had: the open vault page makes
+  // the drop far taller than the resting one.
+  void NotePanel() {
+    HWND w = qvtest::FindWindowOf(L"Notch.Window", notch->pid);
+    if (!w || !IsWindowVisible(w)) return;
+    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+    RECT box{};
+    if (GetWindowRgn(w, rgn) != ERROR && GetRgnBox(rgn, &box) != ERROR)
+      panelHeight = std::max(panelHeight, static_cast<int>(box.bottom - box.top));
+    DeleteObject(rgn);
+  }
+
   desk::SettingsGuard settings;
+  int panelHeight = 0;
   std::wstring dir, exe, vaultDir, publicFile;
   std::unique_ptr<qvtest::Process> notch;
 };
@@ -382,6 +398,11 @@ TEST_F(VaultZonesRun, DroppingAFileOnTheZoneAddsAReference) {
   bool seen = false;
   EXPECT_EQ(Drag(L"drag-files 960 400 960 40 \"" + list + L"\"", seen), 101);
   EXPECT_TRUE(seen);
+  desk::PumpUntil([&] {
+    NotePanel();
+    return panelHeight > 150;
+  }, 3000);
+  EXPECT_GT(panelHeight, 150) << "the vault page opened over the zone";
   ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FileExists(Index()); }, 5000));
   EXPECT_EQ(qvtest::ReadFileBytes(Index()).substr(0, 2), std::string("\xFF\xFE", 2));
   std::vector<std::wstring> sections = IniSectionNames(Index());
