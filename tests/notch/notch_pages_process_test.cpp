@@ -5,6 +5,8 @@
 // ("Quorvane.Main", played by qvtools) to open its settings.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <optional>
 #include <string>
 
@@ -103,7 +105,8 @@ TEST_F(NotchPagesRun, TheSecondDotShowsTheVaultAndTheGearOpensTheSettings) {
   RECT vault{};
   EXPECT_TRUE(desk::PumpUntil([&] {
     vault = Box(w);
-    return vault.bottom == agenda.bottom - 24;
+    // 24 px shorter, give or take the pixel the region's rounding leaves.
+    return std::abs(vault.bottom - (agenda.bottom - 24)) <= 1;
   }, 10000)) << "agenda " << Str(agenda) << " now " << Str(vault);
   // Same width (within the pixel the region's rounding gives while it moves).
   EXPECT_NEAR(vault.left, agenda.left, 1);

@@ -417,7 +417,9 @@ TEST_F(StorePagesRender, VaultEmptyAndWithTenItems) {
   EXPECT_EQ(Count(kinds, 15), 6) << "tiles 105 px apart, scrolled by 30, in 516 px";
   for (int k : {47, 37, 31, 16}) EXPECT_EQ(Count(kinds, k), 1) << "the hovered image's buttons " << k;
   for (const NotchHit& h : t.w->hits)
-    if (h.kind == 47) EXPECT_EQ(h.id, 102u);
+    if (h.kind == 47) {
+      EXPECT_EQ(h.id, 102u);
+    }
   ExpectHitsInside(*t.w, 152);
 }
 
@@ -485,7 +487,9 @@ TEST_F(StorePagesRender, PluginPageWithSlidersChipsAndAGradientBar) {
   EXPECT_EQ(Count(kinds, 46), 2);
   EXPECT_EQ(Count(kinds, 45), 3);
   for (const NotchHit& h : t.w->hits)
-    if (h.kind == 44) EXPECT_GE(h.arg, 0xFF00);
+    if (h.kind == 44) {
+      EXPECT_GE(h.arg, 0xFF00);
+    }
   ExpectHitsInside(*t.w, 152);
 
   // The progress bar runs the whole width from violet to cyan.

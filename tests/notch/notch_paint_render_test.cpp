@@ -9,6 +9,7 @@
 #include "desktop/app_identity.h"
 #include "notch/card_layout.h"
 #include "notch/notch_queue.h"
+#include "notch/notch_rules.h"
 #include "notch/notch_window.h"
 #include "support/gfx_fixture.h"
 #include "support/test_support.h"
@@ -60,7 +61,12 @@ const wchar_t kDisplay[] = L"\\\\.\\DISPLAY1";
 
 class NotchPaintRender : public ::testing::Test {
  protected:
-  void SetUp() override { ASSERT_TRUE(qvtest::EnsureGfx()); }
+  void SetUp() override {
+    ASSERT_TRUE(qvtest::EnsureGfx());
+    // The droplets and the hold draw from the process's one generator:
+    // start it from a known state so every run draws the same drop.
+    SeedRand01(1);
+  }
 
   // Presents the cards and animates until the panel has grown and its
   // contents have faded in.
