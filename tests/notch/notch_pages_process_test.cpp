@@ -124,3 +124,64 @@ TEST_F(NotchPagesRun, TheSecondDotShowsTheVaultAndTheGearOpensTheSettings) {
 }
 
 }  // namespace
+
+namespace {
+
+// The microphone in use by a program of the consent store: the resting drop
+// widens by one dot while it is, and narrows again when the record goes.
+TEST_F(NotchPagesRun, AMicrophoneInUseWidensTheRestingDropByOneDot) {
+  const wchar_t* kKey =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\microphone\\"
+      L"NonPackaged\\C:#t#a.exe";
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  // The device's key exists once any program has used it; the watch follows
+  // changes below it.
+  HKEY device = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                            L"Software\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\"
+                            L"ConsentStore\\microphone\\NonPackaged",
+                            0, nullptr, 0, KEY_READ, nullptr, &device, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(device);
+  WritePrivateProfileStringW(L"Notch", L"NotchIdle", L"4", Config::SettingsPath().c_str());
+  SetCursorPos(200, 600);
+  proc.emplace(qvtest::Start(exe, L"--notch"));
+  ASSERT_TRUE(desk::PumpUntil(
+      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; }, 15000));
+  HWND w = nullptr;
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
+    return w && IsWindowVisible(w);
+  }, 15000));
+  RECT plain{};
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    plain = Box(w);
+    return plain.right > plain.left && plain.right - plain.left < 80;
+  }, 10000)) << Str(plain);
+  desk::PumpFor(600);
+  plain = Box(w);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const unsigned long long start = 1, stop = 0;
+  RegSetValueExW(key, L"LastUsedTimeStart", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&start), sizeof(start));
+  RegSetValueExW(key, L"LastUsedTimeStop", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&stop), sizeof(stop));
+  RegCloseKey(key);
+  RECT lit{};
+  // One dot: 11 px of room and 8 px of dot, shared by both sides.
+  EXPECT_TRUE(desk::PumpUntil([&] {
+    lit = Box(w);
+    return std::abs((lit.right - lit.left) - (plain.right - plain.left) - 20) <= 2;
+  }, 10000)) << Str(plain) << " then " << Str(lit);
+  EXPECT_NEAR((lit.left + lit.right) / 2, (plain.left + plain.right) / 2, 1) << "it stays centred";
+
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  RECT back{};
+  EXPECT_TRUE(desk::PumpUntil([&] {
+    back = Box(w);
+    return std::abs((back.right - back.left) - (plain.right - plain.left)) <= 1;
+  }, 10000)) << Str(plain) << " then " << Str(back);
+}
+
+}  // namespace
