@@ -9,6 +9,7 @@
 #include "notch/notch_controller.h"
 #include "notch/notch_window.h"
 #include "plugins/notch_plugins.h"
+#include "ui/input_box.h"
 
 namespace {
 
@@ -218,7 +219,17 @@ class ControllerHost final : public NotchHost {
     const std::string* id = nullptr;
     if (kind == 44) {
       const int a = arg - 0xFF00;
-      if (a >= 0 && a < static_cast<int>(p->actions.size())) id = &p->actions[static_cast<size_t>(a)].id;
+      if (a < 0 || a >= static_cast<int>(p->actions.size())) return;
+      const PageButton& action = p->actions[static_cast<size_t>(a)];
+      if (!action.prompt.empty()) {
+        // A header action with a prompt asks first and sends what was typed.
+        std::string plugin = p->plugin, item = action.id;
+        InputBox::Show(p->title, action.prompt, false, action.label, [plugin, item](const std::wstring& text) {
+          NotchPlugins::SendClick(plugin, "notch.page", item, WideToUtf8(text));
+        });
+        return;
+      }
+      id = &action.id;
     } else {
       const size_t row = static_cast<size_t>(arg >> 8), item = static_cast<size_t>(arg & 0xFF);
       if (row < p->rows.size()) {

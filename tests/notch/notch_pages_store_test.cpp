@@ -6,6 +6,7 @@
 #include <atomic>
 #include <memory>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "desktop/app_identity.h"
@@ -15,6 +16,7 @@
 #include "notch/page_draw.h"
 #include "support/offering_data.h"
 #include "support/popup_ui_env.h"
+#include "ui/input_box.h"
 
 namespace {
 
@@ -541,6 +543,47 @@ TEST_F(StorePagesRender, TheRealControllersClipboardPageListsOnlyWhatWasRecorded
   EXPECT_EQ(ctl.clipboard.entries[0].text, L"hola");
   EXPECT_EQ(Count(Kinds(*t.w), 26), 1);
   t.w.reset();
+}
+
+}  // namespace
+
+namespace {
+
+// A plugin page's header action with a prompt asks in the input box and
+// sends what was typed; one without sends its click at once.
+TEST_F(StoreController, APageActionWithAPromptAsksFirst) {
+  if (!ShellMainWindow() && !NotchMainWindow()) SetShellMainWindow(popuptest::MakeMainWindow());
+  std::vector<std::tuple<std::string, std::string, std::string, std::string>> clicks;
+  NotchPlugins::SetClickHook([&](const std::string& p, const std::string& s, const std::string& i,
+                                 const std::string& a) { clicks.emplace_back(p, s, i, a); });
+  PluginPage page;
+  page.plugin = "weather";
+  page.title = L"Tiempo";
+  page.actions = {{"city", L"Buscar", L"¿Qué ciudad?", false}, {"now", L"Ahora", L"", false}};
+  NotchPlugins::Pages().push_back(page);
+
+  Hit(44, 0, 0xFF01);
+  ASSERT_EQ(clicks.size(), 1u);
+  EXPECT_EQ(clicks[0], std::make_tuple(std::string("weather"), std::string("notch.page"), std::string("now"),
+                                       std::string()));
+
+  Hit(44, 0, 0xFF00);
+  ASSERT_NE(InputBox::Window(), nullptr);
+  wchar_t title[64]{}, ok[64]{};
+  GetWindowTextW(InputBox::Window(), title, 64);
+  GetDlgItemTextW(InputBox::Window(), InputBox::kOkId, ok, 64);
+  EXPECT_STREQ(title, L"Tiempo");
+  EXPECT_STREQ(ok, L"Buscar");
+  EXPECT_EQ(clicks.size(), 1u) << "nothing is sent before the answer";
+  SetWindowTextW(InputBox::Edit(), L" Madrid ");
+  InputBox::Submit();
+  EXPECT_TRUE(popuptest::PumpUntil([&] { return clicks.size() == 2; }, 3000));
+  ASSERT_EQ(clicks.size(), 2u);
+  EXPECT_EQ(clicks[1], std::make_tuple(std::string("weather"), std::string("notch.page"), std::string("city"),
+                                       std::string("Madrid")));
+
+  NotchPlugins::Pages().clear();
+  NotchPlugins::SetClickHook(nullptr);
 }
 
 }  // namespace
