@@ -419,7 +419,11 @@ void UiaMenus::Start(HWND notify) {
 
 void UiaMenus::Stop() {
   if (thread_) {
-    PostThreadMessageW(threadId_, kMsgQuit, 0, 0);
+    // A thread that was slow to start may not have its queue yet: wait for
+    // it to say it is ready and ask again, so it never outlives the bar.
+    if (!PostThreadMessageW(threadId_, kMsgQuit, 0, 0) && ready_ &&
+        WaitForSingleObject(ready_, 1500) == WAIT_OBJECT_0)
+      PostThreadMessageW(threadId_, kMsgQuit, 0, 0);
     WaitForSingleObject(thread_, 1500);
     CloseHandle(thread_);
     thread_ = nullptr;
