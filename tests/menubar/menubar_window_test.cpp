@@ -929,9 +929,13 @@ TEST_F(MenuBarWindowTest, HideOthersMinimizesOnlyOtherApplicationsAndShowAllRest
     std::sort(out.begin(), out.end(), [](HWND a, HWND b) { return WindowTitle(a) < WindowTitle(b); });
     return out;
   };
-  const std::vector<HWND> mineWindows = windowsOf(L"QvMine"), otherWindows = windowsOf(L"QvOther");
-  ASSERT_EQ(mineWindows.size(), 2u);
-  ASSERT_EQ(otherWindows.size(), 3u);
+  // Another process's new windows can take a moment to be found.
+  std::vector<HWND> mineWindows, otherWindows;
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    mineWindows = windowsOf(L"QvMine");
+    otherWindows = windowsOf(L"QvOther");
+    return mineWindows.size() == 2 && otherWindows.size() == 3;
+  }, 10000)) << mineWindows.size() << " and " << otherWindows.size() << " windows";
   ShowWindow(otherWindows[2], SW_MINIMIZE);  // minimized before: left alone
   ASSERT_TRUE(desk::PumpUntil([&] {
     for (HWND w : mineWindows)
