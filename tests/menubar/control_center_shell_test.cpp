@@ -15,6 +15,7 @@
 #include "menubar/controls.h"
 #include "menubar/menubar_layout.h"
 #include "support/gfx_fixture.h"
+#include "support/shell_run.h"
 #include "support/test_support.h"
 
 using namespace qvtest;
@@ -39,77 +40,23 @@ struct SavedDword {
   }
 };
 
-struct ControlCenterE2E : ::testing::Test {
-  std::wstring dir, exe;
-  std::wstring settings = Config::SettingsPath();
-  bool hadSettings = false;
-  std::string savedSettings;
+struct ControlCenterE2E : ShellRunTest {
+  ControlCenterE2E() : ShellRunTest(L"control-center-shell") {}
   SavedDword toasts{Dnd::kNotificationsKey, Dnd::kToastsValue};
   SavedDword prev{Dnd::kDndKey, Dnd::kPrevValue};
 
   void SetUp() override {
-    KillAllQuorvane();
-    hadSettings = FileExists(settings);
-    if (hadSettings) savedSettings = ReadFileBytes(settings);
-    DeleteFileW(settings.c_str());  // the defaults: logging on, do-not-disturb off
+    ShellRunTest::SetUp();  // the defaults: logging on, do-not-disturb off
     toasts.Clear();
     RegDeleteKeyW(HKEY_CURRENT_USER, Dnd::kDndKey);
-    dir = NewTempDir(L"control-center-shell");
-    exe = CopyFromBin(L"Quorvane.exe", dir);
   }
   void TearDown() override {
-    if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, WM_QUIT, 0, 0);
-    WaitFor([] { return FindWindowW(L"Quorvane.Main", nullptr) == nullptr; }, 10000);
-    KillAllQuorvane();
-    RemoveTree(dir);
-    if (hadSettings)
-      WriteFileBytes(settings, savedSettings);
-    else
-      DeleteFileW(settings.c_str());
+    ShellRunTest::TearDown();
     toasts.Restore();
     RegDeleteKeyW(HKEY_CURRENT_USER, Dnd::kDndKey);
     prev.Restore();
   }
-  std::string LogText() { return ReadFileBytes(dir + L"\\Quorvane.log"); }
-  size_t Count(const std::string& line) {
-    const std::string log = LogText();
-    size_t n = 0;
-    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++n;
-    return n;
-  }
 };
-
-void ClickAt(POINT pt) {
-  SetCursorPos(pt.x, pt.y);
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-}
-
-// Held until what it does shows: the panel looks at the keyboard from its
-// 60 ms poll, which runs only when the shell's UI thread is free.
-bool HoldUntil(WORD vk, const std::function<bool()>& done, DWORD ms) {
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(1, &in[0], sizeof(INPUT));
-  const bool ok = WaitFor(done, ms);
-  SendInput(1, &in[1], sizeof(INPUT));
-  return ok;
-}
-
-bool BarWhole(HWND bar) {
-  if (!IsWindowVisible(bar)) return false;
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-  const int type = GetWindowRgn(bar, rgn);
-  RECT box{};
-  GetRgnBox(rgn, &box);
-  DeleteObject(rgn);
-  return type == ERROR || box.bottom > box.top;
-}
 
 // The middle of the control-centre button at scale 1 with the default
 // options: 30 px left of the clock, whose slot is its bold text plus 9 px
@@ -145,7 +92,7 @@ TEST_F(ControlCenterE2E, TheButtonOpensThePanelAndDoNotDisturbReachesTheRegistry
   HWND panel = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     panel = FindWindowOf(L"Quorvane.ControlCenter", shell.pid);
-    return panel && IsWindowVisible(panel) && Count("control center: shown (18 items)") == 1;
+    return panel && IsWindowVisible(panel) && LogCount("control center: shown (18 items)") == 1;
   }, 10000)) << LogText();
   const std::string log = LogText();
   const size_t at = log.find("control center: open anchor=");
@@ -168,14 +115,14 @@ TEST_F(ControlCenterE2E, TheButtonOpensThePanelAndDoNotDisturbReachesTheRegistry
   // "No molestar" at (200, 160) of the panel: toasts off, the old value kept.
   const POINT dnd{pr.left + 200, pr.top + 160};
   ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(dnd) == panel; }, 10000));
-  const size_t offs = Count("do not disturb: off");  // the start's first apply
+  const size_t offs = LogCount("do not disturb: off");  // the start's first apply
   ClickAt(dnd);
   DWORD v = 99;
   EXPECT_TRUE(WaitFor([&] { return toasts.Read(v) && v == 0; }, 10000)) << v;
   EXPECT_TRUE(prev.Read(v));
   EXPECT_EQ(v, 1u);
   EXPECT_EQ(GetPrivateProfileIntW(L"Notch", L"DoNotDisturb", -1, settings.c_str()), 1);
-  EXPECT_TRUE(WaitFor([&] { return Count("do not disturb: on") == 1; }, 5000)) << LogText();
+  EXPECT_TRUE(WaitFor([&] { return LogCount("do not disturb: on") == 1; }, 5000)) << LogText();
   EXPECT_TRUE(IsWindowVisible(panel));
 
   // Again: Windows' value back, the saved copy gone, the option off.
@@ -183,10 +130,10 @@ TEST_F(ControlCenterE2E, TheButtonOpensThePanelAndDoNotDisturbReachesTheRegistry
   EXPECT_TRUE(WaitFor([&] { return toasts.Read(v) && v == 1; }, 10000)) << v;
   EXPECT_FALSE(prev.Read(v));
   EXPECT_EQ(GetPrivateProfileIntW(L"Notch", L"DoNotDisturb", -1, settings.c_str()), 0);
-  EXPECT_TRUE(WaitFor([&] { return Count("do not disturb: off") == offs + 1; }, 5000)) << LogText();
+  EXPECT_TRUE(WaitFor([&] { return LogCount("do not disturb: off") == offs + 1; }, 5000)) << LogText();
 
   EXPECT_TRUE(HoldUntil(VK_ESCAPE, [&] { return !IsWindowVisible(panel); }, 5000));
-  EXPECT_TRUE(WaitFor([&] { return Count("control center: hide") == 1; }, 5000)) << LogText();
+  EXPECT_TRUE(WaitFor([&] { return LogCount("control center: hide") == 1; }, 5000)) << LogText();
 }
 
 }  // namespace

@@ -12,75 +12,16 @@
 #include "config/config.h"
 #include "desktop/app_identity.h"
 #include "desktop/window_tracker.h"
+#include "support/shell_run.h"
 #include "support/test_support.h"
 
 using namespace qvtest;
 
 namespace {
 
-struct ShellBarE2E : ::testing::Test {
-  std::wstring dir, exe;
-  std::wstring settings = Config::SettingsPath();
-  bool hadSettings = false;
-  std::string savedSettings;
-  void SetUp() override {
-    KillAllQuorvane();
-    hadSettings = FileExists(settings);
-    if (hadSettings) savedSettings = ReadFileBytes(settings);
-    DeleteFileW(settings.c_str());  // the defaults: intro and logging on
-    dir = NewTempDir(L"menubar-shell");
-    exe = CopyFromBin(L"Quorvane.exe", dir);
-  }
-  void TearDown() override {
-    if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, WM_QUIT, 0, 0);
-    WaitFor([] { return FindWindowW(L"Quorvane.Main", nullptr) == nullptr; }, 10000);
-    KillAllQuorvane();
-    RemoveTree(dir);
-    if (hadSettings)
-      WriteFileBytes(settings, savedSettings);
-    else
-      DeleteFileW(settings.c_str());
-  }
-  std::string LogText() { return ReadFileBytes(dir + L"\\Quorvane.log"); }
+struct ShellBarE2E : ShellRunTest {
+  ShellBarE2E() : ShellRunTest(L"menubar-shell") {}  // the defaults: intro and logging on
 };
-
-void ClickAt(POINT pt) {
-  SetCursorPos(pt.x, pt.y);
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
-}
-
-// Held as a person holds a key on a slow machine: until what it does shows,
-// or the deadline. The calendar does not read key messages; it looks at the
-// keyboard from its timer, and a look can only come when the shell's UI
-// thread is free. Under load here the first look came more than half a
-// second after the window became visible (its first paint is still going on)
-// and the next ones 130 ms apart, so a 200 ms press fell between them.
-bool HoldUntil(WORD vk, const std::function<bool()>& done, DWORD ms) {
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_KEYBOARD;
-  in[0].ki.wVk = in[1].ki.wVk = vk;
-  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
-  SendInput(1, &in[0], sizeof(INPUT));
-  const bool ok = WaitFor(done, ms);
-  SendInput(1, &in[1], sizeof(INPUT));
-  return ok;
-}
-
-// 0: not visible, 1: visible but cut to nothing by its region, 2: whole.
-int BarState(HWND bar) {
-  if (!IsWindowVisible(bar)) return 0;
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-  int type = GetWindowRgn(bar, rgn);
-  RECT box{};
-  GetRgnBox(rgn, &box);
-  DeleteObject(rgn);
-  if (type == ERROR) return 2;
-  return box.bottom > box.top ? 2 : 1;
-}
 
 TEST_F(ShellBarE2E, OneBarThatSlidesInAfterTheIntroAndFollowsNotepad) {
   const ULONGLONG start = GetTickCount64();
@@ -118,12 +59,7 @@ TEST_F(ShellBarE2E, OneBarThatSlidesInAfterTheIntroAndFollowsNotepad) {
   Process notepad = Start(L"C:\\windows\\system32\\notepad.exe", L"");
   HWND note = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (note = FindWindowOf(L"Notepad", notepad.pid)) != nullptr; }, 20000));
-  SetForegroundWindow(note);
-  // Wine tells the shell nothing of it: raise the event, and the shell-hook
-  // message that Windows would post, for the tracker.
-  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, note, OBJID_WINDOW, CHILDID_SELF);
-  if (HWND main = FindWindowOf(L"Quorvane.Main", shell.pid))
-    PostMessageW(main, RegisterWindowMessageW(L"SHELLHOOK"), HSHELL_WINDOWACTIVATED, reinterpret_cast<LPARAM>(note));
+  BringToFront(note, shell.pid);
   const std::wstring name = ShellDisplayName(ProcessImagePath(notepad.pid), L"");
   const std::string line = "menubar app=\"" + WideToUtf8(name) + "\" excluded=0 win32Menus=0 uia=";
   EXPECT_TRUE(WaitFor([&] { return LogText().find(line) != std::string::npos; }, 15000)) << LogText();
@@ -176,16 +112,6 @@ void Press(WORD vk) {
   SendInput(2, in, sizeof(INPUT));
 }
 
-// The shell's visible drop-down (its root level), or null.
-HWND OpenMenu(DWORD pid) {
-  for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"Quorvane.Menu", nullptr)) != nullptr;) {
-    DWORD owner = 0;
-    GetWindowThreadProcessId(w, &owner);
-    if (owner == pid && IsWindowVisible(w)) return w;
-  }
-  return nullptr;
-}
-
 RECT RectOf(HWND w) {
   RECT r{};
   GetWindowRect(w, &r);
@@ -203,14 +129,6 @@ std::string MenusNow(DWORD pid) {
   }
   (void)pid;
   return out;
-}
-
-// Puts a window in front and tells the shell, as Windows would.
-void BringToFront(HWND window, DWORD shellPid) {
-  SetForegroundWindow(window);
-  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, window, OBJID_WINDOW, CHILDID_SELF);
-  if (HWND main = FindWindowOf(L"Quorvane.Main", shellPid))
-    PostMessageW(main, RegisterWindowMessageW(L"SHELLHOOK"), HSHELL_WINDOWACTIVATED, reinterpret_cast<LPARAM>(window));
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "support/shell_run.h"
 #include "support/test_support.h"
 #include "ui/menu_item.h"
 #include "ui/menu_layout.h"
@@ -76,12 +77,6 @@ void Shift(bool down) {
   SendInput(1, &in, sizeof in);
 }
 
-// The visible menu level of the shell, or null.
-HWND OpenMenu(DWORD pid) {
-  HWND w = FindWindowOf(L"Quorvane.Menu", pid);
-  return w && IsWindowVisible(w) ? w : nullptr;
-}
-
 // Clicks entry i of an open menu whose entries are items.
 void PickEntry(HWND menu, const std::vector<MenuItem>& items, size_t i) {
   RECT wr{};
@@ -105,30 +100,8 @@ std::wstring TrayHiddenSetting() {
   return v;
 }
 
-struct TrayShellE2E : ::testing::Test {
-  std::wstring dir, exe;
-  std::wstring settings = Config::SettingsPath();
-  bool hadSettings = false;
-  std::string savedSettings;
-  void SetUp() override {
-    KillAllQuorvane();
-    hadSettings = FileExists(settings);
-    if (hadSettings) savedSettings = ReadFileBytes(settings);
-    DeleteFileW(settings.c_str());
-    dir = NewTempDir(L"tray-shell");
-    exe = CopyFromBin(L"Quorvane.exe", dir);
-  }
-  void TearDown() override {
-    if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, WM_QUIT, 0, 0);
-    WaitFor([] { return FindWindowW(L"Quorvane.Main", nullptr) == nullptr; }, 10000);
-    KillAllQuorvane();
-    RemoveTree(dir);
-    if (hadSettings)
-      WriteFileBytes(settings, savedSettings);
-    else
-      DeleteFileW(settings.c_str());
-  }
-  std::string LogText() { return ReadFileBytes(dir + L"\\Quorvane.log"); }
+struct TrayShellE2E : ShellRunTest {
+  TrayShellE2E() : ShellRunTest(L"tray-shell") {}
 };
 
 TEST_F(TrayShellE2E, ARealIconShowsInTheBarAnswersClicksAndHidesBehindTheChevron) {

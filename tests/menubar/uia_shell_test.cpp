@@ -13,63 +13,22 @@
 #include "desktop/app_identity.h"
 #include "gfx/gfx.h"
 #include "support/gfx_fixture.h"
+#include "support/shell_run.h"
 #include "support/test_support.h"
 
 using namespace qvtest;
 
 namespace {
 
-struct UiaShellE2E : ::testing::Test {
-  std::wstring dir, exe;
-  std::wstring settings = Config::SettingsPath();
-  bool hadSettings = false;
-  std::string savedSettings;
-  void SetUp() override {
-    KillAllQuorvane();
-    hadSettings = FileExists(settings);
-    if (hadSettings) savedSettings = ReadFileBytes(settings);
-    DeleteFileW(settings.c_str());  // the defaults: logging, menus and UI Automation on
-    dir = NewTempDir(L"uia-shell");
-    exe = CopyFromBin(L"Quorvane.exe", dir);
-  }
-  void TearDown() override {
-    if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, WM_QUIT, 0, 0);
-    WaitFor([] { return FindWindowW(L"Quorvane.Main", nullptr) == nullptr; }, 10000);
-    KillAllQuorvane();
-    RemoveTree(dir);
-    if (hadSettings)
-      WriteFileBytes(settings, savedSettings);
-    else
-      DeleteFileW(settings.c_str());
-  }
-  std::string LogText() { return ReadFileBytes(dir + L"\\Quorvane.log"); }
-  bool Logged(const std::string& line) { return LogText().find(line) != std::string::npos; }
+struct UiaShellE2E : ShellRunTest {
+  UiaShellE2E() : ShellRunTest(L"uia-shell") {}  // the defaults: logging, menus and UI Automation on
 };
-
-bool BarWhole(HWND bar) {
-  if (!IsWindowVisible(bar)) return false;
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-  const int type = GetWindowRgn(bar, rgn);
-  RECT box{};
-  GetRgnBox(rgn, &box);
-  DeleteObject(rgn);
-  return type == ERROR || box.bottom > box.top;
-}
 
 // Slot width at scale 1: the text plus 9 px each side.
 float SlotWidth(const std::wstring& text, uint32_t weight) {
   const Config defaults;
   Gfx& g = Gfx::Get();
   return 18 + g.MeasureText(text, g.TextFormat(static_cast<float>(defaults.MenuBarFontSize), weight)).width;
-}
-
-void ClickAt(POINT pt) {
-  SetCursorPos(pt.x, pt.y);
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, in, sizeof(INPUT));
 }
 
 TEST_F(UiaShellE2E, TheReaderRunsWithTheShellAndTheStandardMenusStay) {
@@ -85,10 +44,7 @@ TEST_F(UiaShellE2E, TheReaderRunsWithTheShellAndTheStandardMenusStay) {
   Process notepad = Start(L"C:\\windows\\system32\\notepad.exe", L"");
   HWND note = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (note = FindWindowOf(L"Notepad", notepad.pid)) != nullptr; }, 20000));
-  SetForegroundWindow(note);
-  NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, note, OBJID_WINDOW, CHILDID_SELF);
-  if (HWND main = FindWindowOf(L"Quorvane.Main", shell.pid))
-    PostMessageW(main, RegisterWindowMessageW(L"SHELLHOOK"), HSHELL_WINDOWACTIVATED, reinterpret_cast<LPARAM>(note));
+  BringToFront(note, shell.pid);
   const std::wstring name = ShellDisplayName(ProcessImagePath(notepad.pid), L"");
   const std::string line = "menubar app=\"" + WideToUtf8(name) + "\" excluded=0 win32Menus=0 uia=requested";
   ASSERT_TRUE(WaitFor([&] { return Logged(line); }, 15000)) << LogText();
