@@ -20,25 +20,18 @@ class NotchMeetingRun : public ::testing::Test {
     dir = qvtest::NewTempDir(L"notchmeeting");
     exe = qvtest::CopyFromBin(L"Quorvane.exe", dir);
     logPath = dir + L"\\Quorvane.log";
-    ini = Config::DataDir() + L"\\notch.ini";
-    hadIni = qvtest::FileExists(ini);
-    if (hadIni) iniBefore = qvtest::ReadFileBytes(ini);
-    DeleteFileW(ini.c_str());
   }
   void TearDown() override {
     qvtest::KillAllQuorvane();
-    if (hadIni)
-      qvtest::WriteFileBytes(ini, iniBefore);
-    else
-      DeleteFileW(ini.c_str());
     qvtest::RemoveTree(dir);
   }
   std::string Log() const { return qvtest::ReadFileBytes(logPath); }
 
   desk::SettingsGuard settings;
-  std::wstring dir, exe, logPath, ini;
-  bool hadIni = false;
-  std::string iniBefore;
+  // notch.ini set aside: the notch starts with a fresh one.
+  desk::FileSetAside notchIni{Config::DataDir() + L"\\notch.ini"};
+  const std::wstring ini = notchIni.Path();
+  std::wstring dir, exe, logPath;
 };
 
 TEST_F(NotchMeetingRun, AgendaDemoArmsTheMeetingTimerAndRemindsTwoMinutesAhead) {

@@ -69,10 +69,6 @@ class NotifRun : public ::testing::Test {
     database = folder + L"\\wpndatabase.db";
     for (const wchar_t* ext : {L"", L"-wal", L"-shm"}) DeleteFileW((database + ext).c_str());
     SetEnvironmentVariableW(L"NOTCH_LOG", L"1");
-    ini = Config::DataDir() + L"\\notch.ini";
-    hadIni = qvtest::FileExists(ini);
-    if (hadIni) iniBefore = qvtest::ReadFileBytes(ini);
-    DeleteFileW(ini.c_str());
   }
   void TearDown() override {
     qvtest::KillAllQuorvane();
@@ -81,10 +77,6 @@ class NotifRun : public ::testing::Test {
     writer.Close();
     for (const wchar_t* ext : {L"", L"-wal", L"-shm"}) DeleteFileW((database + ext).c_str());
     notiftest::InstallSqlite();
-    if (hadIni)
-      qvtest::WriteFileBytes(ini, iniBefore);
-    else
-      DeleteFileW(ini.c_str());
     qvtest::RemoveTree(dir);
   }
   std::string Log() const { return qvtest::ReadFileBytes(logPath); }
@@ -126,9 +118,10 @@ class NotifRun : public ::testing::Test {
   }
 
   desk::SettingsGuard settings;
-  std::wstring dir, exe, logPath, folder, database, ini;
-  bool hadIni = false;
-  std::string iniBefore;
+  // notch.ini set aside: the notch starts with a fresh one.
+  desk::FileSetAside notchIni{Config::DataDir() + L"\\notch.ini"};
+  const std::wstring ini = notchIni.Path();
+  std::wstring dir, exe, logPath, folder, database;
   notiftest::WpnDb writer;
   std::unique_ptr<qvtest::Process> notch;
 };

@@ -83,6 +83,31 @@ inline LRESULT Command(HWND hwnd, UINT msg, WPARAM w = 0, LPARAM l = 0) {
   return static_cast<LRESULT>(result);
 }
 
+// Sets a file aside for a test: removed now, written back (or removed again)
+// at the end.
+class FileSetAside {
+ public:
+  explicit FileSetAside(std::wstring path) : path_(std::move(path)) {
+    existed_ = qvtest::FileExists(path_);
+    if (existed_) before_ = qvtest::ReadFileBytes(path_);
+    DeleteFileW(path_.c_str());
+  }
+  ~FileSetAside() {
+    if (existed_)
+      qvtest::WriteFileBytes(path_, before_);
+    else
+      DeleteFileW(path_.c_str());
+  }
+  FileSetAside(const FileSetAside&) = delete;
+  FileSetAside& operator=(const FileSetAside&) = delete;
+  const std::wstring& Path() const { return path_; }
+
+ private:
+  std::wstring path_;
+  bool existed_ = false;
+  std::string before_;
+};
+
 // Keeps settings.ini as it was: saved now, written back (or removed) at the
 // end. The file is created empty in UTF-16 so [State] can be written.
 class SettingsGuard {
