@@ -16,7 +16,7 @@ namespace {
 
 constexpr float kPi = 3.14159265f;
 
-D2D1_COLOR_F White(float a) { return D2D1::ColorF(1, 1, 1, a); }
+using PageColours::White;
 D2D1_COLOR_F WithAlpha(D2D1_COLOR_F c, float a) {
   c.a = a;
   return c;

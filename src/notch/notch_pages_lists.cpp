@@ -10,7 +10,7 @@
 
 namespace {
 
-D2D1_COLOR_F White(float a) { return D2D1::ColorF(1, 1, 1, a); }
+using PageColours::White;
 D2D1_COLOR_F FromRgb(uint32_t rgb, float a) {
   return PageColours::Rgb((rgb >> 16) & 255, (rgb >> 8) & 255, rgb & 255, a);
 }
@@ -222,7 +222,7 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
     const float cy = rowsY + rowH * (slot / 7 + 0.5f);
     const bool isToday = first + dnum - 1 == todayNumber;
     if (isToday)
-      if (ID2D1SolidColorBrush* b = g.Brush(PageColours::Rgb(10, 132, 255, a)))
+      if (ID2D1SolidColorBrush* b = g.Brush(PageColours::Blue(a)))
         dc->FillEllipse(D2D1::Ellipse({cx, cy}, 8.5f * s, std::min(8.5f * s, rowH / 2)), b);
     const std::wstring num = IntText(dnum);
     const D2D1_SIZE_F ns = t.numberSize[dnum];
@@ -290,7 +290,7 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
         dc->DrawEllipse(D2D1::Ellipse({cx, cy}, 6 * s, 6 * s), b, 1.4f * s);
       if (hitBottom > hitTop) hits.push_back({{lx, hitTop, lx + 16 * s, hitBottom}, 13, 0, row.index});
       DrawTextInBand(dc, EventTitle(task.title), body, lx + 22 * s, top, bottom,
-                     task.overdue ? PageColours::Rgb(255, 69, 58, 0.95f * a) : White(0.9f * a));
+                     task.overdue ? PageColours::Red(0.95f * a) : White(0.9f * a));
       continue;
     }
     if (row.index < 0 || row.index >= static_cast<int>(events.size())) continue;

@@ -159,7 +159,7 @@ ID2D1Bitmap* ClipEntryBitmap(ClipEntry& entry) {
 
 namespace {
 
-D2D1_COLOR_F White(float a) { return D2D1::ColorF(1, 1, 1, a); }
+using PageColours::White;
 
 // Draws a pixel picture into the box, keeping its aspect and filling the box.
 void DrawPicture(ID2D1DeviceContext* dc, ID2D1Bitmap* bmp, const D2D1_RECT_F& box, float opacity) {
@@ -189,6 +189,20 @@ void TextLine(ID2D1DeviceContext* dc, const std::wstring& text, IDWriteTextForma
 
 float TextWidth(const std::wstring& text, IDWriteTextFormat* format) {
   return format ? Gfx::Get().MeasureText(text, format).width : 0.f;
+}
+
+// The accent gradient (violet to cyan) across, or down, a rounded rectangle;
+// the solid violet where no gradient can be made.
+void FillGradient(ID2D1DeviceContext* dc, const D2D1_RECT_F& r, float radius, bool vertical, float o) {
+  D2D1_POINT_2F a = D2D1::Point2F(r.left, r.top);
+  D2D1_POINT_2F b = vertical ? D2D1::Point2F(r.left, r.bottom) : D2D1::Point2F(r.right, r.top);
+  if (ID2D1LinearGradientBrush* brush = MakeGradientBrush(dc, a, b, PageColours::Violet(o),
+                                                          PageColours::Cyan(o))) {
+    dc->FillRoundedRectangle(D2D1::RoundedRect(r, radius, radius), brush);
+    brush->Release();
+  } else {
+    FillRoundRect(dc, r, radius, PageColours::Violet(o));
+  }
 }
 
 // Everything a store page paints with in one paint.
@@ -221,20 +235,10 @@ struct PageCanvas {
             IDWriteTextFormat* format, bool selected) const {
     const bool hover = HoveredNext();
     const float radius = (r.bottom - r.top) / 2;
-    bool filled = false;
-    if (selected) {
-      if (ID2D1LinearGradientBrush* b =
-              MakeGradientBrush(dc, D2D1::Point2F(r.left, r.top), D2D1::Point2F(r.right, r.top),
-                                PageColours::Rgb(139, 108, 255, o), PageColours::Rgb(76, 201, 240, o))) {
-        dc->FillRoundedRectangle(D2D1::RoundedRect(r, radius, radius), b);
-        b->Release();
-        filled = true;
-      } else {
-        FillRoundRect(dc, r, radius, PageColours::Rgb(139, 108, 255, o));
-        filled = true;
-      }
-    }
-    if (!filled) FillRoundRect(dc, r, radius, White((hover ? 0.2f : 0.1f) * o));
+    if (selected)
+      FillGradient(dc, r, radius, false, o);
+    else
+      FillRoundRect(dc, r, radius, White((hover ? 0.2f : 0.1f) * o));
     DrawTextInBand(dc, label, format,
                    r.left + ((r.right - r.left) - TextWidth(label, format)) / 2, r.top, r.bottom,
                    White((selected || hover ? 0.98f : 0.8f) * o));
@@ -301,18 +305,6 @@ ID2D1Bitmap* PluginTileBitmap(ID2D1DeviceContext* dc, PageTile& tile) {
   return bmp;
 }
 
-void FillGradient(ID2D1DeviceContext* dc, const D2D1_RECT_F& r, float radius, bool vertical, float o) {
-  D2D1_POINT_2F a = D2D1::Point2F(r.left, r.top);
-  D2D1_POINT_2F b = vertical ? D2D1::Point2F(r.left, r.bottom) : D2D1::Point2F(r.right, r.top);
-  if (ID2D1LinearGradientBrush* brush = MakeGradientBrush(dc, a, b, PageColours::Rgb(139, 108, 255, o),
-                                                          PageColours::Rgb(76, 201, 240, o))) {
-    dc->FillRoundedRectangle(D2D1::RoundedRect(r, radius, radius), brush);
-    brush->Release();
-  } else {
-    FillRoundRect(dc, r, radius, PageColours::Rgb(139, 108, 255, o));
-  }
-}
-
 }  // namespace
 
 void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) {
@@ -329,7 +321,7 @@ void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) {
 
   // Header: the title, then the buttons from the right edge.
   if (dragOver)
-    DrawTextInBand(dc, L"SUELTA PARA GUARDAR", title, x0, y0, y0 + 20 * s, PageColours::Rgb(76, 201, 240, o));
+    DrawTextInBand(dc, L"SUELTA PARA GUARDAR", title, x0, y0, y0 + 20 * s, PageColours::Cyan(o));
   else
     DrawTextInBand(dc, CountTitle(L"BÓVEDA", n), title, x0, y0, y0 + 20 * s, White(0.55f * o));
   float right = x0 + width;
@@ -346,7 +338,7 @@ void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) {
   const float tileTop = y0 + 32 * s, tile = 96 * s, step = 105 * s;
   if (dropGlow > 0.005f)
     StrokeRoundRect(dc, D2D1::RectF(x0 - 4 * s, tileTop - 4 * s, x0 + width + 4 * s, tileTop + tile + 4 * s),
-                    14 * s, PageColours::Rgb(76, 201, 240, dropGlow * o), 2 * s);
+                    14 * s, PageColours::Cyan(dropGlow * o), 2 * s);
   if (n == 0) {
     IDWriteTextFormat* big = g.TextFormat(13.f * s, 600);
     IDWriteTextFormat* hint = g.TextFormat(11.f * s, 400);

@@ -11,17 +11,18 @@
 
 #include "plugins/notch_plugins.h"
 
-// The pages' named colours (straight alpha 1).
+// The pages' named colours (straight alpha, 1 unless given).
 namespace PageColours {
 D2D1_COLOR_F Rgb(int r, int g, int b, float a = 1.f);
-inline D2D1_COLOR_F Blue() { return Rgb(10, 132, 255); }
-inline D2D1_COLOR_F Orange() { return Rgb(255, 159, 10); }
-inline D2D1_COLOR_F Red() { return Rgb(255, 69, 58); }
-inline D2D1_COLOR_F Green() { return Rgb(48, 209, 88); }
-inline D2D1_COLOR_F Tomato() { return Rgb(255, 99, 71); }
-inline D2D1_COLOR_F Violet() { return Rgb(139, 108, 255); }
-inline D2D1_COLOR_F Cyan() { return Rgb(76, 201, 240); }
-inline D2D1_COLOR_F TipGrey() { return Rgb(40, 40, 44); }
+inline D2D1_COLOR_F White(float a) { return D2D1_COLOR_F{1, 1, 1, a}; }
+inline D2D1_COLOR_F Blue(float a = 1.f) { return Rgb(10, 132, 255, a); }
+inline D2D1_COLOR_F Orange(float a = 1.f) { return Rgb(255, 159, 10, a); }
+inline D2D1_COLOR_F Red(float a = 1.f) { return Rgb(255, 69, 58, a); }
+inline D2D1_COLOR_F Green(float a = 1.f) { return Rgb(48, 209, 88, a); }
+inline D2D1_COLOR_F Tomato(float a = 1.f) { return Rgb(255, 99, 71, a); }
+inline D2D1_COLOR_F Violet(float a = 1.f) { return Rgb(139, 108, 255, a); }
+inline D2D1_COLOR_F Cyan(float a = 1.f) { return Rgb(76, 201, 240, a); }
+inline D2D1_COLOR_F TipGrey(float a = 1.f) { return Rgb(40, 40, 44, a); }
 }  // namespace PageColours
 
 // One row of a plugin page as laid out.
