@@ -63,11 +63,7 @@ TEST_F(NotchAgentRun, TheOwnersMessagesShowAndHideThePanel) {
   // Settled, the region is the compact panel, centred.
   RECT box{};
   EXPECT_TRUE(desk::PumpUntil([&] {
-    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-    bool got = GetWindowRgn(agent, rgn) != ERROR;
-    GetRgnBox(rgn, &box);
-    DeleteObject(rgn);
-    return got && box.right - box.left == 360;
+    return desk::RegionBox(agent, &box) && box.right - box.left == 360;
   }, 5000)) << box.left << ".." << box.right;
   EXPECT_EQ(box.left, 100);
   EXPECT_EQ(box.right, 460);

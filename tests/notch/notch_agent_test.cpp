@@ -15,6 +15,7 @@
 #include "notch/notch_controller.h"
 #include "plugins/notch_plugins.h"
 #include "ui/input_box.h"
+#include "support/desktop_support.h"
 #include "support/popup_ui_env.h"
 
 using namespace NotchAgent;
@@ -247,10 +248,7 @@ TEST_F(AgentWindowTest, SayShowsACompactPanelCentredAtTheTop) {
   ASSERT_TRUE(Settle());
   EXPECT_FLOAT_EQ(w->targetWidth, 360);
   RECT box{};
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-  ASSERT_NE(GetWindowRgn(w->hwnd, rgn), ERROR);
-  GetRgnBox(rgn, &box);
-  DeleteObject(rgn);
+  ASSERT_TRUE(desk::RegionBox(w->hwnd, &box));
   EXPECT_EQ(box.left, 100);
   EXPECT_EQ(box.right, 460);
   EXPECT_EQ(box.top, 10);
@@ -361,11 +359,8 @@ TEST_F(AgentWindowTest, TheAlwaysOnNotchTucksThePanelUnderTheTopEdge) {
   ASSERT_TRUE(Settle());
   EXPECT_FLOAT_EQ(w->TopOffset(), -26);
   EXPECT_FLOAT_EQ(w->targetHeight, 62 + 26);
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
   RECT box{};
-  ASSERT_NE(GetWindowRgn(w->hwnd, rgn), ERROR);
-  GetRgnBox(rgn, &box);
-  DeleteObject(rgn);
+  ASSERT_TRUE(desk::RegionBox(w->hwnd, &box));
   EXPECT_EQ(box.top, 0);
   EXPECT_EQ(box.bottom, 62);
 }

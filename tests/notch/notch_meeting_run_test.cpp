@@ -70,9 +70,7 @@ TEST_F(NotchMeetingRun, TheReminderCardShowsInAVisibleNotchWindow) {
     HWND w = qvtest::FindWindowOf(L"Notch.Window", notch.pid);
     if (!w || !IsWindowVisible(w)) return false;
     RECT r{};
-    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-    if (GetWindowRgn(w, rgn) != ERROR) GetRgnBox(rgn, &r);
-    DeleteObject(rgn);
+    desk::RegionBox(w, &r);
     return r.left >= 115 && r.left <= 117 && r.right >= 523 && r.right <= 525;
   };
   EXPECT_FALSE(cardPanel()) << "no card before the reminder";

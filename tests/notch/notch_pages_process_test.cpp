@@ -33,9 +33,7 @@ class NotchPagesRun : public ::testing::Test {
   }
   static RECT Box(HWND w) {
     RECT r{};
-    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-    if (GetWindowRgn(w, rgn) != ERROR) GetRgnBox(rgn, &r);
-    DeleteObject(rgn);
+    desk::RegionBox(w, &r);
     return r;
   }
   static void MoveTo(int x, int y) {

@@ -50,9 +50,7 @@ class NotchWindowRun : public ::testing::Test {
   }
   static RECT Box(HWND w) {
     RECT r{};
-    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-    if (GetWindowRgn(w, rgn) != ERROR) GetRgnBox(rgn, &r);
-    DeleteObject(rgn);
+    desk::RegionBox(w, &r);
     return r;
   }
   static bool Near(LONG a, LONG b) { return a - b <= 1 && b - a <= 1; }

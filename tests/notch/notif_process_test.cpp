@@ -109,9 +109,7 @@ class NotifRun : public ::testing::Test {
       w = qvtest::FindWindowOf(L"Notch.Window", notch->pid);
       if (!w || !IsWindowVisible(w)) return false;
       RECT r{};
-      HRGN rgn = CreateRectRgn(0, 0, 0, 0);
-      if (GetWindowRgn(w, rgn) != ERROR) GetRgnBox(rgn, &r);
-      DeleteObject(rgn);
+      desk::RegionBox(w, &r);
       return std::abs(r.left - 116) <= 1 && std::abs(r.right - 524) <= 1;
     }, 15000);
     return w;

@@ -376,11 +376,8 @@ class VaultZonesRun : public ::testing::Test {
   void NotePanel() {
     HWND w = qvtest::FindWindowOf(L"Notch.Window", notch->pid);
     if (!w || !IsWindowVisible(w)) return;
-    HRGN rgn = CreateRectRgn(0, 0, 0, 0);
     RECT box{};
-    if (GetWindowRgn(w, rgn) != ERROR && GetRgnBox(rgn, &box) != ERROR)
-      panelHeight = std::max(panelHeight, static_cast<int>(box.bottom - box.top));
-    DeleteObject(rgn);
+    if (desk::RegionBox(w, &box)) panelHeight = std::max(panelHeight, static_cast<int>(box.bottom - box.top));
   }
 
   desk::SettingsGuard settings;

@@ -83,6 +83,17 @@ inline LRESULT Command(HWND hwnd, UINT msg, WPARAM w = 0, LPARAM l = 0) {
   return static_cast<LRESULT>(result);
 }
 
+// The box of a window's region (empty when it has none); false without one.
+inline bool RegionBox(HWND w, RECT* box) {
+  RECT r{};
+  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  const bool has = GetWindowRgn(w, rgn) != ERROR;
+  if (has) GetRgnBox(rgn, &r);
+  DeleteObject(rgn);
+  if (box) *box = r;
+  return has;
+}
+
 // Sets a file aside for a test: removed now, written back (or removed again)
 // at the end.
 class FileSetAside {
