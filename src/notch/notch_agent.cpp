@@ -11,6 +11,7 @@
 #include "config/config.h"
 #include "gfx/gfx.h"
 #include "notch/notch_controller.h"
+#include "notch/notch_geometry.h"
 #include "plugins/notch_plugins.h"
 #include "ui/input_box.h"
 
@@ -239,10 +240,6 @@ int WindowHeightFor(float s, float inset, float targetHeight) {
   return static_cast<int>(std::ceil(std::max(base, inset + targetHeight)));
 }
 
-float ApproachValue(float current, float target, float dt, float tau) {
-  return current + (target - current) * (1.f - std::exp(-dt / std::max(tau, 0.001f)));
-}
-
 RECT PanelRegion(int windowWidth, float curWidth, float inset, float curHeight) {
   float half = windowWidth / 2.f;
   RECT r;
@@ -383,18 +380,18 @@ bool AgentWindow::Animate(double, float dt) {
     case kAgentSay: activity = 0.55f; break;
     default: break;
   }
-  glow = ApproachValue(glow, activity, dt, 0.18f);
-  levelShown = ApproachValue(levelShown, level, dt, 0.08f);
+  glow = Approach(glow, activity, dt, 0.18f);
+  levelShown = Approach(levelShown, level, dt, 0.08f);
   bool shown = state != kAgentHidden;
   if (shown) {
-    curWidth = ApproachValue(curWidth, targetWidth, dt, 0.09f);
-    curHeight = ApproachValue(curHeight, targetHeight, dt, 0.12f);
+    curWidth = Approach(curWidth, targetWidth, dt, 0.09f);
+    curHeight = Approach(curHeight, targetHeight, dt, 0.12f);
   } else {
-    curWidth = ApproachValue(curWidth, 120.f * s, dt, 0.07f);
-    curHeight = ApproachValue(curHeight, 6.f * s, dt, 0.08f);
+    curWidth = Approach(curWidth, 120.f * s, dt, 0.07f);
+    curHeight = Approach(curHeight, 6.f * s, dt, 0.08f);
   }
   bool contentWanted = shown && curHeight > 0.8f * targetHeight;
-  contentAlpha = ApproachValue(contentAlpha, contentWanted ? 1.f : 0.f, dt, 0.1f);
+  contentAlpha = Approach(contentAlpha, contentWanted ? 1.f : 0.f, dt, 0.1f);
 
   if (!shown && curHeight < 8.f * s && curWidth < 130.f * s) {
     ShowWindow(hwnd, SW_HIDE);

@@ -71,8 +71,6 @@ float TargetHeight(float panelHeight, float inset);
 // The window's height: 380s, or more when the panel needs it.
 int WindowHeightFor(float s, float inset, float targetHeight);
 
-// current + (target - current)(1 - e^(-dt / max(tau, 0.001))).
-float ApproachValue(float current, float target, float dt, float tau);
 // The window region for the animated panel in a window w wide.
 RECT PanelRegion(int windowWidth, float curWidth, float inset, float curHeight);
 

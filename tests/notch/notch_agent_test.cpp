@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "notch/notch_agent.h"
 #include "notch/notch_controller.h"
+#include "notch/notch_geometry.h"
 #include "plugins/notch_plugins.h"
 #include "ui/input_box.h"
 #include "support/desktop_support.h"
@@ -164,9 +165,9 @@ TEST(AgentLayoutTest, ButtonsRowsAndRegion) {
   EXPECT_EQ(up.left, 219);
   EXPECT_EQ(up.right, 341);
 
-  EXPECT_FLOAT_EQ(ApproachValue(0, 10, 0, 0.1f), 0);
-  EXPECT_NEAR(ApproachValue(0, 10, 0.1f, 0.1f), 10 * (1 - std::exp(-1.f)), 1e-4);
-  EXPECT_FLOAT_EQ(ApproachValue(0, 10, 0.016f, 0), 10) << "a zero tau jumps, no division by zero";
+  EXPECT_FLOAT_EQ(Approach(0, 10, 0, 0.1f), 0);
+  EXPECT_NEAR(Approach(0, 10, 0.1f, 0.1f), 10 * (1 - std::exp(-1.f)), 1e-4);
+  EXPECT_FLOAT_EQ(Approach(0, 10, 0.016f, 0), 10) << "a zero tau jumps, no division by zero";
 }
 
 TEST(AgentLayoutTest, HitButtonIncludesTheEdges) {
