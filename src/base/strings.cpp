@@ -29,6 +29,13 @@ std::vector<std::wstring> SplitString(const std::wstring& text, wchar_t separato
   }
 }
 
+std::wstring CutUnits(const std::wstring& text, size_t max) {
+  if (text.size() <= max) return text;
+  size_t n = max;
+  if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
+  return text.substr(0, n);
+}
+
 std::wstring ToLower(const std::wstring& text) {
   std::wstring out = text;
   // CharLowerBuffW takes a DWORD length; lower very long texts in pieces.

@@ -8,6 +8,9 @@
 std::wstring TrimWhitespace(const std::wstring& text);
 // The pieces between separators, empty pieces kept; never an empty list.
 std::vector<std::wstring> SplitString(const std::wstring& text, wchar_t separator);
+// At most max UTF-16 units, never ending on the first half of a surrogate
+// pair (an emoji is kept whole or left out).
+std::wstring CutUnits(const std::wstring& text, size_t max);
 // Lower-cased copy (the system's lower-casing).
 std::wstring ToLower(const std::wstring& text);
 // The file name part of a path (after the last '\' or '/'), lower-cased.

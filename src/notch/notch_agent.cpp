@@ -7,6 +7,7 @@
 #include <wrl/client.h>
 
 #include "base/log.h"
+#include "base/strings.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "gfx/gfx.h"
@@ -161,14 +162,6 @@ AgentState StateFromWord(const std::string& word) {
   if (word == "ask") return kAgentAsk;
   if (word == "say") return kAgentSay;
   return kAgentHidden;
-}
-
-std::wstring CutUnits(const std::wstring& text, size_t max) {
-  if (text.size() <= max) return text;
-  size_t n = max;
-  // Never keep the first half of a pair without its second.
-  if (n > 0 && text[n - 1] >= 0xD800 && text[n - 1] <= 0xDBFF) --n;
-  return text.substr(0, n);
 }
 
 AgentMessage ParseMessage(const JsonValue& msg) {

@@ -46,8 +46,6 @@ struct AgentMessage {
 AgentState StateFromWord(const std::string& word);
 // Reads the message's members with their limits.
 AgentMessage ParseMessage(const JsonValue& msg);
-// At most max UTF-16 units, never ending inside a surrogate pair.
-std::wstring CutUnits(const std::wstring& text, size_t max);
 
 // What a message does to the panel, by who owns it now.
 enum class AgentVerdict { kShow, kHide, kDrop };

@@ -93,10 +93,7 @@ std::wstring WebLinkOnly(const std::wstring& link) {
 
 std::wstring CutSnippet(const std::wstring& snippet) {
   if (snippet.size() <= kSnippetLength) return snippet;
-  size_t cut = kSnippetLength;
-  // Keep a surrogate pair whole: drop its first half rather than split it.
-  if (snippet[cut - 1] >= 0xD800 && snippet[cut - 1] <= 0xDBFF) --cut;
-  return snippet.substr(0, cut) + L"\u2026";
+  return CutUnits(snippet, kSnippetLength) + L"\u2026";
 }
 
 UINT TimerDelayMs(double seconds) {

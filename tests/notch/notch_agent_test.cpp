@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/json.h"
+#include "base/strings.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "notch/notch_agent.h"
