@@ -69,14 +69,6 @@ void Mouse(POINT pt, DWORD down, DWORD up) {
   SendInput(2, in, sizeof(INPUT));
 }
 
-void Shift(bool down) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = VK_SHIFT;
-  in.ki.dwFlags = down ? 0 : KEYEVENTF_KEYUP;
-  SendInput(1, &in, sizeof in);
-}
-
 // Clicks entry i of an open menu whose entries are items.
 void PickEntry(HWND menu, const std::vector<MenuItem>& items, size_t i) {
   RECT wr{};
@@ -152,26 +144,38 @@ TEST_F(TrayShellE2E, ARealIconShowsInTheBarAnswersClicksAndHidesBehindTheChevron
   HWND panel = nullptr;
   RECT panelRect{};
   RECT inPanel{};
+  // One click, then a patient wait: a second click while the first is still
+  // queued (a loaded machine) would toggle the panel shut again behind us.
+  const auto panelShown = [&] {
+    return (panel = FindWindowOf(L"Quorvane.TrayPanel", shell.pid)) != nullptr && IsWindowVisible(panel);
+  };
+  for (int attempt = 0; attempt < 3 && !panelShown(); ++attempt) {
+    Mouse(chevron, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    WaitFor(panelShown, 8000);
+  }
+  ASSERT_TRUE(panelShown()) << "the chevron opens the panel";
   ASSERT_TRUE(WaitFor([&] {
-    if (!(panel = FindWindowOf(L"Quorvane.TrayPanel", shell.pid)) || !IsWindowVisible(panel)) {
-      Mouse(chevron, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-      Sleep(500);
-      return false;
-    }
     GetWindowRect(panel, &panelRect);
     inPanel = RedBox(panelRect);
     return inPanel.right - inPanel.left == 16;
-  }, 20000)) << "the panel with the red icon";
+  }, 10000)) << "the panel with the red icon";
+  Sleep(300);
+  ASSERT_TRUE(panelShown()) << "the panel stays open";
   EXPECT_EQ(panelRect.right - panelRect.left, 42);
   EXPECT_EQ(panelRect.top, 28);
 
   // Shift + right click there: "Mostrar en la barra de menús" brings it back.
   const POINT cell{(inPanel.left + inPanel.right) / 2, (inPanel.top + inPanel.bottom) / 2};
-  Shift(true);
-  Mouse(cell, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
-  const bool opened = WaitFor([&] { return (menu = OpenMenu(shell.pid)) != nullptr; }, 10000);
-  Shift(false);
-  ASSERT_TRUE(opened);
+  // Wine brings its modifier state back in line with the X server's whenever
+  // the focus moves, so a Shift held through SendInput can be let go behind
+  // our back; the right click comes as Windows delivers a held Shift.
+  POINT client = cell;
+  ScreenToClient(panel, &client);
+  SetCursorPos(cell.x, cell.y);
+  PostMessageW(panel, WM_RBUTTONDOWN, MK_RBUTTON | MK_SHIFT, MAKELPARAM(client.x, client.y));
+  PostMessageW(panel, WM_RBUTTONUP, MK_SHIFT, MAKELPARAM(client.x, client.y));
+  ASSERT_TRUE(WaitFor([&] { return (menu = OpenMenu(shell.pid)) != nullptr; }, 10000))
+      << "Shift + right click opens the icon's menu";
   Sleep(300);
   PickEntry(menu, {Entry(L"Mostrar en la barra de men\u00fas")}, 0);
   ASSERT_TRUE(WaitFor([&] { return TrayHiddenSetting().empty(); }, 10000)) << TrayHiddenSetting();
