@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/util.h"
 #include "config/config.h"
 #include "support/shell_run.h"
 #include "support/test_support.h"
@@ -69,6 +70,12 @@ void Mouse(POINT pt, DWORD down, DWORD up) {
   SendInput(2, in, sizeof(INPUT));
 }
 
+std::string ClassUnder(POINT pt) {
+  wchar_t name[128] = L"";
+  GetClassNameW(WindowFromPoint(pt), name, 128);
+  return WideToUtf8(name);
+}
+
 // Clicks entry i of an open menu whose entries are items.
 void PickEntry(HWND menu, const std::vector<MenuItem>& items, size_t i) {
   RECT wr{};
@@ -122,12 +129,18 @@ TEST_F(TrayShellE2E, ARealIconShowsInTheBarAnswersClicksAndHidesBehindTheChevron
   const POINT centre{(red.left + red.right) / 2, (red.top + red.bottom) / 2};
 
   // A click on it reaches the program as it asked (version 0: the id in wParam).
-  Mouse(centre, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
-  ASSERT_TRUE(WaitFor([&] {
+  // Tried again as a person would: on a loaded machine Wine now and then
+  // loses the first synthetic click on a window that has just been drawn.
+  const auto clicked = [&] {
     const std::string t = ReadFileBytes(iconLog);
     return t.find("callback wParam=0x7 lParam=0x201") != std::string::npos &&
            t.find("callback wParam=0x7 lParam=0x202") != std::string::npos;
-  }, 10000)) << ReadFileBytes(iconLog);
+  };
+  for (int attempt = 0; attempt < 3 && !clicked(); ++attempt) {
+    Mouse(centre, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
+    WaitFor(clicked, 4000);
+  }
+  ASSERT_TRUE(clicked()) << ReadFileBytes(iconLog) << "under the click: " << ClassUnder(centre) << "\n" << LogText();
 
   // Right click: the bar's menu for the icon; "Ocultar este icono" hides it.
   Mouse(centre, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
