@@ -85,6 +85,47 @@ MenuLevel* LevelAt(POINT screen) {
 
 D2D1_COLOR_F Rgba(float r, float g, float b, float a) { return D2D1_COLOR_F{r, g, b, a}; }
 
+// An entry's action waits until the window the menu gave the focus back to
+// holds it again, so that the key chords it sends reach that window. Windows
+// hands the foreground over at once; Wine passes through "no foreground"
+// while the X server moves the focus. The wait is short and the action runs
+// at its end whatever the foreground is.
+struct PendingAction {
+  HWND owner = nullptr;
+  std::function<void()> action;
+  int ticksLeft = 0;
+};
+PendingAction g_pending;
+UINT_PTR g_pendingTimer = 0;
+constexpr UINT kPendingTickMs = 15;
+constexpr int kPendingTicks = 20;
+
+void RunPending() {
+  if (g_pendingTimer) KillTimer(nullptr, g_pendingTimer);
+  g_pendingTimer = 0;
+  std::function<void()> action = std::move(g_pending.action);
+  g_pending = PendingAction{};
+  if (action) action();
+}
+
+void CALLBACK PendingTick(HWND, UINT, UINT_PTR, DWORD) {
+  if (GetForegroundWindow() == g_pending.owner || --g_pending.ticksLeft <= 0 || !IsWindow(g_pending.owner))
+    RunPending();
+}
+
+void RunWhenFocusIsBack(HWND owner, std::function<void()> action) {
+  if (!action) return;
+  // One action at a time: an earlier one still waiting runs now, in order.
+  if (g_pending.action) RunPending();
+  if (!owner || GetForegroundWindow() == owner) {
+    PostToUi(std::move(action));
+    return;
+  }
+  g_pending = PendingAction{owner, std::move(action), kPendingTicks};
+  g_pendingTimer = SetTimer(nullptr, 0, kPendingTickMs, &PendingTick);
+  if (!g_pendingTimer) PostToUi([] { RunPending(); });
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -210,10 +251,11 @@ void MenuLevel::Activate(int index) {
   }
   if (it.kind == MenuKind::Slider) return;
   std::function<void()> action = it.action;
+  const HWND owner = State().focusOwner;
   PopupMenu::Close(true);
   // After the close, so that the previous window has the focus again when
   // the action runs (key chords it sends reach that window).
-  PostToUi(std::move(action));
+  RunWhenFocusIsBack(owner && IsWindow(owner) ? owner : nullptr, std::move(action));
 }
 
 void MenuLevel::SetSliderFromX(float x) {

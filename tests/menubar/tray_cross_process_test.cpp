@@ -267,9 +267,12 @@ TEST_F(TrayCrossProcess, AListedProgramStartingMakesTheHostStepAsideForTwentySec
   }
 
   // One 10 s old: the host steps aside, so its icon goes to Explorer alone.
+  // The program adds its icon a little after its window shows: the host
+  // learns of the window from a window event, which a loaded machine can
+  // deliver after an add made at once.
   SetTrayAgeOverrideForTest(10);
   const std::wstring log = dir + L"\\young.log";
-  icon.proc.emplace(Start(listed, L"tray-icon \"" + log + L"\" 0000FF 4 0"));
+  icon.proc.emplace(Start(listed, L"tray-icon \"" + log + L"\" 0000FF 4 0 --add-after 3000"));
   ASSERT_TRUE(desk::PumpUntil([&] { return !hostInFront(); }, 10000)) << "stepped aside";
   const ULONGLONG aside = GetTickCount64();
   const double broadcastBefore = host.LastOwnBroadcast();

@@ -10,6 +10,8 @@
 //     --tip TEXT       the tip (default "qvtools tray")
 //     --guid {GUID}    identifies the icon by GUID
 //     --seconds S      ends after S seconds (default 60)
+//     --add-after MS   pumps messages for MS between making its window and
+//                      the first add (a program that shows its icon later)
 //   qvtools tray-record LOGFILE STEP...
 //     sends Windows-format records (the 0x34753423 signature and the 32-bit
 //     NOTIFYICONDATAW) to the first "Shell_TrayWnd", with wParam and the
@@ -159,7 +161,9 @@ inline int TrayIcon(const std::vector<std::wstring>& args) {
   std::wstring tip = L"qvtools tray";
   std::wstring guid;
   DWORD seconds = 60;
+  DWORD addAfter = 0;
   for (size_t i = 6; i + 1 < args.size(); i += 2) {
+    if (args[i] == L"--add-after") addAfter = _wtoi(args[i + 1].c_str());
     if (args[i] == L"--tip") tip = args[i + 1];
     if (args[i] == L"--guid") guid = args[i + 1];
     if (args[i] == L"--seconds") seconds = _wtoi(args[i + 1].c_str());
@@ -177,6 +181,11 @@ inline int TrayIcon(const std::vector<std::wstring>& args) {
   nid.hIcon = SolidIcon(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
   wcsncpy(nid.szTip, tip.c_str(), 127);
   if (!guid.empty() && SUCCEEDED(CLSIDFromString(guid.c_str(), &nid.guidItem))) nid.uFlags |= NIF_GUID;
+  for (const ULONGLONG end = GetTickCount64() + addAfter; GetTickCount64() < end;) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(5);
+  }
   Append(g_icon.log, "added ok=" + std::to_string(AddIcon() ? 1 : 0));
   SetTimer(nullptr, 0, seconds * 1000, nullptr);
   MSG msg;
