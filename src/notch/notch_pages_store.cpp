@@ -246,6 +246,17 @@ struct PageCanvas {
   }
 };
 
+// An empty page's two centred lines, the first from top.
+void EmptyNote(ID2D1DeviceContext* dc, const std::wstring& line, const std::wstring& hint, float x0, float width,
+               float top, float s, float o) {
+  Gfx& g = Gfx::Get();
+  IDWriteTextFormat* big = g.TextFormat(13.f * s, 600);
+  IDWriteTextFormat* small = g.TextFormat(11.f * s, 400);
+  DrawTextInBand(dc, line, big, x0 + (width - TextWidth(line, big)) / 2, top, top + 22 * s, White(0.8f * o));
+  DrawTextInBand(dc, hint, small, x0 + (width - TextWidth(hint, small)) / 2, top + 24 * s, top + 42 * s,
+                 White(0.45f * o));
+}
+
 std::wstring CountTitle(const wchar_t* word, size_t n) {
   return n ? FormatW(L"%ls · %d", word, static_cast<int>(n)) : std::wstring(word);
 }
@@ -340,14 +351,8 @@ void NotchWindow::PaintVaultPage(ID2D1DeviceContext* dc, float x0, float y0) {
     StrokeRoundRect(dc, D2D1::RectF(x0 - 4 * s, tileTop - 4 * s, x0 + width + 4 * s, tileTop + tile + 4 * s),
                     14 * s, PageColours::Cyan(dropGlow * o), 2 * s);
   if (n == 0) {
-    IDWriteTextFormat* big = g.TextFormat(13.f * s, 600);
-    IDWriteTextFormat* hint = g.TextFormat(11.f * s, 400);
-    const std::wstring a = L"Arrastra aquí archivos, texto o imágenes";
-    const std::wstring b = L"O usa «Pegar» para importar lo que tengas en el portapapeles";
-    DrawTextInBand(dc, a, big, x0 + (width - TextWidth(a, big)) / 2, tileTop + 22 * s, tileTop + 44 * s,
-                   White(0.8f * o));
-    DrawTextInBand(dc, b, hint, x0 + (width - TextWidth(b, hint)) / 2, tileTop + 46 * s, tileTop + 64 * s,
-                   White(0.45f * o));
+    EmptyNote(dc, L"Arrastra aquí archivos, texto o imágenes",
+              L"O usa «Pegar» para importar lo que tengas en el portapapeles", x0, width, tileTop + 22 * s, s, o);
     return;
   }
 
@@ -419,14 +424,8 @@ void NotchWindow::PaintClipboardPage(ID2D1DeviceContext* dc, float x0, float y0)
   if (n) c.PillLeftOf(x0 + width, y0, L"Vaciar", 28, 0, 0, small);
   const float listTop = y0 + 24 * s;
   if (n == 0) {
-    IDWriteTextFormat* big = g.TextFormat(13.f * s, 600);
-    IDWriteTextFormat* hint = g.TextFormat(11.f * s, 400);
-    const std::wstring a = L"El historial está vacío";
-    const std::wstring b = L"Lo que copies aparecerá aquí; un clic lo vuelve a copiar";
-    DrawTextInBand(dc, a, big, x0 + (width - TextWidth(a, big)) / 2, listTop + 28 * s, listTop + 50 * s,
-                   White(0.8f * o));
-    DrawTextInBand(dc, b, hint, x0 + (width - TextWidth(b, hint)) / 2, listTop + 52 * s, listTop + 70 * s,
-                   White(0.45f * o));
+    EmptyNote(dc, L"El historial está vacío", L"Lo que copies aparecerá aquí; un clic lo vuelve a copiar", x0, width,
+              listTop + 28 * s, s, o);
     return;
   }
   IDWriteTextFormat* text = g.TextFormat(11.5f * s, 400);

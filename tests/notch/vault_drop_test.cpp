@@ -12,42 +12,9 @@
 
 #include "notch/vault.h"
 #include "notch/vault_drop.h"
+#include "support/offering_data.h"
 
 namespace {
-
-// Answers QueryGetData for its formats (format, media) and nothing else.
-class OfferingData : public IDataObject {
- public:
-  explicit OfferingData(std::vector<std::pair<CLIPFORMAT, DWORD>> offers) : offers(std::move(offers)) {}
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
-    if (riid == IID_IUnknown || riid == IID_IDataObject) {
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
-  }
-  ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE GetData(FORMATETC*, STGMEDIUM*) override { return DV_E_FORMATETC; }
-  HRESULT STDMETHODCALLTYPE GetDataHere(FORMATETC*, STGMEDIUM*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE QueryGetData(FORMATETC* fe) override {
-    for (auto& [cf, media] : offers)
-      if (fe->cfFormat == cf && (fe->tymed & media) && fe->dwAspect == DVASPECT_CONTENT) return S_OK;
-    return DV_E_FORMATETC;
-  }
-  HRESULT STDMETHODCALLTYPE GetCanonicalFormatEtc(FORMATETC*, FORMATETC*) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE SetData(FORMATETC*, STGMEDIUM*, BOOL) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE EnumFormatEtc(DWORD, IEnumFORMATETC**) override { return E_NOTIMPL; }
-  HRESULT STDMETHODCALLTYPE DAdvise(FORMATETC*, DWORD, IAdviseSink*, DWORD*) override {
-    return OLE_E_ADVISENOTSUPPORTED;
-  }
-  HRESULT STDMETHODCALLTYPE DUnadvise(DWORD) override { return OLE_E_ADVISENOTSUPPORTED; }
-  HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override { return OLE_E_ADVISENOTSUPPORTED; }
-
- private:
-  std::vector<std::pair<CLIPFORMAT, DWORD>> offers;
-};
 
 CLIPFORMAT Named(const wchar_t* name) { return static_cast<CLIPFORMAT>(RegisterClipboardFormatW(name)); }
 
@@ -67,8 +34,8 @@ TEST(VaultDrop, CanAcceptTheSixFormats) {
       {{{CF_UNICODETEXT, TYMED_FILE}}, false},
   };
   for (const Case& c : cases) {
-    OfferingData data(c.offers);
-    EXPECT_EQ(Vault::CanAccept(&data), c.want) << (c.offers.empty() ? 0 : c.offers[0].first);
+    auto data = qvtest::MakeOfferingData(c.offers);
+    EXPECT_EQ(Vault::CanAccept(data.Get()), c.want) << (c.offers.empty() ? 0 : c.offers[0].first);
   }
   EXPECT_FALSE(Vault::CanAccept(nullptr));
 }
@@ -93,22 +60,22 @@ VaultDropTarget* TargetFor(Calls& calls, bool withAccept = false, bool accept = 
 TEST(VaultDrop, AcceptedDragRunsTheCallbacksAndCopies) {
   Calls calls;
   VaultDropTarget* t = TargetFor(calls);
-  OfferingData files({{CF_HDROP, TYMED_HGLOBAL}});
+  auto files = qvtest::MakeOfferingData({{CF_HDROP, TYMED_HGLOBAL}});
   DWORD effect = DROPEFFECT_COPY | DROPEFFECT_MOVE;
-  EXPECT_EQ(t->DragEnter(&files, 0, {0, 0}, &effect), S_OK);
+  EXPECT_EQ(t->DragEnter(files.Get(), 0, {0, 0}, &effect), S_OK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
   effect = DROPEFFECT_MOVE;
   EXPECT_EQ(t->DragOver(0, {1, 1}, &effect), S_OK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
-  EXPECT_EQ(t->Drop(&files, 0, {1, 1}, &effect), S_OK);
+  EXPECT_EQ(t->Drop(files.Get(), 0, {1, 1}, &effect), S_OK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
   EXPECT_EQ(calls.hover, 1);
   EXPECT_EQ(calls.drop, 1);
   EXPECT_FALSE(t->Accepted());
   // A drop that added nothing tells the source so: it must not delete.
   calls.dropAdds = false;
-  t->DragEnter(&files, 0, {0, 0}, &effect);
-  EXPECT_EQ(t->Drop(&files, 0, {1, 1}, &effect), S_OK);
+  t->DragEnter(files.Get(), 0, {0, 0}, &effect);
+  EXPECT_EQ(t->Drop(files.Get(), 0, {1, 1}, &effect), S_OK);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
   t->Release();
 }
@@ -116,16 +83,16 @@ TEST(VaultDrop, AcceptedDragRunsTheCallbacksAndCopies) {
 TEST(VaultDrop, UnsupportedDataGivesNoEffectAndNoCallbacks) {
   Calls calls;
   VaultDropTarget* t = TargetFor(calls);
-  OfferingData url({{Named(L"UniformResourceLocatorW"), TYMED_HGLOBAL}});
+  auto url = qvtest::MakeOfferingData({{Named(L"UniformResourceLocatorW"), TYMED_HGLOBAL}});
   DWORD effect = DROPEFFECT_COPY;
-  t->DragEnter(&url, 0, {0, 0}, &effect);
+  t->DragEnter(url.Get(), 0, {0, 0}, &effect);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
   effect = DROPEFFECT_COPY;
   t->DragOver(0, {0, 0}, &effect);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
   t->DragLeave();
   effect = DROPEFFECT_COPY;
-  t->Drop(&url, 0, {0, 0}, &effect);
+  t->Drop(url.Get(), 0, {0, 0}, &effect);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
   EXPECT_EQ(calls.hover + calls.leave + calls.drop, 0);
   t->Release();
@@ -134,10 +101,10 @@ TEST(VaultDrop, UnsupportedDataGivesNoEffectAndNoCallbacks) {
 TEST(VaultDrop, OwnDragOutIsRefusedAndTheAcceptCallbackDecides) {
   Calls calls;
   VaultDropTarget* t = TargetFor(calls);
-  OfferingData files({{CF_HDROP, TYMED_HGLOBAL}});
+  auto files = qvtest::MakeOfferingData({{CF_HDROP, TYMED_HGLOBAL}});
   DWORD effect = DROPEFFECT_COPY;
   SetVaultDragOutRunning(true);
-  t->DragEnter(&files, 0, {0, 0}, &effect);
+  t->DragEnter(files.Get(), 0, {0, 0}, &effect);
   SetVaultDragOutRunning(false);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
   EXPECT_FALSE(t->Accepted());
@@ -148,12 +115,12 @@ TEST(VaultDrop, OwnDragOutIsRefusedAndTheAcceptCallbackDecides) {
   // The owner's accept callback replaces the format test.
   Calls other;
   VaultDropTarget* refusing = TargetFor(other, true, false);
-  refusing->DragEnter(&files, 0, {0, 0}, &effect);
+  refusing->DragEnter(files.Get(), 0, {0, 0}, &effect);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_NONE));
   refusing->Release();
   VaultDropTarget* taking = TargetFor(other, true, true);
-  OfferingData url({{Named(L"UniformResourceLocatorW"), TYMED_HGLOBAL}});
-  taking->DragEnter(&url, 0, {0, 0}, &effect);
+  auto url = qvtest::MakeOfferingData({{Named(L"UniformResourceLocatorW"), TYMED_HGLOBAL}});
+  taking->DragEnter(url.Get(), 0, {0, 0}, &effect);
   EXPECT_EQ(effect, static_cast<DWORD>(DROPEFFECT_COPY));
   taking->DragLeave();
   EXPECT_EQ(other.leave, 1);
