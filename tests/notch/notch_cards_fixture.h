@@ -20,11 +20,7 @@
 
 namespace cardtest {
 
-inline std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
-  return s;
-}
+using qvtest::Narrow;
 
 class Window : public INotchWindow {
  public:

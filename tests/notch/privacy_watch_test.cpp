@@ -47,7 +47,7 @@ void ClearStore() {
 }
 
 LRESULT CALLBACK UiProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == 0x8007 && RunPostedClosure(lParam)) return 0;
+  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 

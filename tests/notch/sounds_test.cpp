@@ -16,11 +16,7 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
-  return s;
-}
+using qvtest::Narrow;
 
 class RecordingOut : public SoundOut {
  public:

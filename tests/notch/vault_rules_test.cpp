@@ -13,14 +13,11 @@
 #include "notch/vault.h"
 #include "notch/vault_data.h"
 #include "notch/vault_zones.h"
+#include "support/test_support.h"
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
-  return s;
-}
+using qvtest::Narrow;
 
 TEST(VaultRules, VirtualFileNames) {
   struct Case {

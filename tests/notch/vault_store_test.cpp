@@ -22,14 +22,10 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
-  return s;
-}
+using qvtest::Narrow;
 
 LRESULT CALLBACK UiProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == 0x8007 && RunPostedClosure(lParam)) return 0;
+  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 

@@ -24,14 +24,10 @@
 
 namespace {
 
-std::string Narrow(const std::wstring& w) {
-  std::string s;
-  for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
-  return s;
-}
+using qvtest::Narrow;
 
 LRESULT CALLBACK ZoneUiProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-  if (msg == 0x8007 && RunPostedClosure(lParam)) return 0;
+  if (msg == kMsgRunClosure && RunPostedClosure(lParam)) return 0;
   if (msg == WM_TIMER && (wParam == 5 || wParam == 6)) {
     VaultZones::OnTimer(wParam);
     return 0;

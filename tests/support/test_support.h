@@ -16,6 +16,13 @@ std::wstring CopyFromBin(const std::wstring& name, const std::wstring& folder);
 void RemoveTree(const std::wstring& folder);
 
 std::string ReadFileBytes(const std::wstring& path);
+// Text for comparing with logs and ASCII expectations: anything past ASCII
+// becomes '?'.
+inline std::string Narrow(const std::wstring& w) {
+  std::string s;
+  for (wchar_t c : w) s += static_cast<char>(c < 128 ? c : '?');
+  return s;
+}
 void WriteFileBytes(const std::wstring& path, const std::string& bytes);
 bool FileExists(const std::wstring& path);
 
