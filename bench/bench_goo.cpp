@@ -9,9 +9,9 @@
 
 #include "gfx/gfx.h"
 #include "gfx/surface.h"
-#include "notch/card_paint.h"
-#include "notch/drop_paint.h"
-#include "notch/soft_goo.h"
+#include "notch/window/card_paint.h"
+#include "notch/drop/drop_body.h"
+#include "notch/drop/goo_cpu.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "config/config.h"
-#include "notch/notch_controller.h"
-#include "notch/notch_rules_ini.h"
+#include "notch/queue/controller.h"
+#include "notch/queue/notch_ini.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include "config/config.h"
 #include "gfx/gfx.h"
-#include "notch/notch_window.h"
+#include "notch/window/notch_window.h"
 
 namespace {
 

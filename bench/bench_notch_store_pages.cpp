@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "gfx/gfx.h"
-#include "notch/notch_window.h"
+#include "notch/window/notch_window.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include <cstdio>
 
 #include "config/config.h"
-#include "notch/notch_rules.h"
-#include "notch/notch_window.h"
+#include "notch/app/process_rules.h"
+#include "notch/window/notch_window.h"
 
 namespace {
 

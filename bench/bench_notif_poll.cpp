@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "notch/notif_source.h"
+#include "notch/notifications/database_watch.h"
 
 namespace {
 

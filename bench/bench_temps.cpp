@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <string>
 
-#include "menubar/temps.h"
+#include "menubar/sensors/temps.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <sstream>
 #include <string>
 
-#include "notch/toast_xml.h"
+#include "notch/notifications/toast_xml.h"
 
 namespace {
 
@@ -34,7 +34,7 @@ void Time(const char* name, const std::wstring& xml, int rounds) {
 std::wstring ChatFixture() {
   std::string dir = __FILE__;
   dir = dir.substr(0, dir.find_last_of("/\\"));
-  std::ifstream f("Z:" + dir + "/../tests/notch/fixtures/toast1_chat.xml", std::ios::binary);
+  std::ifstream f("Z:" + dir + "/../tests/notch/notifications/fixtures/toast1_chat.xml", std::ios::binary);
   std::stringstream ss;
   ss << f.rdbuf();
   std::string bytes = ss.str();

@@ -10,7 +10,7 @@
 #include <cstring>
 #include <vector>
 
-#include "menubar/tray_record.h"
+#include "menubar/tray/tray_record.h"
 
 namespace {
 template <typename F>

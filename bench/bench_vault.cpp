@@ -11,10 +11,10 @@
 
 #include "base/ini_file.h"
 #include "base/util.h"
-#include "notch/clipboard_history.h"
-#include "notch/notch_rules_ini.h"
-#include "notch/vault.h"
-#include "notch/vault_data.h"
+#include "notch/shelf/clipboard_history.h"
+#include "notch/queue/notch_ini.h"
+#include "notch/shelf/vault.h"
+#include "notch/shelf/data_exchange.h"
 
 namespace {
 

@@ -29,7 +29,7 @@ cross_feature=(
   # The notch keeps its own system status and temperature readers; these
   # headers include nothing else of the menu bar.
   "notch:menubar/sys_status.h"
-  "notch:menubar/temps.h"
+  "notch:menubar/sensors/temps.h"
 )
 
 bad=0

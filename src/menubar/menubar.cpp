@@ -10,10 +10,10 @@
 #include "desktop/window_tracker.h"
 #include "gfx/gfx.h"
 #include "menubar/sys_status.h"
-#include "menubar/temps.h"
-#include "menubar/tray_host.h"
+#include "menubar/sensors/temps.h"
+#include "menubar/tray/tray_host.h"
 #include "menubar/panels.h"
-#include "menubar/uia_menus.h"
+#include "menubar/menus/uia_menus.h"
 
 namespace {
 

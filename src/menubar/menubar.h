@@ -18,7 +18,7 @@
 #include "desktop/appbar.h"
 #include "gfx/surface.h"
 #include "menubar/menubar_layout.h"
-#include "menubar/win32_menus.h"
+#include "menubar/menus/win32_menus.h"
 #include "plugins/plugins.h"
 
 class TrayHost;

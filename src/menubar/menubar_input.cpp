@@ -11,16 +11,16 @@
 #include "desktop/window_tracker.h"
 #include "gfx/gfx.h"
 #include "menubar/menubar.h"
-#include "menubar/menubar_menus.h"
+#include "menubar/menus/dropdown_rows.h"
 #include "menubar/panels.h"
 #if __has_include("menubar/calendar.h")
 #include "menubar/calendar.h"  // CalendarPopup, once it has a file of its own
 #endif
 #include "menubar/sys_status.h"
-#include "menubar/system_actions.h"
-#include "menubar/temps.h"
-#include "menubar/tray_host.h"
-#include "menubar/uia_menus.h"
+#include "menubar/menus/system_actions.h"
+#include "menubar/sensors/temps.h"
+#include "menubar/tray/tray_host.h"
+#include "menubar/menus/uia_menus.h"
 #include "ui/popup_menu.h"
 #include "ui/tooltip.h"
 

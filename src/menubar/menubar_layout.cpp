@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cwchar>
 
-#include "menubar/temps.h"
+#include "menubar/sensors/temps.h"
 #include "plugins/plugins.h"
 
 namespace {

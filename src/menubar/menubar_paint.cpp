@@ -12,8 +12,8 @@
 #include "gfx/gfx.h"
 #include "menubar/menubar.h"
 #include "menubar/sys_status.h"
-#include "menubar/temps.h"
-#include "menubar/tray_host.h"
+#include "menubar/sensors/temps.h"
+#include "menubar/tray/tray_host.h"
 
 using Microsoft::WRL::ComPtr;
 

@@ -8,8 +8,8 @@
 #include "config/config.h"
 
 #include "menubar/calendar.h"
-#include "menubar/control_center.h"
-#include "menubar/tray_host.h"
-#include "menubar/tray_panel.h"
+#include "menubar/controls/control_center.h"
+#include "menubar/tray/tray_host.h"
+#include "menubar/tray/tray_panel.h"
 
 class SysStatus;

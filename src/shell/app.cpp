@@ -21,7 +21,7 @@
 #include "desktop/icon_cache.h"
 #include "dock/mission_control.h"
 #include "dock/preview.h"
-#include "menubar/controls.h"
+#include "menubar/controls/controls.h"
 #include "menubar/panels.h"
 #include "plugins/plugins.h"
 

@@ -14,9 +14,9 @@
 #include "dock/genie.h"
 #include "menubar/menubar.h"
 #include "menubar/sys_status.h"
-#include "menubar/temps.h"
-#include "menubar/tray_host.h"
-#include "menubar/uia_menus.h"
+#include "menubar/sensors/temps.h"
+#include "menubar/tray/tray_host.h"
+#include "menubar/menus/uia_menus.h"
 #include "settings/settings_window.h"
 
 struct DisplayEntry {

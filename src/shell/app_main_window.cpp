@@ -23,7 +23,7 @@
 #include "base/util.h"
 #include "desktop/icon_cache.h"
 #include "dock/mission_control.h"
-#include "menubar/controls.h"
+#include "menubar/controls/controls.h"
 #include "menubar/panels.h"
 #include "plugins/plugins.h"
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "desktop/shell_settings.h"
-#include "notch/notch_messages.h"
+#include "notch/app/messages.h"
 
 bool IsNotchRunning();
 bool LaunchNotch(const std::wstring& arguments);

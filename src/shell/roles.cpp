@@ -9,7 +9,7 @@
 #include "base/log.h"
 #include "desktop/taskbar.h"
 #include "base/util.h"
-#include "notch/notch_main.h"
+#include "notch/app/entry.h"
 
 bool startedByWatchdog = false;
 

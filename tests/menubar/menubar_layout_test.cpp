@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "menubar/menubar_layout.h"
-#include "menubar/temps.h"
+#include "menubar/sensors/temps.h"
 #include "plugins/plugins.h"
 
 namespace {

@@ -19,7 +19,7 @@
 #include <string>
 #include <thread>
 
-#include "notch/vault_data.h"
+#include "notch/shelf/data_exchange.h"
 #include "qvtools_dock.h"
 
 namespace qvtools_vault {

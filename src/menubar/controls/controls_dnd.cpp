@@ -1,0 +1,73 @@
+// Do-not-disturb: Windows' own toast switch, saved while the option is on.
+#include <windows.h>
+
+#include "base/log.h"
+#include "config/config.h"
+#include "menubar/controls/controls.h"
+
+namespace Dnd {
+namespace {
+
+class Registry : public Store {
+ public:
+  bool ReadDword(const wchar_t* key, const wchar_t* name, DWORD& value) override {
+    DWORD v = 0, size = sizeof(v);
+    if (RegGetValueW(HKEY_CURRENT_USER, key, name, RRF_RT_REG_DWORD, nullptr, &v, &size) != ERROR_SUCCESS)
+      return false;
+    value = v;
+    return true;
+  }
+  void WriteDword(const wchar_t* key, const wchar_t* name, DWORD value) override { Dnd::WriteDword(key, name, value); }
+  void DeleteKey(const wchar_t* key) override { RegDeleteKeyW(HKEY_CURRENT_USER, key); }
+};
+
+int g_applied = -1;  // UI thread
+
+}  // namespace
+
+Store& RegistryStore() {
+  static Registry store;
+  return store;
+}
+
+void WriteDword(const wchar_t* key, const wchar_t* name, DWORD value) {
+  HKEY k = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &k,
+                      nullptr) != ERROR_SUCCESS)
+    return;
+  RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
+  RegCloseKey(k);
+}
+
+bool ApplyTo(bool on, int& applied, Store& store) {
+  if (applied == (on ? 1 : 0)) return false;
+  applied = on ? 1 : 0;
+  DWORD toasts = 1;
+  if (!store.ReadDword(kNotificationsKey, kToastsValue, toasts)) toasts = 1;
+  if (on) {
+    if (toasts != 0) {
+      store.WriteDword(kDndKey, kPrevValue, toasts);
+      store.WriteDword(kNotificationsKey, kToastsValue, 0);
+    }
+  } else {
+    DWORD prev = 0;
+    if (store.ReadDword(kDndKey, kPrevValue, prev)) {
+      store.WriteDword(kNotificationsKey, kToastsValue, prev);
+      store.DeleteKey(kDndKey);
+    }
+  }
+  Log(L"do not disturb: %ls", on ? L"on" : L"off");
+  return true;
+}
+
+void Apply() { ApplyTo(g_config.DoNotDisturb != 0, g_applied, RegistryStore()); }
+
+void Set(bool on) {
+  g_config.DoNotDisturb = on ? 1 : 0;
+  g_config.Save();
+  Apply();
+}
+
+void ForgetApplied() { g_applied = -1; }
+
+}  // namespace Dnd

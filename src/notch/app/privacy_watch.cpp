@@ -1,0 +1,129 @@
+#include "notch/app/privacy_watch.h"
+
+#include "base/util.h"
+
+namespace {
+
+const wchar_t kConsentStore[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\";
+
+bool ReadQword(HKEY key, const wchar_t* name, ULONGLONG& out) {
+  DWORD type = 0, size = sizeof(out);
+  out = 0;
+  if (RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&out), &size) != ERROR_SUCCESS) return false;
+  return type == REG_QWORD && size == sizeof(out);
+}
+
+bool AppInUse(HKEY app) {
+  ULONGLONG start = 0, stop = 0;
+  if (!ReadQword(app, L"LastUsedTimeStart", start) || start == 0) return false;
+  // A stop time that is missing or unreadable counts as not 0.
+  if (!ReadQword(app, L"LastUsedTimeStop", stop)) return false;
+  return stop == 0;
+}
+
+bool ScanInUse(HKEY key, int depth) {
+  for (DWORD i = 0;; ++i) {
+    wchar_t name[513];
+    DWORD len = 513;
+    LONG r = RegEnumKeyExW(key, i, name, &len, nullptr, nullptr, nullptr, nullptr);
+    if (r == ERROR_MORE_DATA) continue;  // a name longer than 512 characters
+    if (r != ERROR_SUCCESS) return false;
+    HKEY sub = nullptr;
+    if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+    bool inUse = CompareStringOrdinal(name, -1, L"NonPackaged", -1, TRUE) == CSTR_EQUAL
+                     ? depth < 8 && ScanInUse(sub, depth + 1)
+                     : AppInUse(sub);
+    RegCloseKey(sub);
+    if (inUse) return true;
+  }
+}
+
+HKEY OpenCapability(const wchar_t* capability) {
+  HKEY key = nullptr;
+  std::wstring path = std::wstring(kConsentStore) + capability;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  return key;
+}
+
+}  // namespace
+
+bool CapabilityInUse(const std::wstring& capability) {
+  HKEY key = OpenCapability(capability.c_str());
+  if (!key) return false;
+  bool inUse = ScanInUse(key, 0);
+  RegCloseKey(key);
+  return inUse;
+}
+
+void PrivacyWatch::Start() {
+  if (thread_) return;
+  auto shared = std::make_shared<Shared>();
+  shared->stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  if (!shared->stopEvent) return;
+  shared->retryMs = retryMs;
+  shared->onChange = onChange;
+  auto* param = new std::shared_ptr<Shared>(shared);
+  thread_ = CreateThread(nullptr, 0, ThreadProc, param, 0, nullptr);
+  if (!thread_) {
+    delete param;
+    return;
+  }
+  SetThreadPriority(thread_, THREAD_PRIORITY_BELOW_NORMAL);
+  shared_ = std::move(shared);
+}
+
+void PrivacyWatch::Stop() {
+  if (!thread_) return;
+  shared_->active = false;
+  SetEvent(shared_->stopEvent);
+  WaitForSingleObject(thread_, 2000);
+  CloseHandle(thread_);
+  thread_ = nullptr;
+  shared_.reset();
+}
+
+DWORD WINAPI PrivacyWatch::ThreadProc(void* param) {
+  std::shared_ptr<Shared> shared = std::move(*static_cast<std::shared_ptr<Shared>*>(param));
+  delete static_cast<std::shared_ptr<Shared>*>(param);
+  const wchar_t* const names[2] = {L"microphone", L"webcam"};
+  HANDLE events[3] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr),
+                      shared->stopEvent};
+  HKEY keys[2] = {OpenCapability(names[0]), OpenCapability(names[1])};
+  bool first = true;
+  bool lastMic = false, lastCam = false;
+  if (events[0] && events[1]) {
+    for (;;) {
+      for (int i = 0; i < 2; ++i)
+        if (keys[i])
+          RegNotifyChangeKeyValue(keys[i], TRUE, REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_NAME, events[i],
+                                  TRUE);
+      bool mic = CapabilityInUse(names[0]);
+      bool cam = CapabilityInUse(names[1]);
+      if (first || mic != lastMic || cam != lastCam) {
+        first = false;
+        lastMic = mic;
+        lastCam = cam;
+        PostToUi([shared, mic, cam] {
+          if (shared->active && shared->onChange) shared->onChange(mic, cam);
+        });
+      }
+      // A key that does not exist yet (no program has used the device in
+      // this profile) is looked for again now and then.
+      DWORD wait = (keys[0] && keys[1]) ? INFINITE : shared->retryMs;
+      DWORD r = WaitForMultipleObjects(3, events, FALSE, wait);
+      if (r == WAIT_OBJECT_0 + 2 || r == WAIT_FAILED) break;
+      if (r == WAIT_TIMEOUT) {
+        for (int i = 0; i < 2; ++i)
+          if (!keys[i]) keys[i] = OpenCapability(names[i]);
+        continue;
+      }
+      // Let a burst of registry writes settle; a stop meanwhile ends at once.
+      if (WaitForSingleObject(shared->stopEvent, 150) == WAIT_OBJECT_0) break;
+    }
+  }
+  for (HKEY k : keys)
+    if (k) RegCloseKey(k);
+  for (int i = 0; i < 2; ++i)
+    if (events[i]) CloseHandle(events[i]);
+  return 0;
+}

@@ -1,0 +1,240 @@
+#include "notch/notifications/toast_xml.h"
+
+#include <cstdint>
+#include <cwctype>
+
+const std::wstring* XmlNode::FindAttr(const std::wstring& attr) const {
+  for (const auto& a : attributes)
+    if (a.first == attr) return &a.second;
+  return nullptr;
+}
+
+std::wstring XmlNode::Attr(const std::wstring& attr, const std::wstring& fallback) const {
+  const std::wstring* v = FindAttr(attr);
+  return v ? *v : fallback;
+}
+
+void XmlNode::FindAll(const std::wstring& element, std::vector<const XmlNode*>& out) const {
+  for (const auto& c : children) {
+    if (c.name == element) out.push_back(&c);
+    c.FindAll(element, out);
+  }
+}
+
+const XmlNode* XmlNode::Find(const std::wstring& element) const {
+  for (const auto& c : children) {
+    if (c.name == element) return &c;
+    if (const XmlNode* d = c.Find(element)) return d;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Digits of the base only, no blank, sign or prefix; saturates once the value
+// can no longer be a code point, so a long run of digits cannot wrap around.
+uint32_t ParseReference(const std::wstring& s, size_t from, size_t to, int base) {
+  uint32_t v = 0;
+  for (size_t i = from; i < to; ++i) {
+    wchar_t c = s[i];
+    int d;
+    if (c >= L'0' && c <= L'9') d = c - L'0';
+    else if (base == 16 && c >= L'a' && c <= L'f') d = c - L'a' + 10;
+    else if (base == 16 && c >= L'A' && c <= L'F') d = c - L'A' + 10;
+    else break;
+    if (d >= base) break;
+    v = v * base + d;
+    if (v > 0x10FFFF) return 0x110000;
+  }
+  return v;
+}
+
+void AppendCodePoint(std::wstring& out, uint32_t v) {
+  if (v >= 1 && v <= 0xFFFF) {
+    out.push_back(static_cast<wchar_t>(v));
+  } else if (v >= 0x10000 && v <= 0x10FFFF) {
+    out.push_back(static_cast<wchar_t>(0xD7C0 + (v >> 10)));
+    out.push_back(static_cast<wchar_t>(0xDC00 | (v & 0x3FF)));
+  }
+}
+
+}  // namespace
+
+std::wstring DecodeHtmlEntities(const std::wstring& text) {
+  if (text.find(L'&') == std::wstring::npos) return text;
+  std::wstring out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    wchar_t c = text[i];
+    if (c != L'&') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    size_t semi = text.find(L';', i);
+    if (semi == std::wstring::npos || semi - i > 10) {
+      out.push_back(L'&');
+      ++i;
+      continue;
+    }
+    std::wstring name = text.substr(i + 1, semi - i - 1);
+    if (name == L"amp") out.push_back(L'&');
+    else if (name == L"lt") out.push_back(L'<');
+    else if (name == L"gt") out.push_back(L'>');
+    else if (name == L"quot") out.push_back(L'"');
+    else if (name == L"apos") out.push_back(L'\'');
+    else if (name.size() > 2 && name[0] == L'#' && (name[1] == L'x' || name[1] == L'X'))
+      AppendCodePoint(out, ParseReference(text, i + 3, semi, 16));
+    else if (name.size() > 1 && name[0] == L'#')
+      AppendCodePoint(out, ParseReference(text, i + 2, semi, 10));
+    else {
+      out.push_back(L'&');
+      ++i;
+      continue;
+    }
+    i = semi + 1;
+  }
+  return out;
+}
+
+XmlNode ParseXml(const std::wstring& text) {
+  XmlNode root;
+  std::vector<XmlNode*> stack{&root};
+  const size_t n = text.size();
+  size_t pos = 0;
+  auto startsAt = [&](size_t p, const wchar_t* s) { return text.compare(p, wcslen(s), s) == 0; };
+  auto skipWs = [&](size_t& p) {
+    while (p < n && iswspace(text[p])) ++p;
+  };
+  auto skipPast = [&](size_t from, const wchar_t* end) {
+    size_t e = text.find(end, from);
+    return e == std::wstring::npos ? n : e + wcslen(end);
+  };
+
+  while (pos < n) {
+    if (text[pos] != L'<') {
+      size_t lt = text.find(L'<', pos);
+      if (lt == std::wstring::npos) lt = n;
+      stack.back()->text += DecodeHtmlEntities(text.substr(pos, lt - pos));
+      pos = lt;
+    } else if (startsAt(pos, L"<!--")) {
+      pos = skipPast(pos + 4, L"-->");
+    } else if (startsAt(pos, L"<![CDATA[")) {
+      size_t from = pos + 9;
+      size_t e = text.find(L"]]>", from);
+      if (e == std::wstring::npos) {
+        stack.back()->text += text.substr(from);
+        pos = n;
+      } else {
+        stack.back()->text += text.substr(from, e - from);
+        pos = e + 3;
+      }
+    } else if (startsAt(pos, L"<?") || startsAt(pos, L"<!")) {
+      pos = skipPast(pos + 2, L">");
+    } else if (startsAt(pos, L"</")) {
+      pos = skipPast(pos + 2, L">");
+      if (stack.size() > 1) stack.pop_back();
+    } else {
+      XmlNode el;
+      size_t p = pos + 1;
+      size_t s = p;
+      while (p < n && !iswspace(text[p]) && text[p] != L'>' && text[p] != L'/') ++p;
+      el.name = text.substr(s, p - s);
+      bool selfClosing = false;
+      for (;;) {
+        skipWs(p);
+        if (p >= n) break;
+        if (text[p] == L'>') {
+          ++p;
+          break;
+        }
+        if (text[p] == L'/') {
+          selfClosing = true;
+          ++p;
+          continue;
+        }
+        size_t a = p;
+        while (p < n && text[p] != L'=' && !iswspace(text[p]) && text[p] != L'>' && text[p] != L'/')
+          ++p;
+        std::wstring attrName = text.substr(a, p - a);
+        std::wstring value;
+        skipWs(p);
+        if (p < n && text[p] == L'=') {
+          ++p;
+          skipWs(p);
+          if (p < n && (text[p] == L'"' || text[p] == L'\'')) {
+            wchar_t q = text[p++];
+            size_t e = text.find(q, p);
+            if (e == std::wstring::npos) e = n;
+            value = DecodeHtmlEntities(text.substr(p, e - p));
+            p = e < n ? e + 1 : n;
+          }
+        }
+        if (!attrName.empty()) el.attributes.emplace_back(std::move(attrName), std::move(value));
+      }
+      pos = p;
+      XmlNode* parent = stack.back();
+      parent->children.push_back(std::move(el));
+      // Deeper elements are kept but not opened: their content goes to the parent.
+      if (!selfClosing && stack.size() <= 63) stack.push_back(&parent->children.back());
+    }
+  }
+  return root;
+}
+
+namespace {
+
+std::wstring TrimToastText(const std::wstring& s) {
+  const wchar_t* ws = L" \t\r\n";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::wstring::npos) return {};
+  size_t e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+}  // namespace
+
+bool ParseToastXml(const std::wstring& payload, Toast& toast) {
+  XmlNode doc = ParseXml(payload);
+  const XmlNode* t = doc.Find(L"toast");
+  if (!t) return false;
+  toast.launch = t->Attr(L"launch", L"");
+  toast.activationType = t->Attr(L"activationType", L"foreground");
+  const XmlNode* binding = t->Find(L"binding");
+  if (!binding) return false;
+
+  std::vector<const XmlNode*> texts;
+  binding->FindAll(L"text", texts);
+  for (const XmlNode* x : texts) {
+    if (x->Attr(L"placement", L"") == L"attribution") continue;
+    std::wstring line = TrimToastText(x->text);
+    if (!line.empty() && toast.lines.size() < 8) toast.lines.push_back(std::move(line));
+  }
+
+  std::vector<const XmlNode*> images;
+  binding->FindAll(L"image", images);
+  for (const XmlNode* img : images) {
+    if (img->Attr(L"placement", L"") != L"appLogoOverride") continue;
+    toast.imageSrc = img->Attr(L"src", L"");
+    toast.circleImage = img->Attr(L"hint-crop", L"") == L"circle";
+    break;
+  }
+
+  if (const XmlNode* actions = t->Find(L"actions")) {
+    for (const XmlNode& c : actions->children) {
+      if (c.name == L"input") {
+        toast.hasInput = true;
+        continue;
+      }
+      if (c.name != L"action") continue;
+      if (c.Attr(L"placement", L"") == L"contextMenu" || c.FindAttr(L"hint-inputId")) continue;
+      ToastAction a;
+      a.label = TrimToastText(c.Attr(L"content", L""));
+      a.arguments = c.Attr(L"arguments", L"");
+      a.activationType = c.Attr(L"activationType", L"foreground");
+      if (!a.label.empty() && toast.actions.size() < 3) toast.actions.push_back(std::move(a));
+    }
+  }
+  return !toast.lines.empty();
+}

@@ -1,0 +1,328 @@
+#include "notch/queue/notch_ini.h"
+
+#include <windows.h>
+
+#include <algorithm>
+
+#include "base/ini_file.h"
+#include "base/strings.h"
+#include "config/config.h"
+
+namespace {
+
+std::wstring g_pathOverride;
+
+const wchar_t kAppNames[] = L"AppNames";
+const wchar_t kSpecial[] = L"Special";
+const wchar_t kBlocked[] = L"Blocked";
+const wchar_t kIgnore[] = L"Ignore";
+
+bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(prefix, 0) == 0; }
+
+bool Contains(const std::vector<std::wstring>& list, const std::wstring& text) {
+  return std::find(list.begin(), list.end(), text) != list.end();
+}
+
+int HexDigit(wchar_t c) {
+  if (c >= L'0' && c <= L'9') return c - L'0';
+  if (c >= L'a' && c <= L'f') return c - L'a' + 10;
+  if (c >= L'A' && c <= L'F') return c - L'A' + 10;
+  return -1;
+}
+
+std::wstring Join(const std::vector<std::wstring>& list, wchar_t sep) {
+  std::wstring out;
+  for (size_t i = 0; i < list.size(); ++i) {
+    if (i) out += sep;
+    out += list[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::wstring NotchIniPath() {
+  if (!g_pathOverride.empty()) return g_pathOverride;
+  return Config::DataDir() + L"\\notch.ini";
+}
+
+void SetNotchIniPathForTest(const std::wstring& path) { g_pathOverride = path; }
+
+std::wstring FoldText(const std::wstring& text) {
+  std::wstring lower = ToLower(text);
+  if (lower.empty()) return lower;
+  int n = FoldStringW(MAP_COMPOSITE, lower.c_str(), static_cast<int>(lower.size()), nullptr, 0);
+  if (n <= 0) return lower;
+  std::wstring decomposed(static_cast<size_t>(n), L'\0');
+  n = FoldStringW(MAP_COMPOSITE, lower.c_str(), static_cast<int>(lower.size()), decomposed.data(), n);
+  if (n <= 0) return lower;
+  decomposed.resize(static_cast<size_t>(n));
+  std::wstring out;
+  out.reserve(decomposed.size());
+  for (wchar_t c : decomposed) {
+    if (c >= 0x0300 && c <= 0x036F) {
+      if (c == 0x0303 && !out.empty() && out.back() == L'n') out.back() = L'\u00F1';
+      continue;
+    }
+    out += c;
+  }
+  return out;
+}
+
+std::wstring EscapeIgnoreWord(const std::wstring& word) {
+  std::wstring out;
+  for (wchar_t c : word) {
+    bool plain = c >= 32 && c <= 126 && c != L'"' && c != L'%' && c != L'\'' && c != L';';
+    if (plain) {
+      out += c;
+    } else {
+      wchar_t hex[8];
+      swprintf(hex, 8, L"%%%04X", static_cast<unsigned>(c));
+      out += hex;
+    }
+  }
+  return out;
+}
+
+std::wstring UnescapeIgnoreWord(const std::wstring& piece) {
+  std::wstring out;
+  size_t i = 0;
+  while (i < piece.size()) {
+    wchar_t c = piece[i];
+    if (c == L'%' && i + 4 < piece.size()) {
+      unsigned value = 0;
+      for (size_t k = 1; k <= 4; ++k) {
+        int d = HexDigit(piece[i + k]);
+        if (d < 0) break;
+        value = value * 16 + static_cast<unsigned>(d);
+      }
+      // A value of 0 (no hex digit at all, or %0000) would put a NUL inside
+      // the word, and the next save would cut every word after it: such a
+      // percent sign stays as it is.
+      if (value != 0) {
+        out += static_cast<wchar_t>(value);
+        i += 5;
+        continue;
+      }
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+namespace NotchRules {
+
+bool IsInternalId(const std::wstring& appId) {
+  std::wstring lower = ToLower(appId);
+  return StartsWith(lower, L"notch:") || StartsWith(lower, L"plugin:");
+}
+
+std::wstring AppName(const std::wstring& key) {
+  if (key.empty()) return L"";
+  return ReadIniString(NotchIniPath(), kAppNames, key, L"");
+}
+
+std::wstring DisplayName(const std::wstring& key) {
+  std::wstring name = AppName(key);
+  return name.empty() ? key : name;
+}
+
+void SetAppName(const std::wstring& key, const std::wstring& name) {
+  if (key.empty() || name.empty()) return;
+  WriteIniString(NotchIniPath(), kAppNames, key, name);
+}
+
+void RecordAppName(const std::wstring& key, const std::wstring& name) {
+  if (key.empty() || name.empty()) return;
+  if (AppName(key) == name) return;
+  SetAppName(key, name);
+}
+
+std::vector<std::wstring> Aliases(const std::wstring& app) {
+  std::vector<std::wstring> out{app};
+  if (IsInternalId(app)) return out;
+  std::wstring name = ToLower(AppName(app));
+  if (name.empty() || name == app) return out;
+  for (const std::wstring& key : IniKeyNames(NotchIniPath(), kAppNames)) {
+    if (key == app || IsInternalId(key)) continue;
+    if (ToLower(AppName(key)) == name) out.push_back(key);
+  }
+  return out;
+}
+
+std::vector<std::wstring> ReadList(const std::wstring& section, const std::wstring& fallback) {
+  std::wstring value = ToLower(ReadIniString(NotchIniPath(), section, L"Apps", fallback));
+  std::vector<std::wstring> out;
+  for (const std::wstring& piece : SplitString(value, L';')) {
+    std::wstring t = TrimWhitespace(piece);
+    if (!t.empty()) out.push_back(t);
+  }
+  return out;
+}
+
+std::vector<std::wstring> SpecialApps() { return ReadList(kSpecial, L"slack"); }
+std::vector<std::wstring> BlockedApps() { return ReadList(kBlocked, L""); }
+
+void WriteList(const std::wstring& section, const std::vector<std::wstring>& list) {
+  WriteIniString(NotchIniPath(), section, L"Apps", Join(list, L';'));
+}
+
+void SaveLists(const std::vector<std::wstring>& special, const std::vector<std::wstring>& blocked) {
+  WriteList(kSpecial, special);
+  WriteList(kBlocked, blocked);
+}
+
+void RemoveExact(std::vector<std::wstring>& list, const std::wstring& text) {
+  list.erase(std::remove(list.begin(), list.end(), text), list.end());
+}
+
+bool IsFavourite(const std::wstring& app) {
+  std::wstring lower = ToLower(app);
+  for (const std::wstring& entry : SpecialApps())
+    if (lower.find(entry) != std::wstring::npos) return true;
+  return false;
+}
+
+std::vector<std::wstring> BlockedAliases() {
+  std::vector<std::wstring> out;
+  for (const std::wstring& entry : BlockedApps()) {
+    if (IsInternalId(entry)) continue;
+    std::wstring name = ToLower(AppName(entry));
+    if (name.empty() || name == entry || name == L"aplicaci\u00f3n" || Contains(out, name)) continue;
+    out.push_back(name);
+  }
+  return out;
+}
+
+void AddToList(const std::wstring& app, bool blocked) {
+  std::vector<std::wstring> special = SpecialApps(), blockedList = BlockedApps();
+  for (const std::wstring& alias : Aliases(app)) {
+    RemoveExact(special, alias);
+    RemoveExact(blockedList, alias);
+    (blocked ? blockedList : special).push_back(alias);
+  }
+  SaveLists(special, blockedList);
+}
+
+void Unlist(const std::wstring& app) {
+  std::vector<std::wstring> special = SpecialApps(), blocked = BlockedApps();
+  for (const std::wstring& alias : Aliases(app)) {
+    RemoveExact(special, alias);
+    RemoveExact(blocked, alias);
+  }
+  SaveLists(special, blocked);
+}
+
+void SetAppState(const std::wstring& app, int state) {
+  std::vector<std::wstring> special = SpecialApps(), blocked = BlockedApps();
+  for (const std::wstring& alias : Aliases(app)) {
+    std::wstring lower = ToLower(alias);
+    special.erase(std::remove_if(special.begin(), special.end(),
+                                 [&](const std::wstring& e) { return lower.find(e) != std::wstring::npos; }),
+                  special.end());
+    RemoveExact(blocked, alias);
+    if (state == 1) special.push_back(alias);
+    if (state == 2) blocked.push_back(alias);
+  }
+  SaveLists(special, blocked);
+}
+
+std::vector<AppEntry> ListApps() {
+  std::vector<std::wstring> keys = IniKeyNames(NotchIniPath(), kAppNames);
+  std::vector<std::wstring> special = SpecialApps(), blocked = BlockedApps();
+  for (const std::wstring& s : special) {
+    bool found = std::any_of(keys.begin(), keys.end(),
+                             [&](const std::wstring& k) { return k.find(s) != std::wstring::npos; });
+    if (!found) keys.push_back(s);
+  }
+  for (const std::wstring& b : blocked)
+    if (!Contains(keys, b)) keys.push_back(b);
+
+  std::vector<AppEntry> result;
+  for (const std::wstring& key : keys) {
+    AppEntry e;
+    e.key = key;
+    e.blocked = Contains(blocked, key);
+    e.favourite = !e.blocked && IsFavourite(key);
+    e.name = DisplayName(key);
+    std::wstring lowerName = ToLower(e.name);
+    AppEntry* into = nullptr;
+    // The notch's own and plugin rows stand for their id alone and never
+    // merge with an app of the same name.
+    if (!IsInternalId(key)) {
+      for (AppEntry& r : result) {
+        if (r.name != r.key && !IsInternalId(r.key) && ToLower(r.name) == lowerName) {
+          into = &r;
+          break;
+        }
+      }
+    }
+    if (!into) {
+      result.push_back(e);
+      continue;
+    }
+    if (into->blocked) {
+      into->favourite = false;
+    } else {
+      into->blocked = e.blocked;
+      into->favourite = e.blocked ? false : (into->favourite || e.favourite);
+    }
+  }
+  std::sort(result.begin(), result.end(), [](const AppEntry& a, const AppEntry& b) {
+    return ToLower(a.name) < ToLower(b.name);
+  });
+  return result;
+}
+
+std::vector<std::wstring> IgnoreWords() {
+  std::wstring value = ReadIniString(NotchIniPath(), kIgnore, L"Words", L"");
+  std::vector<std::wstring> out;
+  for (const std::wstring& piece : SplitString(value, L';')) {
+    std::wstring w = TrimWhitespace(UnescapeIgnoreWord(piece));
+    if (!w.empty()) out.push_back(w);
+  }
+  return out;
+}
+
+void SaveIgnoreWords(const std::vector<std::wstring>& words) {
+  std::vector<std::wstring> escaped;
+  for (const std::wstring& w : words) escaped.push_back(EscapeIgnoreWord(w));
+  WriteIniString(NotchIniPath(), kIgnore, L"Words", Join(escaped, L';'));
+}
+
+void AddIgnoreWords(const std::wstring& text) {
+  std::wstring copy = text;
+  for (wchar_t& c : copy)
+    if (c == L'\t' || c == L'\n' || c == L'\r') c = L' ';
+  std::vector<std::wstring> words = IgnoreWords();
+  std::vector<std::wstring> folded;
+  for (const std::wstring& w : words) folded.push_back(FoldText(w));
+  for (const std::wstring& piece : SplitString(copy, L',')) {
+    std::wstring t = TrimWhitespace(piece);
+    if (t.empty()) continue;
+    std::wstring f = FoldText(t);
+    if (Contains(folded, f)) continue;
+    words.push_back(t);
+    folded.push_back(f);
+  }
+  SaveIgnoreWords(words);
+}
+
+void RemoveIgnoreWord(const std::wstring& word) {
+  std::vector<std::wstring> words = IgnoreWords();
+  RemoveExact(words, word);
+  SaveIgnoreWords(words);
+}
+
+void CopyLegacyFile() {
+  std::wstring path = NotchIniPath();
+  size_t slash = path.find_last_of(L"\\/");
+  if (slash == std::wstring::npos) return;
+  std::wstring legacy = path.substr(0, slash + 1) + L"noch.ini";
+  if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return;
+  if (GetFileAttributesW(legacy.c_str()) == INVALID_FILE_ATTRIBUTES) return;
+  CopyFileW(legacy.c_str(), path.c_str(), TRUE);
+}
+
+}  // namespace NotchRules

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "notch/notifications/toast_xml.h"
+
+namespace {
+
+TEST(DecodeHtmlEntities, Table) {
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  } cases[] = {
+      {L"a &amp; b", L"a & b"},
+      {L"&lt;&gt;&quot;&apos;", L"<>\"'"},
+      {L"a &amp b", L"a &amp b"},
+      {L"&#x1F600;", L"\xD83D\xDE00"},
+      {L"&#128512;", L"\xD83D\xDE00"},
+      {L"&#65;&#x42;&#X43;", L"ABC"},
+      {L"x&#0;y", L"xy"},
+      {L"x&#x110000;y", L"xy"},
+      {L"&#;", L"&#;"},
+      {L"&AMP;", L"&AMP;"},
+      {L"&#65x;", L"A"},
+      {L"&# 65;", L""},
+      {L"&#+65;", L""},
+      {L"&#x0x41;", L""},
+      // 2^32 + 65 would wrap to "A"; its name is also too long to be read.
+      {L"&#4294967361;", L"&#4294967361;"},
+      {L"&#99999999;", L""},
+      {L"&#x1000041;", L""},
+      {L"&#x;", L""},
+      {L"&amp;lt;", L"&lt;"},
+      {L"&nbsp;", L"&nbsp;"},
+      {L"&abcdefghij;", L"&abcdefghij;"},  // the name is too long to be an entity
+      {L"& x;", L"& x;"},
+      {L"no entity", L"no entity"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeHtmlEntities(c.in), c.out) << c.in;
+}
+
+TEST(ParseXml, AttributesQuotedOrDropped) {
+  XmlNode doc = ParseXml(L"<a b=c d='e' f=\"g &amp; h\" i>");
+  ASSERT_EQ(doc.children.size(), 1u);
+  const XmlNode& a = doc.children[0];
+  EXPECT_EQ(a.name, L"a");
+  ASSERT_EQ(a.attributes.size(), 5u);
+  EXPECT_EQ(a.attributes[0], std::make_pair(std::wstring(L"b"), std::wstring()));
+  EXPECT_EQ(a.attributes[1], std::make_pair(std::wstring(L"c"), std::wstring()));
+  EXPECT_EQ(a.attributes[2], std::make_pair(std::wstring(L"d"), std::wstring(L"e")));
+  EXPECT_EQ(*a.FindAttr(L"f"), L"g & h");
+  EXPECT_EQ(a.Attr(L"i", L"fallback"), L"");
+  EXPECT_EQ(a.Attr(L"missing", L"fallback"), L"fallback");
+  EXPECT_EQ(a.FindAttr(L"B"), nullptr);
+}
+
+TEST(ParseXml, StructureRules) {
+  XmlNode doc = ParseXml(
+      L"<?xml version='1.0'?><!DOCTYPE x><r>one<!-- <skip/> -->"
+      L"<s/>two<![CDATA[<&amp;>]]><t>in t</t>three</r>tail");
+  ASSERT_EQ(doc.children.size(), 1u);
+  const XmlNode& r = doc.children[0];
+  EXPECT_EQ(r.text, L"onetwo<&amp;>three");
+  ASSERT_EQ(r.children.size(), 2u);
+  EXPECT_EQ(r.children[0].name, L"s");
+  EXPECT_TRUE(r.children[0].children.empty());
+  EXPECT_EQ(r.children[1].text, L"in t");
+  EXPECT_EQ(doc.text, L"tail");
+
+  // A closing tag closes the innermost element, whatever its name.
+  XmlNode mis = ParseXml(L"<a><b></a>text");
+  ASSERT_EQ(mis.children.size(), 1u);
+  EXPECT_EQ(mis.children[0].text, L"text");
+  EXPECT_EQ(mis.children[0].children[0].text, L"");
+
+  std::vector<const XmlNode*> found;
+  ParseXml(L"<x><y><y/></y><y/></x>").FindAll(L"y", found);
+  EXPECT_EQ(found.size(), 3u);
+  EXPECT_EQ(ParseXml(L"<x><p:y/></x>").Find(L"y"), nullptr);
+}
+
+TEST(ParseXml, SixtyFourOpenLevelsAtMost) {
+  std::wstring xml;
+  for (int i = 0; i < 70; ++i) xml += L"<n" + std::to_wstring(i) + L">";
+  xml += L"deep";
+  XmlNode doc = ParseXml(xml);
+  const XmlNode* node = &doc;
+  int depth = 0;
+  while (!node->children.empty()) {
+    node = &node->children.back();
+    ++depth;
+    if (depth == 63) break;
+  }
+  // The 63rd element is the last one opened; the ones below it are its
+  // children but hold nothing, and the text goes to it.
+  EXPECT_EQ(node->name, L"n62");
+  EXPECT_EQ(node->children.size(), 7u);
+  EXPECT_EQ(node->text, L"deep");
+}
+
+TEST(ParseXml, BrokenInputStillGivesATree) {
+  const wchar_t* inputs[] = {L"<", L"<a", L"<a b='x", L"<!--", L"<![CDATA[x", L"</", L"<?x",
+                             L"<a/", L"<>", L"", L"<a b=", L"<a =x>", L"</a></b>text"};
+  for (const wchar_t* in : inputs) {
+    XmlNode doc = ParseXml(in);
+    EXPECT_TRUE(doc.name.empty()) << in;
+  }
+  EXPECT_EQ(ParseXml(L"<a b='x").children[0].Attr(L"b", L"-"), L"x");
+  EXPECT_EQ(ParseXml(L"<![CDATA[x").text, L"x");
+  EXPECT_EQ(ParseXml(L"</a></b>text").text, L"text");
+}
+
+std::wstring Fixture(const char* name) {
+  // The fixtures sit next to this source file; Wine sees the Linux tree on Z:.
+  std::string dir = __FILE__;
+  dir = dir.substr(0, dir.find_last_of("/\\"));
+  std::ifstream f("Z:" + dir + "/fixtures/" + name, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  std::string bytes = ss.str();
+  EXPECT_FALSE(bytes.empty()) << name;
+  std::wstring out;
+  // UTF-8 to UTF-16, enough for these fixtures (BMP and four-byte sequences).
+  for (size_t i = 0; i < bytes.size();) {
+    unsigned char c = bytes[i];
+    uint32_t cp;
+    int len;
+    if (c < 0x80) cp = c, len = 1;
+    else if ((c >> 5) == 6) cp = c & 0x1F, len = 2;
+    else if ((c >> 4) == 14) cp = c & 0x0F, len = 3;
+    else cp = c & 0x07, len = 4;
+    for (int k = 1; k < len && i + k < bytes.size(); ++k) cp = (cp << 6) | (bytes[i + k] & 0x3F);
+    i += len;
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<wchar_t>(0xD7C0 + (cp >> 10)));
+      out.push_back(static_cast<wchar_t>(0xDC00 | (cp & 0x3FF)));
+    } else {
+      out.push_back(static_cast<wchar_t>(cp));
+    }
+  }
+  return out;
+}
+
+TEST(ParseToastXml, ChatFixture) {
+  Toast t;
+  ASSERT_TRUE(ParseToastXml(Fixture("toast1_chat.xml"), t));
+  EXPECT_EQ(t.launch, L"action=openThread&threadId=92187");
+  EXPECT_EQ(t.activationType, L"foreground");
+  ASSERT_EQ(t.lines.size(), 2u);
+  EXPECT_EQ(t.lines[0], L"Ana Ruiz");
+  EXPECT_EQ(t.lines[1], L"\u00BFComemos a las 2? \xD83D\xDE00");
+  EXPECT_EQ(t.imageSrc, L"file:///C:/Users/Public/Pictures/Avatar%20Ana.png");
+  EXPECT_TRUE(t.circleImage);
+  EXPECT_TRUE(t.hasInput);
+  ASSERT_EQ(t.actions.size(), 2u);
+  EXPECT_EQ(t.actions[0].label, L"Me gusta");
+  EXPECT_EQ(t.actions[0].arguments, L"action=like&threadId=92187");
+  EXPECT_EQ(t.actions[0].activationType, L"background");
+  EXPECT_EQ(t.actions[1].label, L"Abrir");
+  EXPECT_EQ(t.actions[1].arguments, L"action=openThread&threadId=92187");
+  EXPECT_EQ(t.actions[1].activationType, L"foreground");
+}
+
+TEST(ParseToastXml, ReminderFixture) {
+  Toast t;
+  ASSERT_TRUE(ParseToastXml(Fixture("toast2_reminder.xml"), t));
+  EXPECT_EQ(t.launch, L"https://calendar.fabrikam.invalid/event?id=77&view=day");
+  EXPECT_EQ(t.activationType, L"protocol");
+  std::vector<std::wstring> lines{L"Reuni\u00F3n de equipo", L"10:30 \u2013 11:00",
+                                  L"Sala 4 & <Teams>", L"Organiza: Luis"};
+  EXPECT_EQ(t.lines, lines);
+  EXPECT_EQ(t.imageSrc, L"ms-appx:///Assets/CalendarLogo.png");
+  EXPECT_FALSE(t.circleImage);
+  EXPECT_TRUE(t.hasInput);
+  EXPECT_TRUE(t.actions.empty());
+}
+
+TEST(ParseToastXml, LegacyFixture) {
+  Toast t;
+  ASSERT_TRUE(ParseToastXml(Fixture("toast3_legacy.xml"), t));
+  std::vector<std::wstring> lines{L"Copia de seguridad terminada", L"12 archivos \u00B7 3,4 MB"};
+  EXPECT_EQ(t.lines, lines);
+  EXPECT_EQ(t.imageSrc, L"");
+  EXPECT_TRUE(t.actions.empty());
+  EXPECT_FALSE(t.hasInput);
+  EXPECT_EQ(t.activationType, L"foreground");
+}
+
+TEST(ParseToastXml, LimitsAndMissingParts) {
+  std::wstring xml = L"<toast><visual><binding>";
+  for (int i = 1; i <= 9; ++i) xml += L"<text>line " + std::to_wstring(i) + L"</text>";
+  xml += L"<image placement='hero' src='C:\\hero.png'/></binding></visual><actions>";
+  for (int i = 1; i <= 4; ++i) xml += L"<action content='b" + std::to_wstring(i) + L"'/>";
+  xml += L"<action content='  '/></actions></toast>";
+  Toast t;
+  ASSERT_TRUE(ParseToastXml(xml, t));
+  ASSERT_EQ(t.lines.size(), 8u);
+  EXPECT_EQ(t.lines[7], L"line 8");
+  ASSERT_EQ(t.actions.size(), 3u);
+  EXPECT_EQ(t.actions[2].label, L"b3");
+  EXPECT_EQ(t.imageSrc, L"");  // a hero picture is never the card's
+
+  Toast none;
+  EXPECT_FALSE(ParseToastXml(L"<tile><binding><text>x</text></binding></tile>", none));
+  Toast noBinding;
+  EXPECT_FALSE(ParseToastXml(L"<toast launch='L' activationType='background'>", noBinding));
+  EXPECT_EQ(noBinding.launch, L"L");
+  EXPECT_EQ(noBinding.activationType, L"background");
+  Toast blank;
+  EXPECT_FALSE(ParseToastXml(L"<toast><binding><text> \t\r\n</text></binding></toast>", blank));
+  Toast broken;
+  EXPECT_TRUE(ParseToastXml(L"<toast><binding><text>cut off", broken));
+  EXPECT_EQ(broken.lines, std::vector<std::wstring>{L"cut off"});
+}
+
+}  // namespace

@@ -1,0 +1,185 @@
+// The real Quorvane.exe --notch on a 1920x1080 display with its five default
+// pages (agenda, vault, clipboard, timer, system): the pointer on the drop
+// opens the agenda, a click on the second page dot shows the vault page (the
+// region follows the page's height) and the settings button asks the shell
+// ("Quorvane.Main", played by qvtools) to open its settings.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include <optional>
+#include <string>
+
+#include "config/config.h"
+#include "notch/app/messages.h"
+#include "support/desktop_support.h"
+
+namespace {
+
+class NotchPagesRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::KillAllQuorvane();
+    dir = qvtest::NewTempDir(L"notchpages");
+    exe = qvtest::CopyFromBin(L"Quorvane.exe", dir);
+  }
+  void TearDown() override {
+    if (main) PostMessageW(main, MsgQuit, 0, 0);
+    if (proc) proc->Wait(10000);
+    proc.reset();
+    qvtest::KillAllQuorvane();
+    shell.Close();
+    qvtest::RemoveTree(dir);
+  }
+  static RECT Box(HWND w) {
+    RECT r{};
+    desk::RegionBox(w, &r);
+    return r;
+  }
+  static void MoveTo(int x, int y) {
+    SetCursorPos(x - 3, y);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dwFlags = MOUSEEVENTF_MOVE;
+    move.mi.dx = 3;
+    SendInput(1, &move, sizeof(move));
+  }
+  static void Click() {
+    INPUT in[2]{};
+    in[0].type = in[1].type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(2, in, sizeof(INPUT));
+  }
+
+  desk::SettingsGuard settings;
+  desk::Helper shell;
+  std::wstring dir, exe;
+  std::optional<qvtest::Process> proc;
+  HWND main = nullptr;
+};
+
+std::string Str(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) + "," +
+         std::to_string(r.bottom);
+}
+
+TEST_F(NotchPagesRun, TheSecondDotShowsTheVaultAndTheGearOpensTheSettings) {
+  WritePrivateProfileStringW(L"Notch", L"NotchIdle", L"4", Config::SettingsPath().c_str());
+  const std::wstring shellLog = dir + L"\\shell.txt";
+  ASSERT_TRUE(desk::StartHelper(shell, L"record-window Quorvane.Main \"" + shellLog + L"\" 90", L"Quorvane.Main"));
+  SetCursorPos(200, 600);
+  proc.emplace(qvtest::Start(exe, L"--notch"));
+  ASSERT_TRUE(desk::PumpUntil(
+      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; }, 15000));
+  HWND w = nullptr;
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
+    return w && IsWindowVisible(w);
+  }, 15000));
+  RECT seen{};
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    seen = Box(w);
+    return seen.right - seen.left < 80 && seen.right > 0;
+  }, 10000))
+      << "the resting drop: " << Str(seen);
+
+  // The pointer on the drop opens the agenda: the 560-px panel, settled
+  // around its 176-px page.
+  MoveTo(960, 19);
+  RECT agenda{};
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    agenda = Box(w);
+    return agenda.left == 36 && agenda.right == 604 && agenda.bottom - agenda.top > 200;
+  }, 10000)) << Str(Box(w));
+  desk::PumpFor(600);
+  agenda = Box(w);
+
+  // The second of five dots: 11 px apart centred on the window's middle
+  // (x 960 on screen), 9 px below the page that starts at y 24.
+  MoveTo(949, 209);
+  desk::PumpFor(300);
+  Click();
+  RECT vault{};
+  EXPECT_TRUE(desk::PumpUntil([&] {
+    vault = Box(w);
+    // 24 px shorter, give or take the pixel the region's rounding leaves.
+    return std::abs(vault.bottom - (agenda.bottom - 24)) <= 1;
+  }, 10000)) << "agenda " << Str(agenda) << " now " << Str(vault);
+  // Same width (within the pixel the region's rounding gives while it moves).
+  EXPECT_NEAR(vault.left, agenda.left, 1);
+  EXPECT_NEAR(vault.right, agenda.right, 1);
+
+  // The settings button in the panel's top-left corner: 12 px in from the
+  // drop's left edge (680 on screen), 8 px below the page's top.
+  MoveTo(692, 32);
+  desk::PumpFor(400);
+  Click();
+  EXPECT_TRUE(desk::PumpUntil(
+      [&] { return qvtest::ReadFileBytes(shellLog).find("msg=0x8004") != std::string::npos; }, 10000))
+      << qvtest::ReadFileBytes(shellLog);
+  MoveTo(200, 600);
+}
+
+}  // namespace
+
+namespace {
+
+// The microphone in use by a program of the consent store: the resting drop
+// widens by one dot while it is, and narrows again when the record goes.
+TEST_F(NotchPagesRun, AMicrophoneInUseWidensTheRestingDropByOneDot) {
+  const wchar_t* kKey =
+      L"Software\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\ConsentStore\\microphone\\"
+      L"NonPackaged\\C:#t#a.exe";
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  // The device's key exists once any program has used it; the watch follows
+  // changes below it.
+  HKEY device = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER,
+                            L"Software\\Microsoft\\Windows\\CurrentVersion\\CapabilityAccessManager\\"
+                            L"ConsentStore\\microphone\\NonPackaged",
+                            0, nullptr, 0, KEY_READ, nullptr, &device, nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(device);
+  WritePrivateProfileStringW(L"Notch", L"NotchIdle", L"4", Config::SettingsPath().c_str());
+  SetCursorPos(200, 600);
+  proc.emplace(qvtest::Start(exe, L"--notch"));
+  ASSERT_TRUE(desk::PumpUntil(
+      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; }, 15000));
+  HWND w = nullptr;
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
+    return w && IsWindowVisible(w);
+  }, 15000));
+  RECT plain{};
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    plain = Box(w);
+    return plain.right > plain.left && plain.right - plain.left < 80;
+  }, 10000)) << Str(plain);
+  desk::PumpFor(600);
+  plain = Box(w);
+
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const unsigned long long start = 1, stop = 0;
+  RegSetValueExW(key, L"LastUsedTimeStart", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&start), sizeof(start));
+  RegSetValueExW(key, L"LastUsedTimeStop", 0, REG_QWORD, reinterpret_cast<const BYTE*>(&stop), sizeof(stop));
+  RegCloseKey(key);
+  RECT lit{};
+  // One dot: 11 px of room and 8 px of dot, shared by both sides.
+  EXPECT_TRUE(desk::PumpUntil([&] {
+    lit = Box(w);
+    return std::abs((lit.right - lit.left) - (plain.right - plain.left) - 20) <= 2;
+  }, 10000)) << Str(plain) << " then " << Str(lit);
+  EXPECT_NEAR((lit.left + lit.right) / 2, (plain.left + plain.right) / 2, 1) << "it stays centred";
+
+  RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
+  RECT back{};
+  EXPECT_TRUE(desk::PumpUntil([&] {
+    back = Box(w);
+    return std::abs((back.right - back.left) - (plain.right - plain.left)) <= 1;
+  }, 10000)) << Str(plain) << " then " << Str(back);
+}
+
+}  // namespace

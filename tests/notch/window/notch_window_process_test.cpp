@@ -1,0 +1,204 @@
+// The real Quorvane.exe --notch on a 1920x1080 display: its notch window's
+// place, its region as the drop settles, opens and shows a card, and what
+// the mouse and a file drag do to it. The region box is read across the
+// process (GetWindowRgnBox).
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+
+#include "config/config.h"
+#include "desktop/app_identity.h"
+#include "notch/window/card_layout.h"
+#include "notch/app/messages.h"
+#include "notch/queue/card_queue.h"
+#include "support/desktop_support.h"
+#include "support/gfx_fixture.h"
+
+namespace {
+
+class NotchWindowRun : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qvtest::KillAllQuorvane();
+    dir = qvtest::NewTempDir(L"notchwin");
+    exe = qvtest::CopyFromBin(L"Quorvane.exe", dir);
+    ini = Config::SettingsPath();
+  }
+  void TearDown() override {
+    if (main) PostMessageW(main, MsgQuit, 0, 0);
+    if (proc) proc->Wait(10000);
+    proc.reset();
+    qvtest::KillAllQuorvane();
+    qvtest::RemoveTree(dir);
+  }
+  void Set(const wchar_t* key, int value) {
+    WritePrivateProfileStringW(L"Notch", key, std::to_wstring(value).c_str(), ini.c_str());
+  }
+  void Start() {
+    proc.emplace(qvtest::Start(exe, L"--notch"));
+    ASSERT_TRUE(desk::PumpUntil(
+        [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; }, 15000));
+  }
+  HWND WaitNotchWindow(DWORD ms = 15000) {
+    HWND w = nullptr;
+    desk::PumpUntil([&] {
+      w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
+      return w && IsWindowVisible(w);
+    }, ms);
+    return w;
+  }
+  static RECT Box(HWND w) {
+    RECT r{};
+    desk::RegionBox(w, &r);
+    return r;
+  }
+  static bool Near(LONG a, LONG b) { return a - b <= 1 && b - a <= 1; }
+  // Waits until the region box matches the given edges (-1: any).
+  bool WaitBox(HWND w, RECT want, DWORD ms, RECT* seen) {
+    return desk::PumpUntil([&] {
+      *seen = Box(w);
+      return Near(seen->left, want.left) && (want.top < 0 || Near(seen->top, want.top)) &&
+             (want.right < 0 || Near(seen->right, want.right)) &&
+             (want.bottom < 0 || Near(seen->bottom, want.bottom));
+    }, ms);
+  }
+
+  desk::SettingsGuard settings;
+  std::wstring dir, exe, ini;
+  std::optional<qvtest::Process> proc;
+  HWND main = nullptr;
+};
+
+std::string Str(const RECT& r) {
+  return std::to_string(r.left) + "," + std::to_string(r.top) + "," + std::to_string(r.right) +
+         "," + std::to_string(r.bottom);
+}
+
+TEST_F(NotchWindowRun, RestingDropSettlesOpensUnderThePointerAndMakesRoomForACard) {
+  Set(L"NotchIdle", 4);
+  SetCursorPos(200, 600);
+  HWND before = GetForegroundWindow();
+  Start();
+  HWND w = WaitNotchWindow();
+  ASSERT_TRUE(w) << "a visible Notch.Window";
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  EXPECT_EQ(Str(wr), "640,0,1280,348");
+  EXPECT_TRUE(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
+  RECT seen{};
+  EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, 10000, &seen)) << Str(seen);
+
+  // The pointer resting on the drop opens the panel (560 px).
+  auto moveTo = [](int x, int y) {
+    SetCursorPos(x - 3, y);
+    INPUT move{};
+    move.type = INPUT_MOUSE;
+    move.mi.dwFlags = MOUSEEVENTF_MOVE;
+    move.mi.dx = 3;
+    SendInput(1, &move, sizeof(move));
+  };
+  moveTo(960, 19);
+  EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, 10000, &seen)) << Str(seen);
+  moveTo(200, 600);
+  EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, 10000, &seen)) << "closes again: " << Str(seen);
+
+  // A card: the 400-px panel at x 120 of the window.
+  PostMessageW(main, MsgDemoCard, 0, 0);
+  EXPECT_TRUE(WaitBox(w = WaitNotchWindow(), {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
+  EXPECT_EQ(GetForegroundWindow(), before) << "the notch never takes the focus";
+}
+
+TEST_F(NotchWindowRun, RightClickOnTheCardClosesItAndTheWindow) {
+  Set(L"NotchIdle", 2);
+  Set(L"NotchIntro", 0);
+  Start();
+  PostMessageW(main, MsgDemoCard, 0, 0);
+  HWND w = WaitNotchWindow();
+  ASSERT_TRUE(w);
+  RECT seen{};
+  ASSERT_TRUE(WaitBox(w, {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
+  desk::PumpFor(300);
+  SetCursorPos(960, 40);
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
+  in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
+  SendInput(2, in, sizeof(INPUT));
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 10000));
+}
+
+TEST_F(NotchWindowRun, DraggingAFileOntoTheRestingDropOpensTheVaultPage) {
+  Set(L"NotchIdle", 4);
+  Set(L"NotchVault", 1);
+  SetCursorPos(200, 600);
+  Start();
+  HWND w = WaitNotchWindow();
+  ASSERT_TRUE(w);
+  RECT seen{};
+  ASSERT_TRUE(WaitBox(w, {291, 6, 349, 32}, 10000, &seen)) << Str(seen);
+  const std::wstring file = dir + L"\\note.txt";
+  qvtest::WriteFileBytes(file, "hola");
+  const std::wstring list = dir + L"\\list.txt";
+  std::string utf8(file.begin(), file.end());
+  qvtest::WriteFileBytes(list, utf8 + "\n");
+  qvtest::Process drag = qvtest::Start(desk::Tools(), L"drag-files 300 500 960 19 \"" + list + L"\"");
+  EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, 15000, &seen)) << "the 560-px panel: " << Str(seen);
+  drag.Wait(20000);
+}
+
+TEST_F(NotchWindowRun, TheSettingsButtonOfATestCardLeavesTheNotchAnswering) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  Set(L"NotchIdle", 2);
+  Set(L"NotchIntro", 0);
+  WritePrivateProfileStringW(L"General", L"Logging", L"1", ini.c_str());
+  const std::wstring logPath = dir + L"\\Quorvane.log";
+  auto log = [&] { return qvtest::ReadFileBytes(logPath); };
+  SetCursorPos(200, 600);
+  Start();
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test", 15000), 0);
+  HWND w = WaitNotchWindow();
+  ASSERT_TRUE(w);
+  RECT seen{};
+  ASSERT_TRUE(WaitBox(w, {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
+
+  // Where the notch lays the button out: the same fonts here as there.
+  const Toast first = DemoToastFor(0);
+  GfxCardTextMeasurer measurer;
+  const CardLayout layout = BuildCardLayout(first, AppDisplayName(first.appId), 400, 1, measurer);
+  ASSERT_FALSE(layout.buttons.empty());
+  ASSERT_EQ(layout.buttons[0].label, L"Ajustes de notificaciones");
+  const D2D1_RECT_F& b = layout.buttons[0].rect;
+  RECT wr{};
+  GetWindowRect(w, &wr);
+  const int x = wr.left + 120 + static_cast<int>((b.left + b.right) / 2);
+  const int y = wr.top + 8 + static_cast<int>((b.top + b.bottom) / 2);
+  // The card answers once painted with its contents (later on a busy
+  // machine): click until it has.
+  const std::string activated =
+      "notch: activate " + std::string(first.appId.begin(), first.appId.end()) + " action=0 protocol=1";
+  bool done = false;
+  for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 20000;) {
+    SetCursorPos(x - 3, y);
+    INPUT in[3]{};
+    for (INPUT& i : in) i.type = INPUT_MOUSE;
+    in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
+    in[0].mi.dx = 3;
+    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, in, sizeof(INPUT));
+    done = desk::PumpUntil([&] { return log().find(activated) != std::string::npos; }, 1500);
+  }
+  EXPECT_TRUE(done) << log();
+  // The clicked card goes, and with it the window.
+  SetCursorPos(200, 600);
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 15000));
+
+  // The settings launch never holds the notch: the next --test shows its card.
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test", 15000), 0);
+  w = WaitNotchWindow();
+  ASSERT_TRUE(w) << log();
+  EXPECT_TRUE(WaitBox(w, {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
+}
+
+}  // namespace
