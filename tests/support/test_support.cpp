@@ -85,9 +85,24 @@ Process::~Process() {
   CloseHandle(handle);
 }
 
+double TimeScale() {
+  static const double scale = [] {
+    wchar_t text[32] = {};
+    DWORD n = GetEnvironmentVariableW(L"QV_TEST_TIME_SCALE", text, 32);
+    double v = (n > 0 && n < 32) ? _wtof(text) : 0.0;
+    return v >= 1.0 && v <= 100.0 ? v : 3.0;
+  }();
+  return scale;
+}
+
+DWORD Deadline(DWORD ms) {
+  double scaled = static_cast<double>(ms) * TimeScale();
+  return scaled >= 4.0e9 ? 4000000000u : static_cast<DWORD>(scaled);
+}
+
 long Process::Wait(DWORD ms) {
   if (!handle) return -1;
-  if (WaitForSingleObject(handle, ms) != WAIT_OBJECT_0) return -1;
+  if (WaitForSingleObject(handle, Deadline(ms)) != WAIT_OBJECT_0) return -1;
   DWORD code = 0;
   GetExitCodeProcess(handle, &code);
   return static_cast<long>(code);
@@ -120,7 +135,7 @@ long Run(const std::wstring& exe, const std::wstring& args, DWORD ms) {
 }
 
 bool WaitFor(const std::function<bool()>& pred, DWORD ms) {
-  ULONGLONG end = GetTickCount64() + ms;
+  ULONGLONG end = GetTickCount64() + Deadline(ms);
   for (;;) {
     if (pred()) return true;
     if (GetTickCount64() >= end) return false;

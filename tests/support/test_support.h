@@ -7,6 +7,16 @@
 
 namespace qvtest {
 
+// Every deadline of a test comes from here: ms is what the wait takes at most
+// on a quiet machine, times QV_TEST_TIME_SCALE (3 when unset), so that the
+// suite holds while other builds load the machine. A test never waits a fixed
+// time; it waits for a condition until its deadline.
+DWORD Deadline(DWORD ms);
+// The scale itself, for a test that measures a duration and states its bound.
+double TimeScale();
+// How long a window or a process gets to start and paint: 30 s, scaled.
+inline DWORD StartDeadline() { return Deadline(30000); }
+
 // The folder that holds Quorvane.exe, qvtools.exe and the test programs.
 std::wstring BinDir();
 // A new empty folder under the build's temporary area.
@@ -36,16 +46,16 @@ struct Process {
   Process& operator=(const Process&) = delete;
   Process(Process&& o) noexcept : handle(o.handle), pid(o.pid) { o.handle = nullptr; }
   ~Process();
-  // Waits; returns the exit code, or -1 on time-out.
+  // Waits up to Deadline(ms); returns the exit code, or -1 on time-out.
   long Wait(DWORD ms);
   bool Running() const;
 };
 // Starts exe with the argument text (exe itself is quoted in front).
 Process Start(const std::wstring& exe, const std::wstring& args);
-// Starts and waits; -1 on time-out (the process is then ended).
+// Starts and waits up to Deadline(ms); -1 on time-out (the process is then ended).
 long Run(const std::wstring& exe, const std::wstring& args, DWORD ms = 30000);
 
-// Polls until pred holds or ms pass.
+// Polls until pred holds or Deadline(ms) passes.
 bool WaitFor(const std::function<bool()>& pred, DWORD ms);
 // The top-level window of that class owned by pid (any pid when 0).
 HWND FindWindowOf(const wchar_t* cls, DWORD pid);
