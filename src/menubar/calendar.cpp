@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cwctype>
 
+#include "base/owners.h"
 #include "base/util.h"
 #include "gfx/gfx.h"
 
@@ -425,8 +426,8 @@ void Show(const RECT& anchor) {
 
   if (!IsWindows11()) {
     const int corner = static_cast<int>(18.f * s);
-    HRGN rgn = CreateRoundRectRgn(0, 0, W + 1, H + 1, corner, corner);
-    if (rgn && !SetWindowRgn(w.hwnd, rgn, FALSE)) DeleteObject(rgn);
+    UniqueRegion rgn(CreateRoundRectRgn(0, 0, W + 1, H + 1, corner, corner));
+    if (rgn && SetWindowRgn(w.hwnd, rgn.get(), FALSE)) rgn.release();  // the window owns it now
   }
 
   w.dirty = true;

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "desktop/app_identity.h"
 #include "desktop/window_tracker.h"
@@ -36,9 +37,11 @@ constexpr UINT_PTR kTipTimer = 23;
 bool CaptureScreen(const RECT& r, std::vector<uint32_t>& out) {
   const int w = r.right - r.left, h = r.bottom - r.top;
   if (w <= 0 || h <= 0) return false;
-  HDC screen = GetDC(nullptr);
-  if (!screen) return false;
-  HDC mem = CreateCompatibleDC(screen);
+  const WindowDc screenDc(nullptr);
+  if (!screenDc) return false;
+  const HDC screen = screenDc.get();
+  const UniqueMemoryDc memDc(CreateCompatibleDC(screen));
+  const HDC mem = memDc.get();
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
   bi.bmiHeader.biWidth = w;
@@ -47,10 +50,11 @@ bool CaptureScreen(const RECT& r, std::vector<uint32_t>& out) {
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HBITMAP dib = mem ? CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  // Freed before the memory DC it was selected into, and that before the screen DC.
+  const UniqueBitmap dib(mem ? CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr);
   bool ok = false;
   if (dib && bits) {
-    HGDIOBJ old = SelectObject(mem, dib);
+    HGDIOBJ old = SelectObject(mem, dib.get());
     ok = BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY) != FALSE;
     SelectObject(mem, old);
     if (ok) {
@@ -59,9 +63,6 @@ bool CaptureScreen(const RECT& r, std::vector<uint32_t>& out) {
       for (uint32_t& v : out) v &= 0xFFFFFFu;
     }
   }
-  if (dib) DeleteObject(dib);
-  if (mem) DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return ok;
 }
 

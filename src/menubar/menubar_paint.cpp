@@ -8,6 +8,7 @@
 #include <cwchar>
 #include <sstream>
 
+#include "base/owners.h"
 #include "desktop/icon_cache.h"
 #include "gfx/gfx.h"
 #include "menubar/menubar.h"
@@ -235,9 +236,10 @@ void MenuBar::DrawTrayIcon(ID2D1DeviceContext* dc, const Slot& slot) {
   const int gen = Gfx::Get().generation;
   if (!icon.bitmap || icon.bitmapGeneration != gen) {
     icon.bitmap.Reset();
-    ID2D1Bitmap* made = IconToBitmap(icon.icon);
+    // IconToBitmap's result carries its reference: adopted, not attached.
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> made = AdoptCom(IconToBitmap(icon.icon));
     if (!made) return;
-    icon.bitmap.Attach(made);
+    icon.bitmap = std::move(made);
     icon.bitmapGeneration = gen;
   }
   const float size = std::round(16 * s);

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 
 using Microsoft::WRL::ComPtr;
@@ -169,11 +170,8 @@ bool SysStatus::OpenEndpoint() {
   // window would post into the queue of whichever audio thread calls it.
   if (notifyWindow) {
     if (!callback) {
-      // Assigned, not attached: MinGW's ComPtr::Attach adds a reference of
-      // its own, which would keep the object alive for ever.
-      VolumeCallback* made = new VolumeCallback(notifyWindow);
-      callback = made;
-      made->Release();
+      // A new object carries its one reference: adopted, not attached.
+      AdoptCom(callback, new VolumeCallback(notifyWindow));
     }
     if (FAILED(endpoint->RegisterControlChangeNotify(callback.Get())))
       Log(L"status: no notification of volume changes");

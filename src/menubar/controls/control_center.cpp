@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "desktop/app_identity.h"
@@ -395,8 +396,8 @@ void Panel::Layout() {
   SetPos(at.x, at.y, size.cx, size.cy, HWND_TOPMOST, 0);
   if (!IsWindows11()) {
     const int r = RegionRadius(s);
-    HRGN rgn = CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, r, r);
-    if (rgn && !SetWindowRgn(hwnd, rgn, FALSE)) DeleteObject(rgn);
+    UniqueRegion rgn(CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, r, r));
+    if (rgn && SetWindowRgn(hwnd, rgn.get(), FALSE)) rgn.release();  // the window owns it now
   }
   backdropApplied = ApplyBackdrop(hwnd, BackdropMode(), Gfx::Get().dark);
   dirty = true;

@@ -152,13 +152,11 @@ void Start(HWND notify) {
   if (!run->wake) return;
   run->platform = g_factory ? g_factory() : nullptr;
   if (!run->platform) run->platform = std::make_shared<Platform>();
-  auto* param = new std::shared_ptr<Run>(run);
-  HANDLE thread = CreateThread(nullptr, 0, ControlsWorker, param, 0, nullptr);
-  if (!thread) {
-    delete param;
-    return;  // the event closes with the run
-  }
-  g_thread.reset(thread);
+  auto param = std::make_unique<std::shared_ptr<Run>>(run);
+  UniqueHandle thread(CreateThread(nullptr, 0, ControlsWorker, param.get(), 0, nullptr));
+  if (!thread) return;  // the event closes with the run
+  param.release();      // the worker owns its reference now
+  g_thread = std::move(thread);
   g_run = std::move(run);
 }
 

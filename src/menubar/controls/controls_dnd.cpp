@@ -2,6 +2,7 @@
 #include <windows.h>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "config/config.h"
 #include "menubar/controls/controls.h"
 
@@ -31,12 +32,11 @@ Store& RegistryStore() {
 }
 
 void WriteDword(const wchar_t* key, const wchar_t* name, DWORD value) {
-  HKEY k = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, &k,
+  UniqueRegKey k;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE, nullptr, k.put(),
                       nullptr) != ERROR_SUCCESS)
     return;
-  RegSetValueExW(k, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
-  RegCloseKey(k);
+  RegSetValueExW(k.get(), name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof(value));
 }
 
 bool ApplyTo(bool on, int& applied, Store& store) {

@@ -19,6 +19,7 @@
 
 #include "base/ini_file.h"
 #include "base/log.h"
+#include "base/owners.h"
 #include "config/config.h"
 #include "menubar/controls/controls.h"
 #include "platform/policy_config.h"
@@ -38,11 +39,32 @@ constexpr wchar_t kPersonalizeKey[] = L"Software\\Microsoft\\Windows\\CurrentVer
 // ---------------------------------------------------------------------------
 // WLAN
 
+// The WLAN client handle, closed through the library's own close function
+// (bound at run time); the library must outlive it.
+class WlanClient {
+ public:
+  using CloseFn = decltype(&::WlanCloseHandle);
+  WlanClient() = default;
+  ~WlanClient() { reset(); }
+  WlanClient(const WlanClient&) = delete;
+  WlanClient& operator=(const WlanClient&) = delete;
+
+  HANDLE get() const { return h_; }
+  explicit operator bool() const { return h_ != nullptr; }
+  void reset(HANDLE h = nullptr) {
+    if (h_ && h_ != h && close) close(h_, nullptr);
+    h_ = h;
+  }
+  CloseFn close = nullptr;
+
+ private:
+  HANDLE h_ = nullptr;
+};
+
 struct WlanApi {
-  HMODULE lib = nullptr;
+  UniqueLibrary lib;
   bool tried = false;
   decltype(&::WlanOpenHandle) Open = nullptr;
-  decltype(&::WlanCloseHandle) CloseHandle = nullptr;
   decltype(&::WlanEnumInterfaces) EnumInterfaces = nullptr;
   decltype(&::WlanGetAvailableNetworkList) GetAvailableNetworkList = nullptr;
   decltype(&::WlanQueryInterface) QueryInterface = nullptr;
@@ -50,7 +72,7 @@ struct WlanApi {
   decltype(&::WlanDisconnect) Disconnect = nullptr;
   decltype(&::WlanScan) Scan = nullptr;
   decltype(&::WlanFreeMemory) FreeMemory = nullptr;
-  HANDLE client = nullptr;
+  WlanClient client;  // after lib, so it is closed first
 };
 
 template <class F>
@@ -131,10 +153,10 @@ struct Platform::Impl {
   std::vector<ComPtr<IInspectable>> radios;
   // Bluetooth
   bool btTried = false;
-  HMODULE bthprops = nullptr;
+  UniqueLibrary bthprops;
   decltype(&::BluetoothFindFirstDevice) FindFirst = nullptr;
   decltype(&::BluetoothFindNextDevice) FindNext = nullptr;
-  decltype(&::BluetoothFindDeviceClose) FindClose = nullptr;
+  decltype(&::BluetoothFindDeviceClose) FindDeviceClose = nullptr;
   // Audio
   ComPtr<IMMDeviceEnumerator> watchEnumerator;
   OutputWatcher watcher;
@@ -144,9 +166,10 @@ struct Platform::Impl {
   bool wmiTried = false;
 
   ~Impl() {
-    if (wlan.client && wlan.CloseHandle) wlan.CloseHandle(wlan.client, nullptr);
-    if (wlan.lib) FreeLibrary(wlan.lib);
-    if (bthprops) FreeLibrary(bthprops);
+    // The WLAN client before its library, then Bluetooth's.
+    wlan.client.reset();
+    wlan.lib.reset();
+    bthprops.reset();
   }
 
   // Loads the library once, opens the client once and takes the first
@@ -154,16 +177,13 @@ struct Platform::Impl {
   bool WlanReady() {
     if (!wlan.tried) {
       wlan.tried = true;
-      wlan.lib = LoadLibraryW(L"wlanapi.dll");
-      HMODULE lib = wlan.lib;
+      wlan.lib.reset(LoadLibraryW(L"wlanapi.dll"));
+      HMODULE lib = wlan.lib.get();
       auto lookup = [lib](const char* name) { return reinterpret_cast<void*>(GetProcAddress(lib, name)); };
-      if (lib && !ControlsRules::WlanComplete(lookup)) {
-        FreeLibrary(lib);
-        wlan.lib = nullptr;
-      }
+      if (lib && !ControlsRules::WlanComplete(lookup)) wlan.lib.reset();
       if (wlan.lib) {
         Bind(lib, "WlanOpenHandle", wlan.Open);
-        Bind(lib, "WlanCloseHandle", wlan.CloseHandle);
+        Bind(lib, "WlanCloseHandle", wlan.client.close);
         Bind(lib, "WlanEnumInterfaces", wlan.EnumInterfaces);
         Bind(lib, "WlanGetAvailableNetworkList", wlan.GetAvailableNetworkList);
         Bind(lib, "WlanQueryInterface", wlan.QueryInterface);
@@ -176,13 +196,12 @@ struct Platform::Impl {
     if (!wlan.lib) return false;
     if (!wlan.client) {
       DWORD negotiated = 0;
-      if (wlan.Open(2, nullptr, &negotiated, &wlan.client) != ERROR_SUCCESS) {
-        wlan.client = nullptr;
-        return false;
-      }
+      HANDLE opened = nullptr;
+      if (wlan.Open(2, nullptr, &negotiated, &opened) != ERROR_SUCCESS) return false;
+      wlan.client.reset(opened);
     }
     PWLAN_INTERFACE_INFO_LIST list = nullptr;
-    if (wlan.EnumInterfaces(wlan.client, nullptr, &list) != ERROR_SUCCESS || !list) return false;
+    if (wlan.EnumInterfaces(wlan.client.get(), nullptr, &list) != ERROR_SUCCESS || !list) return false;
     bool any = list->dwNumberOfItems > 0;
     if (any) iface = list->InterfaceInfo[0].InterfaceGuid;
     wlan.FreeMemory(list);
@@ -334,7 +353,7 @@ std::wstring Platform::Ssid() {
   DWORD size = 0;
   void* data = nullptr;
   std::wstring ssid;
-  if (r.wlan.QueryInterface(r.wlan.client, &r.iface, wlan_intf_opcode_current_connection, nullptr, &size, &data,
+  if (r.wlan.QueryInterface(r.wlan.client.get(), &r.iface, wlan_intf_opcode_current_connection, nullptr, &size, &data,
                             nullptr) == ERROR_SUCCESS &&
       data) {
     auto* c = static_cast<WLAN_CONNECTION_ATTRIBUTES*>(data);
@@ -352,7 +371,7 @@ std::vector<ControlsRules::WlanEntry> Platform::Networks() {
   Impl& r = Real();
   if (!r.WlanReady()) return out;
   PWLAN_AVAILABLE_NETWORK_LIST list = nullptr;
-  if (r.wlan.GetAvailableNetworkList(r.wlan.client, &r.iface, 0, nullptr, &list) != ERROR_SUCCESS || !list)
+  if (r.wlan.GetAvailableNetworkList(r.wlan.client.get(), &r.iface, 0, nullptr, &list) != ERROR_SUCCESS || !list)
     return out;
   for (DWORD i = 0; i < list->dwNumberOfItems; ++i) {
     const WLAN_AVAILABLE_NETWORK& n = list->Network[i];
@@ -371,12 +390,12 @@ std::vector<ControlsRules::WlanEntry> Platform::Networks() {
 
 void Platform::Scan() {
   Impl& r = Real();
-  if (r.WlanReady()) r.wlan.Scan(r.wlan.client, &r.iface, nullptr, nullptr, nullptr);
+  if (r.WlanReady()) r.wlan.Scan(r.wlan.client.get(), &r.iface, nullptr, nullptr, nullptr);
 }
 
 void Platform::Disconnect() {
   Impl& r = Real();
-  if (r.WlanReady()) r.wlan.Disconnect(r.wlan.client, &r.iface, nullptr);
+  if (r.WlanReady()) r.wlan.Disconnect(r.wlan.client.get(), &r.iface, nullptr);
 }
 
 void Platform::Connect(const std::wstring& profile) {
@@ -386,7 +405,7 @@ void Platform::Connect(const std::wstring& profile) {
   p.wlanConnectionMode = wlan_connection_mode_profile;
   p.strProfile = profile.c_str();
   p.dot11BssType = dot11_BSS_type_any;
-  DWORD result = r.wlan.Connect(r.wlan.client, &r.iface, &p, nullptr);
+  DWORD result = r.wlan.Connect(r.wlan.client.get(), &r.iface, &p, nullptr);
   Log(L"controls: connect to profile \"%ls\" -> %lu", profile.c_str(), static_cast<unsigned long>(result));
 }
 
@@ -399,10 +418,11 @@ std::vector<BtDevice> Platform::Bluetooth() {
   Impl& r = Real();
   if (!r.btTried) {
     r.btTried = true;
-    r.bthprops = LoadLibraryW(L"bthprops.cpl");
-    if (r.bthprops && !(Bind(r.bthprops, "BluetoothFindFirstDevice", r.FindFirst) &&
-                        Bind(r.bthprops, "BluetoothFindNextDevice", r.FindNext) &&
-                        Bind(r.bthprops, "BluetoothFindDeviceClose", r.FindClose))) {
+    r.bthprops.reset(LoadLibraryW(L"bthprops.cpl"));
+    const HMODULE lib = r.bthprops.get();
+    if (lib && !(Bind(lib, "BluetoothFindFirstDevice", r.FindFirst) &&
+                 Bind(lib, "BluetoothFindNextDevice", r.FindNext) &&
+                 Bind(lib, "BluetoothFindDeviceClose", r.FindDeviceClose))) {
       r.FindFirst = nullptr;
     }
   }
@@ -419,6 +439,12 @@ std::vector<BtDevice> Platform::Bluetooth() {
   info.dwSize = sizeof(info);
   HBLUETOOTH_DEVICE_FIND find = r.FindFirst(&params, &info);
   if (!find) return out;
+  // Ends the search however the loop is left.
+  struct SearchEnd {
+    decltype(&::BluetoothFindDeviceClose) close;
+    HBLUETOOTH_DEVICE_FIND find;
+    ~SearchEnd() { close(find); }
+  } const end{r.FindDeviceClose, find};
   do {
     if (info.szName[0]) {
       out.push_back({std::wstring(info.szName, wcsnlen(info.szName, BLUETOOTH_MAX_NAME_SIZE)), info.fConnected != FALSE});
@@ -427,7 +453,6 @@ std::vector<BtDevice> Platform::Bluetooth() {
     info = BLUETOOTH_DEVICE_INFO{};
     info.dwSize = sizeof(info);
   } while (r.FindNext(find, &info));
-  r.FindClose(find);
   return out;
 }
 
@@ -478,22 +503,25 @@ HRESULT Platform::SetDefaultEndpoint(const std::wstring& id) { return SetDefault
 
 HRESULT SetDefaultEndpointReal(const std::wstring& id) {
   using namespace PolicyConfigApi;
-  void* obj = nullptr;
-  HRESULT hr = CoCreateInstance(kClsidPolicyConfig, nullptr, CLSCTX_ALL, kIidPolicyConfig, &obj);
+  // Both interfaces start as IUnknown does, so an IUnknown owner releases them.
+  ComPtr<IUnknown> obj;
+  HRESULT hr = CoCreateInstance(kClsidPolicyConfig, nullptr, CLSCTX_ALL, kIidPolicyConfig,
+                                reinterpret_cast<void**>(obj.GetAddressOf()));
   const wchar_t* which = L"none";
   if (SUCCEEDED(hr) && obj) {
     which = L"PolicyConfig";
-    auto* v = VtableOf<IPolicyConfigVtbl>(obj);
-    for (ERole role : {eConsole, eMultimedia, eCommunications}) hr = v->SetDefaultEndpoint(obj, id.c_str(), role);
-    v->Release(obj);
+    auto* v = VtableOf<IPolicyConfigVtbl>(obj.Get());
+    for (ERole role : {eConsole, eMultimedia, eCommunications})
+      hr = v->SetDefaultEndpoint(obj.Get(), id.c_str(), role);
   } else {
-    obj = nullptr;
-    hr = CoCreateInstance(kClsidPolicyConfigVista, nullptr, CLSCTX_ALL, kIidPolicyConfigVista, &obj);
+    obj.Reset();
+    hr = CoCreateInstance(kClsidPolicyConfigVista, nullptr, CLSCTX_ALL, kIidPolicyConfigVista,
+                          reinterpret_cast<void**>(obj.GetAddressOf()));
     if (SUCCEEDED(hr) && obj) {
       which = L"PolicyConfigVista";
-      auto* v = VtableOf<IPolicyConfigVistaVtbl>(obj);
-      for (ERole role : {eConsole, eMultimedia, eCommunications}) hr = v->SetDefaultEndpoint(obj, id.c_str(), role);
-      v->Release(obj);
+      auto* v = VtableOf<IPolicyConfigVistaVtbl>(obj.Get());
+      for (ERole role : {eConsole, eMultimedia, eCommunications})
+        hr = v->SetDefaultEndpoint(obj.Get(), id.c_str(), role);
     }
   }
   Log(L"controls: default output -> %ls hr=0x%08x (%ls)", id.c_str(), static_cast<unsigned>(hr), which);

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "desktop/app_identity.h"
 #include "ui/intro.h"
@@ -10,8 +11,8 @@
 namespace {
 
 DWORD EnableShutdownPrivilegeNow() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
+  UniqueHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.put()))
     return GetLastError();
   TOKEN_PRIVILEGES tp{};
   tp.PrivilegeCount = 1;
@@ -22,24 +23,21 @@ DWORD EnableShutdownPrivilegeNow() {
   } else {
     // Succeeds also when the privilege is not held at all; that shows only in
     // the last error.
-    const BOOL ok = AdjustTokenPrivileges(token, FALSE, &tp, 0, nullptr, nullptr);
+    const BOOL ok = AdjustTokenPrivileges(token.get(), FALSE, &tp, 0, nullptr, nullptr);
     error = GetLastError();
     if (ok && error != ERROR_NOT_ALL_ASSIGNED) error = 0;
   }
-  CloseHandle(token);
   return error;
 }
 
 std::function<DWORD()> FindSuspendNow() {
-  HMODULE lib = LoadLibraryW(L"powrprof.dll");
+  UniqueLibrary lib(LoadLibraryW(L"powrprof.dll"));
   if (!lib) return {};
   using SuspendFn = BOOLEAN(WINAPI*)(BOOLEAN hibernate, BOOLEAN force, BOOLEAN wakeupEventsDisabled);
-  auto fn = reinterpret_cast<SuspendFn>(reinterpret_cast<void*>(GetProcAddress(lib, "SetSuspendState")));
-  if (!fn) {
-    FreeLibrary(lib);
-    return {};
-  }
-  std::shared_ptr<void> held(lib, [](void* m) { FreeLibrary(static_cast<HMODULE>(m)); });
+  auto fn = reinterpret_cast<SuspendFn>(reinterpret_cast<void*>(GetProcAddress(lib.get(), "SetSuspendState")));
+  if (!fn) return {};
+  // The library stays loaded while any copy of the call is alive.
+  auto held = std::make_shared<UniqueLibrary>(std::move(lib));
   return [fn, held]() -> DWORD { return fn(FALSE, FALSE, FALSE) ? 0 : GetLastError(); };
 }
 

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/strings.h"
 #include "base/util.h"
 #include "desktop/window_tracker.h"
@@ -47,14 +48,12 @@ class ComUiaBackend final : public UiaBackend {
   explicit ComUiaBackend(ComPtr<IUIAutomation> automation) : automation_(std::move(automation)) {}
 
   Element ElementOf(HWND window) override {
-    IUIAutomationElement* element = nullptr;
-    if (FAILED(automation_->ElementFromHandle(window, &element)) || !element) return nullptr;
+    ComPtr<IUIAutomationElement> element;
+    if (FAILED(automation_->ElementFromHandle(window, element.ReleaseAndGetAddressOf())) || !element) return nullptr;
     walker_.Reset();
-    if (FAILED(automation_->get_ControlViewWalker(walker_.ReleaseAndGetAddressOf())) || !walker_) {
-      element->Release();
-      return nullptr;
-    }
-    return element;
+    if (FAILED(automation_->get_ControlViewWalker(walker_.ReleaseAndGetAddressOf())) || !walker_) return nullptr;
+    // The reference goes to the reader, which gives it back through Release.
+    return element.Detach();
   }
   Element FirstChild(Element parent) override {
     IUIAutomationElement* child = nullptr;
@@ -101,9 +100,9 @@ class ComUiaBackend final : public UiaBackend {
     pattern->Invoke();
     return true;
   }
-  void Release(Element element) override {
-    if (element) Of(element)->Release();
-  }
+  // Takes back the reference ElementOf, FirstChild or NextSibling handed
+  // out; the owner lets it go as it leaves.
+  void Release(Element element) override { const ComPtr<IUIAutomationElement> given = AdoptCom(Of(element)); }
 
  private:
   static IUIAutomationElement* Of(Element e) { return static_cast<IUIAutomationElement*>(e); }
@@ -150,13 +149,11 @@ std::wstring WindowImagePath(HWND window) {
   DWORD pid = 0;
   GetWindowThreadProcessId(window, &pid);
   if (!pid) return {};
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return {};
   wchar_t path[260] = {};
   DWORD size = 260;
-  const BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
-  CloseHandle(process);
-  if (!ok) return {};
+  if (!QueryFullProcessImageNameW(process.get(), 0, path, &size)) return {};
   return ToLower(std::wstring(path, size));
 }
 
@@ -346,7 +343,7 @@ namespace {
 // Everything the thread uses, owned by the thread.
 struct ReaderStart {
   HWND notify = nullptr;
-  HANDLE ready = nullptr;  // the thread's own handle of the ready event
+  UniqueHandle ready;  // the thread's own handle of the ready event
   UiaReaderEnv env;
 };
 
@@ -359,9 +356,8 @@ DWORD WINAPI ReaderMain(void* param) {
   PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
   const bool com = SUCCEEDED(CoInitializeEx(nullptr, COINIT_MULTITHREADED));
   if (start->ready) {
-    SetEvent(start->ready);
-    CloseHandle(start->ready);
-    start->ready = nullptr;
+    SetEvent(start->ready.get());
+    start->ready.reset();
   }
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (msg.message == UiaMenus::kMsgQuit) break;
@@ -395,26 +391,24 @@ UiaMenus::~UiaMenus() { Stop(); }
 void UiaMenus::Start(HWND notify) {
   if (thread_) return;
   notify_ = notify;
-  ready_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ready_.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!ready_) return;
-  auto* start = new ReaderStart;
+  auto start = std::make_unique<ReaderStart>();
   start->notify = notify;
   start->env = env;
   // The thread signals through a handle of its own, so a thread that starts
   // late never touches ours.
-  if (!DuplicateHandle(GetCurrentProcess(), ready_, GetCurrentProcess(), &start->ready, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS))
-    start->ready = nullptr;
+  HANDLE own = nullptr;
+  if (DuplicateHandle(GetCurrentProcess(), ready_.get(), GetCurrentProcess(), &own, 0, FALSE,
+                      DUPLICATE_SAME_ACCESS))
+    start->ready.reset(own);
   DWORD id = 0;
-  HANDLE thread = CreateThread(nullptr, 0, ReaderMain, start, 0, &id);
-  if (!thread) {
-    if (start->ready) CloseHandle(start->ready);
-    delete start;
-    return;
-  }
-  thread_ = thread;
+  UniqueHandle thread(CreateThread(nullptr, 0, ReaderMain, start.get(), 0, &id));
+  if (!thread) return;  // the start record and its handle go with it
+  start.release();      // the thread owns it now
+  thread_ = std::move(thread);
   threadId_ = id;
-  WaitForSingleObject(ready_, 2000);
+  WaitForSingleObject(ready_.get(), 2000);
 }
 
 void UiaMenus::Stop() {
@@ -422,17 +416,13 @@ void UiaMenus::Stop() {
     // A thread that was slow to start may not have its queue yet: wait for
     // it to say it is ready and ask again, so it never outlives the bar.
     if (!PostThreadMessageW(threadId_, kMsgQuit, 0, 0) && ready_ &&
-        WaitForSingleObject(ready_, 1500) == WAIT_OBJECT_0)
+        WaitForSingleObject(ready_.get(), 1500) == WAIT_OBJECT_0)
       PostThreadMessageW(threadId_, kMsgQuit, 0, 0);
-    WaitForSingleObject(thread_, 1500);
-    CloseHandle(thread_);
-    thread_ = nullptr;
+    WaitForSingleObject(thread_.get(), 1500);
+    thread_.reset();
     threadId_ = 0;
   }
-  if (ready_) {
-    CloseHandle(ready_);
-    ready_ = nullptr;
-  }
+  ready_.reset();
 }
 
 bool UiaMenus::CanRead(HWND window) {

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_handle.h"
+
 // The heap record that message 0x8003 carries: one window's menu titles.
 // Every live record is counted, so a record lost on the way shows.
 struct UiaTitlesResult {
@@ -152,7 +154,7 @@ class UiaMenus {
   void Start(HWND notify);
   // Ends the thread, waiting up to 1.5 s.
   void Stop();
-  bool Running() const { return thread_ != nullptr; }
+  bool Running() const { return static_cast<bool>(thread_); }
   DWORD ThreadId() const { return threadId_; }
   // False for no window and for the classes that are never read.
   static bool CanRead(HWND window);
@@ -166,7 +168,7 @@ class UiaMenus {
 
  private:
   HWND notify_ = nullptr;
-  HANDLE thread_ = nullptr;
+  UniqueHandle thread_;
   DWORD threadId_ = 0;
-  HANDLE ready_ = nullptr;
+  UniqueHandle ready_;
 };

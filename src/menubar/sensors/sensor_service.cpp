@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 
 namespace SensorService {
@@ -110,13 +111,10 @@ std::wstring EnvValue(const wchar_t* name) {
 bool HasEmbedded() { return FindResourceW(nullptr, L"SENSORS", RT_RCDATA) != nullptr; }
 
 bool IsInstalled() {
-  SC_HANDLE manager = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+  const UniqueServiceHandle manager(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT));
   if (!manager) return false;
-  SC_HANDLE service = OpenServiceW(manager, kServiceName, SERVICE_QUERY_STATUS);
-  bool found = service != nullptr;
-  if (service) CloseServiceHandle(service);
-  CloseServiceHandle(manager);
-  return found;
+  const UniqueServiceHandle service(OpenServiceW(manager.get(), kServiceName, SERVICE_QUERY_STATUS));
+  return static_cast<bool>(service);
 }
 
 std::wstring FindLibreHardwareMonitor() {
@@ -125,8 +123,9 @@ std::wstring FindLibreHardwareMonitor() {
   if (!local.empty()) {
     std::wstring packages = local + L"\\Microsoft\\WinGet\\Packages";
     WIN32_FIND_DATAW fd;
-    HANDLE find = FindFirstFileW((packages + L"\\LibreHardwareMonitor.LibreHardwareMonitor_*").c_str(), &fd);
-    if (find != INVALID_HANDLE_VALUE) {
+    const UniqueFindHandle find(
+        FindFirstFileW((packages + L"\\LibreHardwareMonitor.LibreHardwareMonitor_*").c_str(), &fd));
+    if (find) {
       std::wstring found;
       do {
         if (!(fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) continue;
@@ -135,8 +134,7 @@ std::wstring FindLibreHardwareMonitor() {
           found = dir;
           break;
         }
-      } while (FindNextFileW(find, &fd));
-      FindClose(find);
+      } while (FindNextFileW(find.get(), &fd));
       if (!found.empty()) return found;
     }
   }

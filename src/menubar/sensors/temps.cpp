@@ -393,25 +393,20 @@ unsigned Sensors::PeriodMs() const { return param_ ? param_->periodMs : 0; }
 
 void Sensors::Start(unsigned periodMs) {
   if (running) return;
-  auto* param = new ThreadParam;
+  auto param = std::make_unique<ThreadParam>();
   param->stop.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   param->periodMs = std::max(periodMs, 1000u);
   param->makeSources = makeSources;
-  if (!param->stop) {
-    delete param;
-    return;
-  }
-  HANDLE thread = CreateThread(nullptr, 0, ThreadProc, param, CREATE_SUSPENDED, nullptr);
-  if (!thread) {
-    delete param;
-    return;
-  }
-  SetThreadPriority(thread, THREAD_PRIORITY_BELOW_NORMAL);
-  thread_.reset(thread);
-  param_ = param;
+  if (!param->stop) return;
+  UniqueHandle thread(CreateThread(nullptr, 0, ThreadProc, param.get(), CREATE_SUSPENDED, nullptr));
+  if (!thread) return;
+  SetThreadPriority(thread.get(), THREAD_PRIORITY_BELOW_NORMAL);
+  thread_ = std::move(thread);
+  // Freed by Stop once the thread has ended, else left to the thread.
+  param_ = param.release();
   g_sensors = this;
   running = true;
-  ResumeThread(thread);
+  ResumeThread(thread_.get());
 }
 
 void Sensors::Stop() {

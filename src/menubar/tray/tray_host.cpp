@@ -9,6 +9,7 @@
 #include <mutex>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "desktop/taskbar.h"
 
@@ -24,8 +25,10 @@ std::mutex g_bypassMutex;
 std::vector<std::wstring> g_bypass;
 std::atomic<double> g_ageOverride{-1.0};
 
+// The list's records own their icons through these two, so that the list's
+// rules can be tested with counters.
 HICON CopyIconOp(HICON h) { return CopyIcon(h); }
-void DestroyIconOp(HICON h) { DestroyIcon(h); }
+void DestroyIconOp(HICON h) { const UniqueIcon given(h); }
 const TrayIconOps kIconOps{CopyIconOp, DestroyIconOp};
 
 // Wine's ntdll exports its version; Windows' does not.
@@ -41,20 +44,21 @@ bool UnderWine() {
 HICON IconFromBits(const WineNotifyBlock& b) {
   if (!b.width || b.maskBits.empty()) return nullptr;
   const int w = static_cast<int>(b.width), h = static_cast<int>(b.height);
+  // CreateIconIndirect copies the bitmaps; these go when the icon is made.
+  const UniqueBitmap mask(CreateBitmap(w, b.hasColour ? h : h * 2, 1, 1, b.maskBits.data()));
+  UniqueBitmap colour;
+  if (b.hasColour) colour.reset(CreateBitmap(w, h, b.planes, b.bpp, b.colourBits.data()));
+  if (!mask || (b.hasColour && !colour)) return nullptr;
   ICONINFO ii{};
   ii.fIcon = TRUE;
-  ii.hbmMask = CreateBitmap(w, b.hasColour ? h : h * 2, 1, 1, b.maskBits.data());
-  if (b.hasColour)
-    ii.hbmColor = CreateBitmap(w, h, b.planes, b.bpp, b.colourBits.data());
-  HICON icon = (ii.hbmMask && (!b.hasColour || ii.hbmColor)) ? CreateIconIndirect(&ii) : nullptr;
-  if (ii.hbmMask) DeleteObject(ii.hbmMask);
-  if (ii.hbmColor) DeleteObject(ii.hbmColor);
-  return icon;
+  ii.hbmMask = mask.get();
+  ii.hbmColor = colour.get();
+  return CreateIconIndirect(&ii);
 }
 
 void DestroyIcons(std::vector<TrayIcon>& list) {
   for (TrayIcon& i : list)
-    if (i.icon) DestroyIcon(i.icon);
+    if (i.icon) kIconOps.destroy(i.icon);
   list.clear();
 }
 
@@ -63,7 +67,7 @@ void DestroyIcons(std::vector<TrayIcon>& list) {
 struct TrayThreadState {
   HWND listener = nullptr;
   HWND window = nullptr;
-  HWINEVENTHOOK hook = nullptr;
+  UniqueWinEventHook hook;
   uint64_t stepAsideUntil = 0;
   // Keyed by process id and creation time: ids are reused.
   std::map<std::pair<DWORD, uint64_t>, uint64_t> processes;
@@ -72,7 +76,7 @@ struct TrayThreadState {
   bool publishArmed = false;
   uint64_t serial = 0;
   std::shared_ptr<TrayShared> shared;
-  HANDLE ready = nullptr;  // a duplicate the thread owns
+  UniqueHandle ready;  // a duplicate the thread owns
   UINT taskbarCreated = 0;
   int copyDataLogs = 0, notifyLogs = 0, registeredLogs = 0, otherLogs = 0;
 };
@@ -137,7 +141,7 @@ void Upkeep(TrayThreadState* s) {
   const size_t before = s->icons.size();
   for (size_t i = 0; i < s->icons.size();) {
     if (!IsWindow(s->icons[i].owner)) {
-      if (s->icons[i].icon) DestroyIcon(s->icons[i].icon);
+      if (s->icons[i].icon) kIconOps.destroy(s->icons[i].icon);
       s->icons.erase(s->icons.begin() + static_cast<std::ptrdiff_t>(i));
     } else {
       ++i;
@@ -164,19 +168,17 @@ void CALLBACK OnWinEvent(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG objectId, L
 
   uint64_t creation = 0;
   std::wstring name;
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (process) {
+  if (const UniqueHandle process{OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid)}) {
     FILETIME created{}, exited{}, kernel{}, user{};
-    if (GetProcessTimes(process, &created, &exited, &kernel, &user)) creation = FileTimeValue(created);
+    if (GetProcessTimes(process.get(), &created, &exited, &kernel, &user)) creation = FileTimeValue(created);
     wchar_t path[MAX_PATH * 2] = {};
     DWORD size = MAX_PATH * 2;
-    if (QueryFullProcessImageNameW(process, 0, path, &size) && size) {
+    if (QueryFullProcessImageNameW(process.get(), 0, path, &size) && size) {
       name.assign(path, size);
       const size_t slash = name.find_last_of(L"\\/");
       if (slash != std::wstring::npos) name = name.substr(slash + 1);
       for (wchar_t& c : name) c = static_cast<wchar_t>(towlower(c));
     }
-    CloseHandle(process);
   }
   const auto key = std::make_pair(pid, creation);
   const uint64_t now = GetTickCount64();
@@ -265,10 +267,10 @@ LRESULT OnCopyData(TrayThreadState* s, WPARAM wParam, LPARAM lParam) {
     if (ParseWineNotifyBlock(cds->dwData, cds->lpData, cds->cbData, wParam, wine) &&
         IsWindow(wine.record.owner)) {
       const bool takesIcon = wine.record.message == kTrayAdd || wine.record.message == kTrayModify;
-      HICON made = takesIcon && (wine.record.flags & kTrayFlagIcon) ? IconFromBits(wine) : nullptr;
-      wine.record.icon = made;
+      // The list keeps a copy; this one goes once the record is applied.
+      const UniqueIcon made(takesIcon && (wine.record.flags & kTrayFlagIcon) ? IconFromBits(wine) : nullptr);
+      wine.record.icon = made.get();
       const TrayApplyResult applied = ApplyTrayRecord(s->icons, wine.record, s->serial, kIconOps);
-      if (made) DestroyIcon(made);
       if (applied.publish) ArmPublish(s);
       if (wine.record.message != kTrayModify && s->notifyLogs < 300) {
         ++s->notifyLogs;
@@ -310,7 +312,8 @@ LRESULT OnCopyData(TrayThreadState* s, WPARAM wParam, LPARAM lParam) {
 }
 
 DWORD WINAPI TrayThread(void* param) {
-  auto* s = static_cast<TrayThreadState*>(param);
+  const std::unique_ptr<TrayThreadState> owned(static_cast<TrayThreadState*>(param));
+  TrayThreadState* s = owned.get();
   Log(L"tray: host thread started");
   WNDCLASSEXW wc{};
   wc.cbSize = sizeof wc;
@@ -330,28 +333,22 @@ DWORD WINAPI TrayThread(void* param) {
     Upkeep(s);
     SetTimer(s->window, kUpkeepTimer, kUpkeepMs, nullptr);
     g_hookState = s;
-    s->hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent, 0, 0,
-                              WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+    s->hook.reset(SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_CREATE, nullptr, OnWinEvent, 0, 0,
+                                  WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS));
   }
   s->shared->window = s->window;
-  SetEvent(s->ready);
-  if (!s->window) {
-    CloseHandle(s->ready);
-    delete s;
-    return 1;
-  }
+  SetEvent(s->ready.get());
+  if (!s->window) return 1;
   Broadcast(s);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
-  if (s->hook) UnhookWinEvent(s->hook);
+  s->hook.reset();
   g_hookState = nullptr;
   s->shared->window = nullptr;
   DestroyIcons(s->icons);
-  CloseHandle(s->ready);
-  delete s;
   return 0;
 }
 
@@ -398,23 +395,18 @@ bool TrayHost::Start(HWND listener) {
   if (thread) return true;
   UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!event) return false;
-  auto* s = new TrayThreadState();
+  auto s = std::make_unique<TrayThreadState>();
   s->listener = listener;
   s->shared = std::make_shared<TrayShared>();
-  if (!DuplicateHandle(GetCurrentProcess(), event.get(), GetCurrentProcess(), &s->ready, 0, FALSE,
-                       DUPLICATE_SAME_ACCESS)) {
-    delete s;
+  if (!DuplicateHandle(GetCurrentProcess(), event.get(), GetCurrentProcess(), s->ready.put(), 0, FALSE,
+                       DUPLICATE_SAME_ACCESS))
     return false;
-  }
   std::shared_ptr<TrayShared> sharedCopy = s->shared;
-  HANDLE h = CreateThread(nullptr, 0, TrayThread, s, 0, nullptr);
-  if (!h) {
-    CloseHandle(s->ready);
-    delete s;
-    return false;
-  }
+  UniqueHandle h(CreateThread(nullptr, 0, TrayThread, s.get(), 0, nullptr));
+  if (!h) return false;
   // From here on the thread owns s.
-  thread = UniqueHandle(h);
+  s.release();
+  thread = std::move(h);
   ready = std::move(event);
   shared = std::move(sharedCopy);
   WaitForSingleObject(ready.get(), 3000);

@@ -8,6 +8,8 @@
 #include <cwchar>
 #include <string>
 
+#include "base/unique_handle.h"
+
 // One hosted icon.
 struct TrayIcon {
   HWND owner = nullptr;
@@ -16,7 +18,9 @@ struct TrayIcon {
   bool hasGuid = false;
   UINT callbackMessage = 0;
   UINT version = 0;
-  HICON icon = nullptr;  // owned by the record
+  // Owned by the record; the host's list frees it through TrayIconOps
+  // (tray_record.h), so that its rules can be tested with counters.
+  HICON icon = nullptr;
   std::wstring tip;
   bool hidden = false;   // the owner's own NIS_HIDDEN
   Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;  // made from icon on the UI thread
@@ -32,13 +36,11 @@ inline std::wstring TrayIconKey(TrayIcon& icon) {
   if (!icon.key.empty()) return icon.key;
   DWORD pid = 0;
   if (!icon.owner || !GetWindowThreadProcessId(icon.owner, &pid) || !pid) return L"";
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  const UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return L"";
   wchar_t path[MAX_PATH * 2] = {};
   DWORD size = MAX_PATH * 2;
-  BOOL ok = QueryFullProcessImageNameW(process, 0, path, &size);
-  CloseHandle(process);
-  if (!ok || !size) return L"";
+  if (!QueryFullProcessImageNameW(process.get(), 0, path, &size) || !size) return L"";
   std::wstring name(path, size);
   size_t slash = name.find_last_of(L"\\/");
   if (slash != std::wstring::npos) name = name.substr(slash + 1);

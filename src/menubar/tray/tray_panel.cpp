@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "base/strings.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "gfx/gfx.h"
@@ -49,8 +50,8 @@ void PanelWindow::Layout() {
   SetPos(at.x, at.y, size.cx, size.cy, HWND_TOPMOST, 0);
   if (!IsWindows11()) {
     const int corner = static_cast<int>(14 * s);
-    HRGN rgn = CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, corner, corner);
-    if (rgn && !SetWindowRgn(hwnd, rgn, TRUE)) DeleteObject(rgn);
+    UniqueRegion rgn(CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, corner, corner));
+    if (rgn && SetWindowRgn(hwnd, rgn.get(), TRUE)) rgn.release();  // the window owns it now
   }
   dirty = true;
 }
@@ -93,9 +94,10 @@ void PanelWindow::Paint(ID2D1DeviceContext* dc) {
                     dark ? Rgba(1, 1, 1, 0.12f) : Rgba(0, 0, 0, 0.08f));
     if (!icon.bitmap || icon.bitmapGeneration != gen) {
       icon.bitmap.Reset();
-      ID2D1Bitmap* made = IconToBitmap(icon.icon);
+      // IconToBitmap's result carries its reference: adopted, not attached.
+      Microsoft::WRL::ComPtr<ID2D1Bitmap> made = AdoptCom(IconToBitmap(icon.icon));
       if (!made) continue;
-      icon.bitmap.Attach(made);
+      icon.bitmap = std::move(made);
       icon.bitmapGeneration = gen;
     }
     const float x = left + std::round((30 * s - size) / 2), y = top + std::round((30 * s - size) / 2);
