@@ -13,9 +13,26 @@
 #include "menubar/sensors/temps.h"
 #include "menubar/tray/tray_host.h"
 #include "menubar/panels.h"
+#include "menubar/menus/app_titles.h"
 #include "menubar/menus/uia_menus.h"
 
 namespace {
+
+// What the choice of an application's titles depends on, but for the titles.
+AppTitleFacts TitleFacts(const Config& config, HWND target, const UiaMenus* uia) {
+  AppTitleFacts facts;
+  facts.target = target != nullptr;
+  facts.showAppMenus = config.ShowAppMenus != 0;
+  facts.standardMenus = config.StandardMenus != 0;
+  facts.uiaReader = config.UiaMenus && uia;
+  return facts;
+}
+
+std::vector<AppTitle> AppTitlesOf(const std::vector<Win32MenuTitle>& titles) {
+  std::vector<AppTitle> out;
+  for (const Win32MenuTitle& t : titles) out.push_back({t.label, t.submenu, t.position});
+  return out;
+}
 
 RECT MonitorRectOf(HMONITOR monitor) {
   MONITORINFO mi{};
@@ -126,13 +143,14 @@ void MenuBar::OnForeground(HWND window) {
       win32Titles.clear();
       uiaTitles.clear();
       const bool excluded = g_config.IsMenuExcluded(appPath);
+      AppTitleFacts facts = TitleFacts(config, target, uia);
+      facts.excluded = excluded;
+      if (ChooseAppTitles(facts).readWin32) win32Titles = Win32Menus::Titles(window);
+      facts.win32 = AppTitlesOf(win32Titles);
       bool requested = false;
-      if (config.ShowAppMenus && !excluded) {
-        win32Titles = Win32Menus::Titles(window);
-        if (win32Titles.empty() && config.UiaMenus && uia) {
-          uia->Request(window);
-          requested = true;
-        }
+      if (ChooseAppTitles(facts).askUia) {
+        uia->Request(window);
+        requested = true;
       }
       if (LogEnabled() && monitor == MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY))
         Log(L"menubar app=\"%ls\" excluded=%d win32Menus=%d uia=%ls", appName.c_str(), excluded ? 1 : 0,
@@ -152,7 +170,10 @@ void MenuBar::OnForeground(HWND window) {
 }
 
 void MenuBar::OnUiaTitles(const UiaTitlesResult& result) {
-  if (result.hwnd != target || !win32Titles.empty() || !config.ShowAppMenus) return;
+  if (result.hwnd != target) return;
+  AppTitleFacts facts = TitleFacts(config, target, uia);
+  facts.win32 = AppTitlesOf(win32Titles);
+  if (!ChooseAppTitles(facts).takeUia) return;
   uiaTitles = result.titles;
   layoutDirty = true;
   dirty = true;
@@ -265,10 +286,11 @@ MenuBarLayoutInput MenuBar::LayoutInput() const {
     }
   }
   in.appName = appName.empty() ? DesktopName() : appName;
-  for (const Win32MenuTitle& t : win32Titles) in.win32Titles.push_back({t.label, t.submenu, t.position});
+  in.win32Titles = AppTitlesOf(win32Titles);
   in.uiaTitles = uiaTitles;
   in.hasTarget = target != nullptr;
-  in.standardMenus = config.StandardMenus && config.ShowAppMenus;
+  in.showAppMenus = config.ShowAppMenus != 0;
+  in.standardMenus = config.StandardMenus != 0;
   return in;
 }
 

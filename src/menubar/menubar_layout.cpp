@@ -100,14 +100,19 @@ class SlotBuilder {
                    nullptr))
         break;
     if (in_.hasTarget) {
-      if (in_.standardMenus && in_.win32Titles.empty() && in_.uiaTitles.empty()) {
-        AddLeft(MenuBarSlot::StandardTitle, L"Archivo", BarFont::Regular, 0, nullptr);
-        AddLeft(MenuBarSlot::StandardTitle, L"Edición", BarFont::Regular, 1, nullptr);
-        AddLeft(MenuBarSlot::StandardTitle, L"Visualización", BarFont::Regular, 2, nullptr);
-        AddLeft(MenuBarSlot::WindowMenuTitle, L"Ventana", BarFont::Regular, 0, nullptr);
-        AddLeft(MenuBarSlot::StandardTitle, L"Ayuda", BarFont::Regular, 3, nullptr);
+      AppTitleFacts facts;
+      facts.target = true;
+      facts.showAppMenus = in_.showAppMenus;
+      facts.standardMenus = in_.standardMenus;
+      facts.win32 = in_.win32Titles;
+      facts.uia = in_.uiaTitles;
+      const AppTitleChoice choice = ChooseAppTitles(facts);
+      if (choice.source == AppTitleSource::Standard) {
+        for (const AppTitle& t : choice.titles)
+          AddLeft(t.windowMenu ? MenuBarSlot::WindowMenuTitle : MenuBarSlot::StandardTitle, t.text,
+                  BarFont::Regular, t.position, nullptr);
       } else if (!hasWindowMenu) {
-        AddLeft(MenuBarSlot::WindowMenuTitle, L"Ventana", BarFont::Regular, 0, nullptr);
+        AddLeft(MenuBarSlot::WindowMenuTitle, kWindowMenuTitle, BarFont::Regular, 0, nullptr);
       }
     }
     std::vector<MenuBarSlot> out = std::move(left_);

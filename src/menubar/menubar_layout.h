@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "menubar/menus/app_titles.h"
 #include "ui/tooltip.h"
 
 struct PluginItem;
@@ -54,11 +55,8 @@ enum class BarFont { Regular, Name, Status };
 // Width of a text in one of the formats (trailing blanks included).
 using BarMeasureFn = std::function<float(const std::wstring& text, BarFont font)>;
 
-struct BarTitle {
-  std::wstring text;
-  HMENU menu = nullptr;
-  int32_t position = 0;
-};
+// A Win32 title: its text, drop-down and place in the window's menu bar.
+using BarTitle = AppTitle;
 
 // A tray icon the bar shows, by its index in the host's list.
 struct BarTrayIcon {
@@ -85,10 +83,14 @@ struct MenuBarLayoutInput {
   bool trayOverflow = false;   // some icon hidden by the user
   std::vector<BarTrayIcon> trayIcons;  // the shown icons, in host order
   std::wstring appName;        // already the desktop name when empty
+  // The titles the bar holds, which ChooseAppTitles let in (one source at a
+  // time); the layout shows them all, then the window menu or, when there
+  // are none, the standard menus.
   std::vector<BarTitle> win32Titles;
   std::vector<std::wstring> uiaTitles;
   bool hasTarget = false;
-  bool standardMenus = false;  // StandardMenus and ShowAppMenus
+  bool showAppMenus = true;    // ShowAppMenus
+  bool standardMenus = false;  // StandardMenus
 };
 
 // The slots: the left part left to right, then the right part right to left.
