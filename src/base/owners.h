@@ -1,5 +1,5 @@
 // Owners for the handles that are not kernel handles (registry keys, hooks,
-// service handles, find handles, GDI objects, icons, device contexts, loaded
+// service handles, find and change-notification handles, GDI objects, icons, device contexts, loaded
 // libraries, global memory), and the one way a raw COM pointer is taken into
 // a ComPtr. Each frees exactly once, on every path out of a scope. Kernel
 // handles use UniqueHandle (unique_handle.h), which this header includes.
@@ -58,6 +58,7 @@ inline void Unhook(HHOOK h) { UnhookWindowsHookEx(h); }
 inline void UnhookEvent(HWINEVENTHOOK h) { UnhookWinEvent(h); }
 inline void CloseService(SC_HANDLE h) { CloseServiceHandle(h); }
 inline void CloseFind(HANDLE h) { FindClose(h); }
+inline void CloseChangeNotification(HANDLE h) { FindCloseChangeNotification(h); }
 template <class G>
 inline void DeleteGdi(G g) { DeleteObject(g); }
 inline void DeleteIcon(HICON h) { DestroyIcon(h); }
@@ -72,6 +73,8 @@ using UniqueWinEventHook = UniqueOwner<HWINEVENTHOOK, &owners_detail::UnhookEven
 using UniqueServiceHandle = UniqueOwner<SC_HANDLE, &owners_detail::CloseService>;
 // FindFirstFileW's handle, taken as it comes (INVALID_HANDLE_VALUE is "none").
 using UniqueFindHandle = UniqueOwner<HANDLE, &owners_detail::CloseFind>;
+// FindFirstChangeNotificationW's handle, taken as it comes likewise.
+using UniqueChangeNotification = UniqueOwner<HANDLE, &owners_detail::CloseChangeNotification>;
 using UniqueBitmap = UniqueOwner<HBITMAP, &owners_detail::DeleteGdi<HBITMAP>>;
 using UniqueRegion = UniqueOwner<HRGN, &owners_detail::DeleteGdi<HRGN>>;
 using UniqueFont = UniqueOwner<HFONT, &owners_detail::DeleteGdi<HFONT>>;

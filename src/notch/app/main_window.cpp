@@ -86,6 +86,9 @@ void MainWindowTargets::OnMail(const MailItem& mail) { g_notch.OnMail(mail); }
 void MainWindowTargets::StartUpdateCheck() {
   // The check goes over the network: never on the UI thread. A failed check
   // stays with the updater; only a newer version reaches the notch.
+  // Detached: the thread holds nothing but its own locals, and reaches the
+  // notch (g_notch, which lives as long as the process) only through a post
+  // to the UI thread.
   std::thread([] {
     UpdateInfo info;
     bool newer = false;

@@ -28,57 +28,53 @@ bool ScanInUse(HKEY key, int depth) {
     LONG r = RegEnumKeyExW(key, i, name, &len, nullptr, nullptr, nullptr, nullptr);
     if (r == ERROR_MORE_DATA) continue;  // a name longer than 512 characters
     if (r != ERROR_SUCCESS) return false;
-    HKEY sub = nullptr;
-    if (RegOpenKeyExW(key, name, 0, KEY_READ, &sub) != ERROR_SUCCESS) continue;
+    UniqueRegKey sub;
+    if (RegOpenKeyExW(key, name, 0, KEY_READ, sub.put()) != ERROR_SUCCESS) continue;
     bool inUse = CompareStringOrdinal(name, -1, L"NonPackaged", -1, TRUE) == CSTR_EQUAL
-                     ? depth < 8 && ScanInUse(sub, depth + 1)
-                     : AppInUse(sub);
-    RegCloseKey(sub);
+                     ? depth < 8 && ScanInUse(sub.get(), depth + 1)
+                     : AppInUse(sub.get());
     if (inUse) return true;
   }
 }
 
-HKEY OpenCapability(const wchar_t* capability) {
-  HKEY key = nullptr;
+UniqueRegKey OpenCapability(const wchar_t* capability) {
+  UniqueRegKey key;
   std::wstring path = std::wstring(kConsentStore) + capability;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS) return nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, path.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS) return {};
   return key;
 }
 
 }  // namespace
 
 bool CapabilityInUse(const std::wstring& capability) {
-  HKEY key = OpenCapability(capability.c_str());
+  UniqueRegKey key = OpenCapability(capability.c_str());
   if (!key) return false;
-  bool inUse = ScanInUse(key, 0);
-  RegCloseKey(key);
-  return inUse;
+  return ScanInUse(key.get(), 0);
 }
 
 void PrivacyWatch::Start() {
   if (thread_) return;
   auto shared = std::make_shared<Shared>();
-  shared->stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  shared->stopEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!shared->stopEvent) return;
   shared->retryMs = retryMs;
   shared->onChange = onChange;
   auto* param = new std::shared_ptr<Shared>(shared);
-  thread_ = CreateThread(nullptr, 0, ThreadProc, param, 0, nullptr);
+  thread_.reset(CreateThread(nullptr, 0, ThreadProc, param, 0, nullptr));
   if (!thread_) {
     delete param;
     return;
   }
-  SetThreadPriority(thread_, THREAD_PRIORITY_BELOW_NORMAL);
+  SetThreadPriority(thread_.get(), THREAD_PRIORITY_BELOW_NORMAL);
   shared_ = std::move(shared);
 }
 
 void PrivacyWatch::Stop() {
   if (!thread_) return;
   shared_->active = false;
-  SetEvent(shared_->stopEvent);
-  WaitForSingleObject(thread_, 2000);
-  CloseHandle(thread_);
-  thread_ = nullptr;
+  SetEvent(shared_->stopEvent.get());
+  WaitForSingleObject(thread_.get(), 2000);
+  thread_.reset();
   shared_.reset();
 }
 
@@ -86,17 +82,18 @@ DWORD WINAPI PrivacyWatch::ThreadProc(void* param) {
   std::shared_ptr<Shared> shared = std::move(*static_cast<std::shared_ptr<Shared>*>(param));
   delete static_cast<std::shared_ptr<Shared>*>(param);
   const wchar_t* const names[2] = {L"microphone", L"webcam"};
-  HANDLE events[3] = {CreateEventW(nullptr, FALSE, FALSE, nullptr), CreateEventW(nullptr, FALSE, FALSE, nullptr),
-                      shared->stopEvent};
-  HKEY keys[2] = {OpenCapability(names[0]), OpenCapability(names[1])};
+  UniqueHandle changed[2] = {UniqueHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+                             UniqueHandle(CreateEventW(nullptr, FALSE, FALSE, nullptr))};
+  HANDLE events[3] = {changed[0].get(), changed[1].get(), shared->stopEvent.get()};
+  UniqueRegKey keys[2] = {OpenCapability(names[0]), OpenCapability(names[1])};
   bool first = true;
   bool lastMic = false, lastCam = false;
   if (events[0] && events[1]) {
     for (;;) {
       for (int i = 0; i < 2; ++i)
         if (keys[i])
-          RegNotifyChangeKeyValue(keys[i], TRUE, REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_NAME, events[i],
-                                  TRUE);
+          RegNotifyChangeKeyValue(keys[i].get(), TRUE, REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_NAME,
+                                  events[i], TRUE);
       bool mic = CapabilityInUse(names[0]);
       bool cam = CapabilityInUse(names[1]);
       if (first || mic != lastMic || cam != lastCam) {
@@ -118,12 +115,8 @@ DWORD WINAPI PrivacyWatch::ThreadProc(void* param) {
         continue;
       }
       // Let a burst of registry writes settle; a stop meanwhile ends at once.
-      if (WaitForSingleObject(shared->stopEvent, 150) == WAIT_OBJECT_0) break;
+      if (WaitForSingleObject(shared->stopEvent.get(), 150) == WAIT_OBJECT_0) break;
     }
   }
-  for (HKEY k : keys)
-    if (k) RegCloseKey(k);
-  for (int i = 0; i < 2; ++i)
-    if (events[i]) CloseHandle(events[i]);
   return 0;
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <string>
 
+#include "base/owners.h"
+
 // Whether some program uses the capability ("microphone" or "webcam") now:
 // a subkey of its consent-store key (or of "NonPackaged" below it) whose
 // "LastUsedTimeStart" is a non-zero REG_QWORD and whose "LastUsedTimeStop"
@@ -29,22 +31,19 @@ class PrivacyWatch {
   // Waits up to 2 s for the thread; one that does not end in time ends by
   // itself later, using only what it shares with this object.
   void Stop();
-  bool Running() const { return thread_ != nullptr; }
+  bool Running() const { return static_cast<bool>(thread_); }
 
   // What the thread and the object share; the thread keeps its own
   // reference.
   struct Shared {
-    HANDLE stopEvent = nullptr;
+    UniqueHandle stopEvent;
     DWORD retryMs = 30000;
     bool active = true;  // UI thread only: false once stopped
     std::function<void(bool, bool)> onChange;
-    ~Shared() {
-      if (stopEvent) CloseHandle(stopEvent);
-    }
   };
 
  private:
   static DWORD WINAPI ThreadProc(void* param);
   std::shared_ptr<Shared> shared_;
-  HANDLE thread_ = nullptr;
+  UniqueHandle thread_;
 };

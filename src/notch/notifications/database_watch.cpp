@@ -52,8 +52,9 @@ bool Entry(HMODULE module, const char* name, T& out) {
 // stand in for Windows' own library.
 bool LoadSqlite() {
   if (g_sqlite.module) return true;
-  HMODULE m = LoadLibraryExW(L"winsqlite3.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-  if (!m) return false;
+  UniqueLibrary library(LoadLibraryExW(L"winsqlite3.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  if (!library) return false;
+  HMODULE m = library.get();
   SqliteApi api;
   api.module = m;
   bool all = Entry(m, "sqlite3_open_v2", api.open_v2) && Entry(m, "sqlite3_close", api.close) &&
@@ -65,10 +66,9 @@ bool LoadSqlite() {
              Entry(m, "sqlite3_column_blob", api.column_blob) &&
              Entry(m, "sqlite3_column_bytes", api.column_bytes) &&
              Entry(m, "sqlite3_busy_timeout", api.busy_timeout);
-  if (!all) {
-    FreeLibrary(m);
-    return false;
-  }
+  if (!all) return false;
+  // Kept loaded for the rest of the process.
+  library.release();
   g_sqlite = api;
   return true;
 }
@@ -193,17 +193,16 @@ uint64_t FoldSettingsStamp(uint64_t settingsIni, uint64_t notchIni, uint64_t git
 namespace {
 FileFacts FactsOf(const std::wstring& path) {
   FileFacts facts;
-  HANDLE h = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
-                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
-                         0, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return facts;
+  UniqueHandle h(CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                             0, nullptr));
+  if (!h) return facts;
   BY_HANDLE_FILE_INFORMATION info{};
-  if (GetFileInformationByHandle(h, &info)) {
+  if (GetFileInformationByHandle(h.get(), &info)) {
     facts.lastWrite = (static_cast<uint64_t>(info.ftLastWriteTime.dwHighDateTime) << 32) |
                       info.ftLastWriteTime.dwLowDateTime;
     facts.size = (static_cast<uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
   }
-  CloseHandle(h);
   return facts;
 }
 }  // namespace
@@ -222,11 +221,6 @@ bool IsReservedNotifApp(const std::wstring& app) {
 }
 
 // ---- The watch ---------------------------------------------------------------
-
-NotifWatch::~NotifWatch() {
-  if (stopEvent) CloseHandle(stopEvent);
-  if (wakeEvent) CloseHandle(wakeEvent);
-}
 
 void NotifWatch::Say(const std::wstring& line) {
   if (logLine)
@@ -351,12 +345,11 @@ void NotifWatch::Poll() {
       if (startImage) {
         startImage(row.order, image);
       } else {
+        // Nobody waits for the picture thread: it owns its request (the
+        // source and a copy of the callback) and posts to the UI thread only.
         auto* request = new ImageRequest{row.order, image, onImage};
-        HANDLE t = CreateThread(nullptr, 0, ImageThread, request, 0, nullptr);
-        if (t)
-          CloseHandle(t);
-        else
-          delete request;
+        UniqueHandle t(CreateThread(nullptr, 0, ImageThread, request, 0, nullptr));
+        if (!t) delete request;
       }
     }
   }
@@ -379,15 +372,15 @@ void NotifWatch::Poll() {
 
 void NotifWatch::Run() {
   HRESULT co = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
-  HANDLE folderChange = INVALID_HANDLE_VALUE;
+  UniqueChangeNotification folderChange;
   if (!folder.empty())
-    folderChange = FindFirstChangeNotificationW(folder.c_str(), FALSE,
-                                                FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE);
+    folderChange.reset(FindFirstChangeNotificationW(folder.c_str(), FALSE,
+                                                    FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_SIZE));
   // File names too: deleting a token or replacing a file by renaming changes
   // no last-write time in the folder.
   std::wstring dataDir = Config::DataDir();
-  HANDLE dataChange = FindFirstChangeNotificationW(dataDir.c_str(), FALSE,
-                                                   FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME);
+  UniqueChangeNotification dataChange(FindFirstChangeNotificationW(
+      dataDir.c_str(), FALSE, FILE_NOTIFY_CHANGE_LAST_WRITE | FILE_NOTIFY_CHANGE_FILE_NAME));
   Say(FormatW(L"notch: notification watcher started (%ls)", folder.c_str()));
   Poll();
 
@@ -395,10 +388,10 @@ void NotifWatch::Run() {
     HANDLE waits[4];
     int kinds[4];
     DWORD n = 0;
-    waits[n] = stopEvent, kinds[n++] = 0;
-    waits[n] = wakeEvent, kinds[n++] = 1;
-    if (folderChange != INVALID_HANDLE_VALUE) waits[n] = folderChange, kinds[n++] = 2;
-    if (dataChange != INVALID_HANDLE_VALUE) waits[n] = dataChange, kinds[n++] = 3;
+    waits[n] = stopEvent.get(), kinds[n++] = 0;
+    waits[n] = wakeEvent.get(), kinds[n++] = 1;
+    if (folderChange) waits[n] = folderChange.get(), kinds[n++] = 2;
+    if (dataChange) waits[n] = dataChange.get(), kinds[n++] = 3;
     DWORD r = WaitForMultipleObjects(n, waits, FALSE, INFINITE);
     if (r >= WAIT_OBJECT_0 + n) break;
     int kind = kinds[r - WAIT_OBJECT_0];
@@ -408,7 +401,7 @@ void NotifWatch::Run() {
       // over 1.5 s catch it.
       bool stop = false;
       for (DWORD delay : {0u, 100u, 150u, 250u, 400u, 600u}) {
-        if (WaitForSingleObject(stopEvent, delay) == WAIT_OBJECT_0) {
+        if (WaitForSingleObject(stopEvent.get(), delay) == WAIT_OBJECT_0) {
           stop = true;
           break;
         }
@@ -416,8 +409,8 @@ void NotifWatch::Run() {
       }
       if (stop) break;
     } else if (kind == 2) {
-      if (WaitForSingleObject(stopEvent, 40) == WAIT_OBJECT_0) break;
-      FindNextChangeNotification(folderChange);
+      if (WaitForSingleObject(stopEvent.get(), 40) == WAIT_OBJECT_0) break;
+      FindNextChangeNotification(folderChange.get());
       uint64_t stamp = DatabaseStamp(folder);
       if (stamp != databaseStamp) {
         databaseStamp = stamp;
@@ -425,7 +418,7 @@ void NotifWatch::Run() {
         Poll();
       }
     } else {
-      FindNextChangeNotification(dataChange);
+      FindNextChangeNotification(dataChange.get());
       uint64_t stamp = SettingsStamp();
       if (stamp != settingsStamp && window) {
         PostMessageW(window, message, 0, 0);
@@ -433,8 +426,8 @@ void NotifWatch::Run() {
       }
     }
   }
-  if (folderChange != INVALID_HANDLE_VALUE) FindCloseChangeNotification(folderChange);
-  if (dataChange != INVALID_HANDLE_VALUE) FindCloseChangeNotification(dataChange);
+  folderChange.reset();
+  dataChange.reset();
   if (SUCCEEDED(co)) CoUninitialize();
 }
 
@@ -463,34 +456,31 @@ bool NotifSource::Start(HWND window, UINT settingsMessage) {
   w.onRemoved = onRemoved;
   w.onImage = onImage;
   if (w.folder.empty()) w.folder = NotificationsFolder();
-  if (!w.stopEvent) w.stopEvent = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-  if (!w.wakeEvent) w.wakeEvent = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+  if (!w.stopEvent) w.stopEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!w.wakeEvent) w.wakeEvent.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
   if (!w.stopEvent || !w.wakeEvent) return false;
-  ResetEvent(w.stopEvent);
+  ResetEvent(w.stopEvent.get());
   auto* share = new std::shared_ptr<NotifWatch>(watch_);
-  thread_ = CreateThread(nullptr, 0, WatchThread, share, 0, nullptr);
+  thread_.reset(CreateThread(nullptr, 0, WatchThread, share, 0, nullptr));
   if (!thread_) {
     delete share;
-    CloseHandle(w.stopEvent);
-    w.stopEvent = nullptr;
+    w.stopEvent.reset();
     return false;
   }
-  SetThreadPriority(thread_, THREAD_PRIORITY_BELOW_NORMAL);
-  wakeEvent = w.wakeEvent;
+  SetThreadPriority(thread_.get(), THREAD_PRIORITY_BELOW_NORMAL);
+  wakeEvent = w.wakeEvent.get();
   return true;
 }
 
 void NotifSource::Stop() {
   if (!thread_) return;
-  SetEvent(watch_->stopEvent);
-  bool ended = WaitForSingleObject(thread_, 3000) == WAIT_OBJECT_0;
-  CloseHandle(thread_);
-  thread_ = nullptr;
+  SetEvent(watch_->stopEvent.get());
+  bool ended = WaitForSingleObject(thread_.get(), 3000) == WAIT_OBJECT_0;
+  thread_.reset();
   wakeEvent = nullptr;
   if (ended) {
-    CloseHandle(watch_->stopEvent);
-    CloseHandle(watch_->wakeEvent);
-    watch_->stopEvent = watch_->wakeEvent = nullptr;
+    watch_->stopEvent.reset();
+    watch_->wakeEvent.reset();
   } else {
     // The thread still holds its own share and frees it when it ends; this
     // source goes on with a watch of its own.
@@ -528,7 +518,7 @@ int NotificationServiceStateOf(const std::vector<std::pair<std::wstring, bool>>&
 }
 
 int NotificationServiceState(bool start) {
-  SC_HANDLE scm = OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+  UniqueServiceHandle scm(OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE));
   if (!scm) return -1;
   std::vector<std::pair<std::wstring, bool>> services;
   bool listed = false;
@@ -537,14 +527,14 @@ int NotificationServiceState(bool start) {
   const DWORD typeSets[] = {0xF0, SERVICE_WIN32};
   for (DWORD types : typeSets) {
     DWORD needed = 0, count = 0, resume = 0;
-    EnumServicesStatusExW(scm, SC_ENUM_PROCESS_INFO, types, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
+    EnumServicesStatusExW(scm.get(), SC_ENUM_PROCESS_INFO, types, SERVICE_STATE_ALL, nullptr, 0, &needed, &count,
                           &resume, nullptr);
     DWORD err = GetLastError();
     if (err == ERROR_INVALID_PARAMETER) continue;
     if (err != ERROR_MORE_DATA && err != ERROR_SUCCESS) break;
     std::vector<BYTE> buffer(needed + 16384);
     resume = 0;
-    if (!EnumServicesStatusExW(scm, SC_ENUM_PROCESS_INFO, types, SERVICE_STATE_ALL, buffer.data(),
+    if (!EnumServicesStatusExW(scm.get(), SC_ENUM_PROCESS_INFO, types, SERVICE_STATE_ALL, buffer.data(),
                                static_cast<DWORD>(buffer.size()), &needed, &count, &resume, nullptr))
       break;
     auto* entries = reinterpret_cast<ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
@@ -556,23 +546,18 @@ int NotificationServiceState(bool start) {
     listed = true;
     break;
   }
-  if (!listed) {
-    CloseServiceHandle(scm);
-    return -1;
-  }
+  if (!listed) return -1;
   std::vector<std::wstring> stopped;
   int result = NotificationServiceStateOf(services, &stopped);
   if (result == 0 && start) {
     for (const std::wstring& name : stopped) {
-      SC_HANDLE service = OpenServiceW(scm, name.c_str(), SERVICE_START);
-      if (service && StartServiceW(service, 0, nullptr)) {
+      UniqueServiceHandle service(OpenServiceW(scm.get(), name.c_str(), SERVICE_START));
+      if (service && StartServiceW(service.get(), 0, nullptr)) {
         result = 1;
       } else {
         Log(L"notch: cannot start %ls (error %lu)", name.c_str(), GetLastError());
       }
-      if (service) CloseServiceHandle(service);
     }
   }
-  CloseServiceHandle(scm);
   return result;
 }

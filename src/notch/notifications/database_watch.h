@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/owners.h"
 #include "notch/queue/toast.h"
 
 // One new toast row of a poll, decoded.
@@ -83,8 +84,8 @@ struct NotifWatch {
   std::function<void(const std::vector<uint64_t>&)> onRemoved;
   std::function<void(uint64_t id, std::shared_ptr<ToastImage> image)> onImage;
 
-  HANDLE stopEvent = nullptr;
-  HANDLE wakeEvent = nullptr;
+  UniqueHandle stopEvent;
+  UniqueHandle wakeEvent;
   HWND window = nullptr;
   UINT message = 0;
 
@@ -105,7 +106,6 @@ struct NotifWatch {
   std::function<void(const std::wstring&)> logLine;            // Log
   std::wstring folder;  // the notification folder; NotificationsFolder() at Start
 
-  ~NotifWatch();
   void Poll();
   void Run();
 
@@ -121,6 +121,7 @@ class NotifSource {
   std::function<void(const std::vector<uint64_t>&)> onRemoved;
   std::function<void(uint64_t id, std::shared_ptr<ToastImage> image)> onImage;
   // Set from the UI thread when Windows shows a toast popup: polls at once.
+  // The watch owns the event; this is its handle while the thread runs.
   HANDLE wakeEvent = nullptr;
 
   NotifSource();
@@ -130,14 +131,14 @@ class NotifSource {
 
   bool Start(HWND window, UINT settingsMessage);
   void Stop();
-  bool Running() const { return thread_ != nullptr; }
+  bool Running() const { return static_cast<bool>(thread_); }
   // One read of the database; the watcher thread's own step, callable
   // directly while no thread runs (tests).
   void Poll();
   NotifWatch& Watch() { return *watch_; }
 
  private:
-  HANDLE thread_ = nullptr;
+  UniqueHandle thread_;
   std::shared_ptr<NotifWatch> watch_;
 };
 

@@ -11,7 +11,7 @@
 #include <cwctype>
 #include <string>
 
-#include "base/unique_handle.h"
+#include "base/owners.h"
 #include "base/util.h"
 
 using Microsoft::WRL::ComPtr;
@@ -96,9 +96,8 @@ std::shared_ptr<ToastImage> LoadFile(const std::wstring& path, int size) {
   if (!ReadFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &read, nullptr) ||
       read != data.size())
     return nullptr;
-  ComPtr<IStream> stream;
-  stream.Attach(SHCreateMemStream(reinterpret_cast<const BYTE*>(data.data()),
-                                  static_cast<UINT>(data.size())));
+  ComPtr<IStream> stream =
+      AdoptCom(SHCreateMemStream(reinterpret_cast<const BYTE*>(data.data()), static_cast<UINT>(data.size())));
   if (!stream) return nullptr;
   return DecodeImageStream(stream.Get(), size);
 }

@@ -3,6 +3,7 @@
 #include <cwctype>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "desktop/app_identity.h"
@@ -14,12 +15,12 @@ constexpr double kRecentPopupSeconds = 4.0;
 
 struct PopupWatch {
   std::function<void()> callback;
-  HWINEVENTHOOK permanent = nullptr;
+  UniqueWinEventHook permanent;
   HWND lastPopup = nullptr;
   double lastSeen = 0;
   double deadline = 0;
-  HWINEVENTHOOK suppressUncloak = nullptr;
-  HWINEVENTHOOK suppressMove = nullptr;
+  UniqueWinEventHook suppressUncloak;
+  UniqueWinEventHook suppressMove;
 };
 
 PopupWatch& Watch() {
@@ -29,9 +30,8 @@ PopupWatch& Watch() {
 
 void RemoveSuppressHooks() {
   PopupWatch& w = Watch();
-  if (w.suppressUncloak) UnhookWinEvent(w.suppressUncloak);
-  if (w.suppressMove) UnhookWinEvent(w.suppressMove);
-  w.suppressUncloak = w.suppressMove = nullptr;
+  w.suppressUncloak.reset();
+  w.suppressMove.reset();
 }
 
 void CALLBACK PermanentProc(HWINEVENTHOOK, DWORD, HWND hwnd, LONG object, LONG, DWORD, DWORD) {
@@ -103,8 +103,8 @@ void WatchToastPopups(std::function<void()> onPopup) {
   PopupWatch& w = Watch();
   w.callback = std::move(onPopup);
   if (!w.permanent)
-    w.permanent = SetWinEventHook(EVENT_OBJECT_UNCLOAKED, EVENT_OBJECT_UNCLOAKED, nullptr, PermanentProc, 0, 0,
-                                  WINEVENT_OUTOFCONTEXT);
+    w.permanent.reset(SetWinEventHook(EVENT_OBJECT_UNCLOAKED, EVENT_OBJECT_UNCLOAKED, nullptr, PermanentProc, 0,
+                                      0, WINEVENT_OUTOFCONTEXT));
 }
 
 void SuppressToastPopups() {
@@ -118,11 +118,11 @@ void SuppressToastPopups() {
   w.deadline = now + kSuppressSeconds;
   EnumWindows(HideVisiblePopup, 0);
   if (!w.suppressUncloak)
-    w.suppressUncloak = SetWinEventHook(EVENT_OBJECT_UNCLOAKED, EVENT_OBJECT_UNCLOAKED, nullptr, SuppressProc,
-                                        0, 0, WINEVENT_OUTOFCONTEXT);
+    w.suppressUncloak.reset(SetWinEventHook(EVENT_OBJECT_UNCLOAKED, EVENT_OBJECT_UNCLOAKED, nullptr,
+                                            SuppressProc, 0, 0, WINEVENT_OUTOFCONTEXT));
   if (!w.suppressMove)
-    w.suppressMove = SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, nullptr,
-                                     SuppressProc, 0, 0, WINEVENT_OUTOFCONTEXT);
+    w.suppressMove.reset(SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, nullptr,
+                                         SuppressProc, 0, 0, WINEVENT_OUTOFCONTEXT));
 }
 
 void ToastPopupUpkeep() {
@@ -133,8 +133,7 @@ void ToastPopupUpkeep() {
 void StopToastPopupWatch() {
   PopupWatch& w = Watch();
   RemoveSuppressHooks();
-  if (w.permanent) UnhookWinEvent(w.permanent);
-  w.permanent = nullptr;
+  w.permanent.reset();
   w.callback = nullptr;
   w.lastPopup = nullptr;
 }

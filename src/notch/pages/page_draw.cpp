@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "base/owners.h"
 #include "gfx/gfx.h"
 
 namespace PageColours {
@@ -63,17 +64,17 @@ ID2D1LinearGradientBrush* MakeGradientBrush(ID2D1DeviceContext* dc, D2D1_POINT_2
   if (!dc) return nullptr;
   D2D1_GRADIENT_STOP stops[2] = {{0.f, startColour}, {1.f, endColour}};
   Gfx::Get().FixGradientStops(stops, 2);
-  ID2D1GradientStopCollection* collection = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1GradientStopCollection> collection;
   if (FAILED(dc->CreateGradientStopCollection(stops, 2, D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
-                                              &collection)) ||
+                                              collection.GetAddressOf())) ||
       !collection)
     return nullptr;
-  ID2D1LinearGradientBrush* brush = nullptr;
-  if (FAILED(dc->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(start, end), collection,
-                                           &brush)))
-    brush = nullptr;
-  collection->Release();
-  return brush;
+  Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> brush;
+  if (FAILED(dc->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(start, end), collection.Get(),
+                                           brush.GetAddressOf())))
+    return nullptr;
+  // The caller takes the brush's reference.
+  return brush.Detach();
 }
 
 D2D1_COLOR_F UsageColour(float percent) {
@@ -111,10 +112,10 @@ void MediaTextLine(ID2D1DeviceContext* dc, const std::wstring& text, float point
   Gfx& g = Gfx::Get();
   IDWriteTextFormat* format = g.TextFormat(points * s, static_cast<uint32_t>(weight));
   if (!format) return;
-  IDWriteTextLayout* layout = g.MakeTextLayout(text, format, columnWidth, 1.5f * points * s);
+  Microsoft::WRL::ComPtr<IDWriteTextLayout> layout =
+      AdoptCom(g.MakeTextLayout(text, format, columnWidth, 1.5f * points * s));
   if (!layout) return;
   if (ID2D1SolidColorBrush* brush = g.Brush(colour))
-    dc->DrawTextLayout(D2D1::Point2F(std::floor(columnX), std::floor(y)), layout, brush,
+    dc->DrawTextLayout(D2D1::Point2F(std::floor(columnX), std::floor(y)), layout.Get(), brush,
                        D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
-  layout->Release();
 }

@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "base/owners.h"
 #include "gfx/gfx.h"
 #include "menubar/sensors/temps.h"
 #include "notch/window/notch_window.h"
@@ -141,18 +142,17 @@ void GaugeArc(ID2D1DeviceContext* dc, float cx, float cy, float r, float width, 
   if (accentGradient) from = PageColours::Violet(), to = PageColours::Cyan();
   from.a = colour.a * opacity;
   to.a = colour.a * opacity;
-  ID2D1Brush* brush = nullptr;
-  ID2D1LinearGradientBrush* gradient =
-      MakeGradientBrush(dc, {cx - r, cy - r}, {cx + r, cy + r}, from, to);
-  brush = gradient ? static_cast<ID2D1Brush*>(gradient) : Gfx::Get().Brush(from);
+  Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gradient =
+      AdoptCom(MakeGradientBrush(dc, {cx - r, cy - r}, {cx + r, cy + r}, from, to));
+  ID2D1Brush* brush = gradient ? static_cast<ID2D1Brush*>(gradient.Get()) : Gfx::Get().Brush(from);
   if (!brush) return;
   if (fraction >= 0.999f) {
     dc->DrawEllipse(D2D1::Ellipse({cx, cy}, r, r), brush, width);
   } else {
-    ID2D1PathGeometry* path = nullptr;
-    ID2D1GeometrySink* sink = nullptr;
-    if (Gfx::Get().d2dFactory && SUCCEEDED(Gfx::Get().d2dFactory->CreatePathGeometry(&path)) &&
-        SUCCEEDED(path->Open(&sink))) {
+    Microsoft::WRL::ComPtr<ID2D1PathGeometry> path;
+    Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+    if (Gfx::Get().d2dFactory && SUCCEEDED(Gfx::Get().d2dFactory->CreatePathGeometry(path.GetAddressOf())) &&
+        SUCCEEDED(path->Open(sink.GetAddressOf()))) {
       // Cubic pieces of at most a quarter turn: Wine strokes an arc segment
       // as its chord.
       const float sweep = fraction * 2 * kPi;
@@ -168,12 +168,9 @@ void GaugeArc(ID2D1DeviceContext* dc, float cx, float cy, float r, float width, 
         sink->AddBezier(D2D1::BezierSegment(at(t0, k * r), at(t1, -k * r), at(t1, 0)));
       }
       sink->EndFigure(D2D1_FIGURE_END_OPEN);
-      if (SUCCEEDED(sink->Close())) dc->DrawGeometry(path, brush, width);
+      if (SUCCEEDED(sink->Close())) dc->DrawGeometry(path.Get(), brush, width);
     }
-    if (sink) sink->Release();
-    if (path) path->Release();
   }
-  if (gradient) gradient->Release();
 }
 
 void CentredText(ID2D1DeviceContext* dc, const std::wstring& text, IDWriteTextFormat* format, float cx,
@@ -278,13 +275,13 @@ void NotchWindow::PaintRestingContents(ID2D1DeviceContext* dc) {
     const std::wstring when = UpcomingText(minutes);
     const float ww = g.MeasureText(when, small).width;
     if (IDWriteTextFormat* f = g.TextFormat(10.5f * s, 400)) {
-      if (IDWriteTextLayout* layout = g.MakeTextLayout(EventTitle(e.title), f, std::max(0.f, w - ww - 22 * s), h)) {
+      if (Microsoft::WRL::ComPtr<IDWriteTextLayout> layout =
+              AdoptCom(g.MakeTextLayout(EventTitle(e.title), f, std::max(0.f, w - ww - 22 * s), h))) {
         if (ID2D1SolidColorBrush* b = g.Brush(White(0.95f * a))) {
           DWRITE_TEXT_METRICS m{};
           layout->GetMetrics(&m);
-          dc->DrawTextLayout({std::floor(x + 7 * s), std::floor(mid - m.height / 2)}, layout, b);
+          dc->DrawTextLayout({std::floor(x + 7 * s), std::floor(mid - m.height / 2)}, layout.Get(), b);
         }
-        layout->Release();
       }
     }
     DrawTextInBand(dc, when, small, x + w - 7 * s - ww, top, top + h, White(0.95f * a));
@@ -417,10 +414,11 @@ void NotchWindow::PaintSystemPage(ID2D1DeviceContext* dc, float x0, float y0) {
   if (fillRight > levelLeft + 0.5f) {
     D2D1_COLOR_F from = PageColours::Violet(), to = PageColours::Cyan();
     from.a = to.a = a;
-    ID2D1LinearGradientBrush* gb = MakeGradientBrush(dc, {levelLeft, vy}, {levelRight, vy}, from, to);
+    Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> gb =
+        AdoptCom(MakeGradientBrush(dc, {levelLeft, vy}, {levelRight, vy}, from, to));
     if (gb) {
-      dc->FillRoundedRectangle(D2D1::RoundedRect(D2D1::RectF(levelLeft, vy - 3 * s, fillRight, vy + 3 * s), 3 * s, 3 * s), gb);
-      gb->Release();
+      dc->FillRoundedRectangle(
+          D2D1::RoundedRect(D2D1::RectF(levelLeft, vy - 3 * s, fillRight, vy + 3 * s), 3 * s, 3 * s), gb.Get());
     } else {
       FillRoundRect(dc, D2D1::RectF(levelLeft, vy - 3 * s, fillRight, vy + 3 * s), 3 * s, from);
     }

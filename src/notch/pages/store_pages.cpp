@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/owners.h"
 #include "base/util.h"
 #include "gfx/gfx.h"
 #include "notch/window/notch_window.h"
@@ -179,12 +180,11 @@ void TextLine(ID2D1DeviceContext* dc, const std::wstring& text, IDWriteTextForma
               float y, float maxWidth, float height, const D2D1_COLOR_F& colour) {
   if (text.empty() || !format || maxWidth <= 1) return;
   Gfx& g = Gfx::Get();
-  IDWriteTextLayout* layout = g.MakeTextLayout(text, format, maxWidth, height);
+  ComPtr<IDWriteTextLayout> layout = AdoptCom(g.MakeTextLayout(text, format, maxWidth, height));
   if (!layout) return;
   if (ID2D1SolidColorBrush* brush = g.Brush(colour))
-    dc->DrawTextLayout(D2D1::Point2F(std::floor(x), std::floor(y)), layout, brush,
+    dc->DrawTextLayout(D2D1::Point2F(std::floor(x), std::floor(y)), layout.Get(), brush,
                        D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
-  layout->Release();
 }
 
 float TextWidth(const std::wstring& text, IDWriteTextFormat* format) {
@@ -196,10 +196,9 @@ float TextWidth(const std::wstring& text, IDWriteTextFormat* format) {
 void FillGradient(ID2D1DeviceContext* dc, const D2D1_RECT_F& r, float radius, bool vertical, float o) {
   D2D1_POINT_2F a = D2D1::Point2F(r.left, r.top);
   D2D1_POINT_2F b = vertical ? D2D1::Point2F(r.left, r.bottom) : D2D1::Point2F(r.right, r.top);
-  if (ID2D1LinearGradientBrush* brush = MakeGradientBrush(dc, a, b, PageColours::Violet(o),
-                                                          PageColours::Cyan(o))) {
-    dc->FillRoundedRectangle(D2D1::RoundedRect(r, radius, radius), brush);
-    brush->Release();
+  if (ComPtr<ID2D1LinearGradientBrush> brush =
+          AdoptCom(MakeGradientBrush(dc, a, b, PageColours::Violet(o), PageColours::Cyan(o)))) {
+    dc->FillRoundedRectangle(D2D1::RoundedRect(r, radius, radius), brush.Get());
   } else {
     FillRoundRect(dc, r, radius, PageColours::Violet(o));
   }
@@ -306,14 +305,17 @@ ID2D1Bitmap* PluginTileBitmap(ID2D1DeviceContext* dc, PageTile& tile) {
     return nullptr;
   D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
       D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-  ID2D1Bitmap* bmp = nullptr;
+  ComPtr<ID2D1Bitmap> bmp;
   if (FAILED(dc->CreateBitmap(D2D1::SizeU(img->width, img->height), img->pixels.data(),
-                              static_cast<UINT32>(img->width) * 4, props, &bmp)) ||
+                              static_cast<UINT32>(img->width) * 4, props, bmp.GetAddressOf())) ||
       !bmp)
     return nullptr;
-  tile.bitmap = std::shared_ptr<ID2D1Bitmap>(bmp, [](ID2D1Bitmap* b) { b->Release(); });
+  ID2D1Bitmap* raw = bmp.Get();
+  // The tile's shared pointer holds the bitmap through this ComPtr: the last
+  // copy of the tile to go lets the reference go.
+  tile.bitmap = std::shared_ptr<ID2D1Bitmap>(raw, [ref = std::move(bmp)](ID2D1Bitmap*) mutable { ref.Reset(); });
   tile.bitmapGeneration = gen;
-  return bmp;
+  return raw;
 }
 
 }  // namespace

@@ -146,6 +146,10 @@ void NotchController::Activate(uint64_t id, int action) {
     bool pressed = button != nullptr;
     auto activate = actions.toastActivator;
     NotchActionSeams seams = actions;
+    // Detached: the thread works on its own copies (the id, the target, the
+    // seams) and touches the controller only in what it posts to the UI
+    // thread; the notch's controller is g_notch, which lives as long as the
+    // process.
     std::thread([appId, target, pressed, activate, seams, this] {
       HRESULT co = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
       HRESULT hr = activate ? activate(appId, target) : ToastActivate(appId, target);

@@ -57,6 +57,10 @@ void NotchController::CheckNotificationService(int state) {
 void NotchController::StartNotificationService() {
   auto state = actions.serviceState;
   NotchActionSeams seams = actions;
+  // Detached: the thread works on its own copies (the seams, the state
+  // reader) and touches the controller only in what it posts to the UI
+  // thread; the notch's controller is g_notch, which lives as long as the
+  // process.
   std::thread([this, state, seams] {
     int result = state ? state(true) : NotificationServiceState(true);
     Post(seams, [this, result] {
@@ -98,6 +102,8 @@ void NotchController::InstallUpdate() {
   ShowInfo(L"Descargando la actualizaci\u00f3n\u2026");
   UpdateInfo info = announcedUpdate;
   NotchActionSeams seams = actions;
+  // Detached, like the service start above: copies only, and the controller
+  // only on the UI thread.
   std::thread([this, info, seams] {
     std::wstring error;
     bool ok = seams.installFrom ? seams.installFrom(info, error) : InstallUpdateFrom(info, error);

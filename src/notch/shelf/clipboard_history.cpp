@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "base/owners.h"
 #include "base/util.h"
 #include "notch/shelf/data_exchange.h"
 
@@ -146,11 +147,9 @@ void ClipInsert(std::vector<ClipEntry>& entries, ClipEntry&& entry) {
 std::shared_ptr<ToastImage> ClipThumb(const std::vector<uint8_t>& dib) {
   std::vector<uint8_t> bmp = DibToBmpFile(dib.data(), dib.size());
   if (bmp.empty()) return nullptr;
-  IStream* stream = SHCreateMemStream(bmp.data(), static_cast<UINT>(bmp.size()));
+  Microsoft::WRL::ComPtr<IStream> stream = AdoptCom(SHCreateMemStream(bmp.data(), static_cast<UINT>(bmp.size())));
   if (!stream) return nullptr;
-  std::shared_ptr<ToastImage> img = DecodeImageStream(stream, 96);
-  stream->Release();
-  return img;
+  return DecodeImageStream(stream.Get(), 96);
 }
 
 void ClipboardHistory::Start(HWND window) {
@@ -237,32 +236,28 @@ void ClipboardHistory::OnClipboardUpdate() {
 bool ClipboardHistory::Restore(size_t i) {
   if (i >= entries.size()) return false;
   const ClipEntry& e = entries[i];
-  HGLOBAL block = nullptr;
+  UniqueGlobal block;
   UINT format = 0;
   if (e.kind == 0) {
-    block = MakeClipboardGlobal(e.text.c_str(), (e.text.size() + 1) * sizeof(wchar_t));
+    block.reset(MakeClipboardGlobal(e.text.c_str(), (e.text.size() + 1) * sizeof(wchar_t)));
     format = CF_UNICODETEXT;
   } else if (e.kind == 1) {
-    block = MakeClipboardGlobal(e.dib.data(), e.dib.size());
+    block.reset(MakeClipboardGlobal(e.dib.data(), e.dib.size()));
     format = CF_DIB;
   } else {
     std::vector<uint8_t> bytes = DropFilesBytes(e.files);
-    block = MakeClipboardGlobal(bytes.data(), bytes.size());
+    block.reset(MakeClipboardGlobal(bytes.data(), bytes.size()));
     format = CF_HDROP;
   }
   if (!block) return false;
   g_ignoreUntil = NowSeconds() + 0.8;
-  if (!OpenClipboardRetry()) {
-    GlobalFree(block);
-    return false;
-  }
+  if (!OpenClipboardRetry()) return false;
   EmptyClipboard();
-  bool ok = SetClipboardData(format, block) != nullptr;
+  // The clipboard owns the block once SetClipboardData took it.
+  bool ok = SetClipboardData(format, block.get()) != nullptr;
+  if (ok) block.release();
   CloseClipboard();
-  if (!ok) {
-    GlobalFree(block);
-    return false;
-  }
+  if (!ok) return false;
   ClipEntry moved = std::move(entries[i]);
   entries.erase(entries.begin() + static_cast<ptrdiff_t>(i));
   moved.time = NowSeconds();

@@ -9,17 +9,14 @@
 #include "base/util.h"
 
 HGLOBAL MakeClipboardGlobal(const void* bytes, size_t length) {
-  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, length ? length : 1);
+  UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, length ? length : 1));
   if (!block) return nullptr;
-  void* p = GlobalLock(block);
-  if (!p) {
-    GlobalFree(block);
-    return nullptr;
-  }
+  void* p = GlobalLock(block.get());
+  if (!p) return nullptr;
   if (length) memcpy(p, bytes, length);
   else static_cast<uint8_t*>(p)[0] = 0;
-  GlobalUnlock(block);
-  return block;
+  GlobalUnlock(block.get());
+  return block.release();
 }
 
 bool OpenClipboardRetry() {
@@ -141,15 +138,10 @@ std::vector<uint8_t> BgraToDib(const uint32_t* pixels, int width, int height) {
 
 // ---- DataObj ----
 
-DataObj::~DataObj() {
-  for (Entry& e : entries_)
-    if (e.block) GlobalFree(e.block);
-}
-
 void DataObj::Add(CLIPFORMAT format, HGLOBAL block) {
   if (!block) return;
   FORMATETC f{format, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  entries_.push_back(Entry{f, block});
+  entries_.push_back(Entry{f, UniqueGlobal(block)});
 }
 
 int DataObj::Find(const FORMATETC* format) const {
@@ -185,7 +177,7 @@ HRESULT DataObj::GetData(FORMATETC* format, STGMEDIUM* medium) {
   if (!medium) return E_POINTER;
   int i = Find(format);
   if (i < 0) return DV_E_FORMATETC;
-  HGLOBAL src = entries_[i].block;
+  HGLOBAL src = entries_[i].block.get();
   SIZE_T n = GlobalSize(src);
   void* p = GlobalLock(src);
   HGLOBAL copy = p ? MakeClipboardGlobal(p, n) : nullptr;
@@ -222,13 +214,12 @@ HRESULT DataObj::SetData(FORMATETC* format, STGMEDIUM* medium, BOOL release) {
   }
   for (Entry& e : entries_) {
     if (e.format.cfFormat == format->cfFormat) {
-      if (e.block && e.block != block) GlobalFree(e.block);
-      e.block = block;
+      e.block.reset(block);
       return S_OK;
     }
   }
   FORMATETC f{format->cfFormat, nullptr, DVASPECT_CONTENT, -1, TYMED_HGLOBAL};
-  entries_.push_back(Entry{f, block});
+  entries_.push_back(Entry{f, UniqueGlobal(block)});
   return S_OK;
 }
 

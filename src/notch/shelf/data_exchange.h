@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "base/owners.h"
+
 // A movable global block holding a copy of the bytes (at least one byte is
 // allocated for an empty block); null when the allocation fails.
 HGLOBAL MakeClipboardGlobal(const void* bytes, size_t length);
@@ -80,10 +82,10 @@ class DataObj final : public IDataObject {
   HRESULT STDMETHODCALLTYPE EnumDAdvise(IEnumSTATDATA**) override;
 
  private:
-  ~DataObj();
+  ~DataObj() = default;
   struct Entry {
     FORMATETC format;
-    HGLOBAL block;
+    UniqueGlobal block;
   };
   int Find(const FORMATETC* format) const;
   LONG refs_ = 1;

@@ -14,7 +14,7 @@
 #include "base/ini_file.h"
 #include "base/log.h"
 #include "base/strings.h"
-#include "base/unique_handle.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "notch/queue/notch_ini.h"
@@ -112,8 +112,7 @@ ComPtr<IWICImagingFactory> Wic() {
 ComPtr<IWICBitmapFrameDecode> DecodeBytes(IWICImagingFactory* wic, const uint8_t* data, size_t size) {
   ComPtr<IWICBitmapFrameDecode> frame;
   if (!wic || !data || size == 0 || size > 0xFFFFFFFFu) return frame;
-  ComPtr<IStream> stream;
-  stream.Attach(SHCreateMemStream(data, static_cast<UINT>(size)));
+  ComPtr<IStream> stream = AdoptCom(SHCreateMemStream(data, static_cast<UINT>(size)));
   if (!stream) return frame;
   ComPtr<IWICBitmapDecoder> decoder;
   if (FAILED(wic->CreateDecoderFromStream(stream.Get(), nullptr, WICDecodeMetadataCacheOnDemand, &decoder)))
@@ -208,11 +207,11 @@ bool DibToPngBytes(const uint8_t* dib, size_t size, std::string& png) {
 bool ShellThumb(const std::wstring& path, std::vector<uint32_t>& pixels, int& w, int& h) {
   ComPtr<IShellItemImageFactory> factory;
   if (FAILED(SHCreateItemFromParsingName(path.c_str(), nullptr, IID_PPV_ARGS(&factory))) || !factory) return false;
-  HBITMAP bmp = nullptr;
-  if (FAILED(factory->GetImage(SIZE{160, 160}, SIIGBF_BIGGERSIZEOK, &bmp)) || !bmp) return false;
+  UniqueBitmap bmp;
+  if (FAILED(factory->GetImage(SIZE{160, 160}, SIIGBF_BIGGERSIZEOK, bmp.put())) || !bmp) return false;
   BITMAP info{};
   bool ok = false;
-  if (GetObjectW(bmp, sizeof(info), &info) && info.bmWidth > 0 && info.bmHeight != 0 && info.bmWidth <= 4096 &&
+  if (GetObjectW(bmp.get(), sizeof(info), &info) && info.bmWidth > 0 && info.bmHeight != 0 && info.bmWidth <= 4096 &&
       std::abs(info.bmHeight) <= 4096) {
     w = info.bmWidth;
     h = std::abs(info.bmHeight);
@@ -224,11 +223,9 @@ bool ShellThumb(const std::wstring& path, std::vector<uint32_t>& pixels, int& w,
     bi.bmiHeader.biBitCount = 32;
     bi.bmiHeader.biCompression = BI_RGB;
     pixels.assign(size_t(w) * h, 0);
-    HDC dc = GetDC(nullptr);
-    ok = GetDIBits(dc, bmp, 0, static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS) == h;
-    ReleaseDC(nullptr, dc);
+    WindowDc dc(nullptr);
+    ok = GetDIBits(dc.get(), bmp.get(), 0, static_cast<UINT>(h), pixels.data(), &bi, DIB_RGB_COLORS) == h;
   }
-  DeleteObject(bmp);
   return ok;
 }
 
@@ -454,17 +451,18 @@ VaultItem* Vault::Find(uint64_t id) {
   return nullptr;
 }
 
-HANDLE Vault::CreateNewFile(const std::function<std::wstring(uint64_t)>& make, uint64_t& id, std::wstring& path) {
+UniqueHandle Vault::CreateNewFile(const std::function<std::wstring(uint64_t)>& make, uint64_t& id,
+                                  std::wstring& path) {
   std::wstring folder = Folder();
   for (int tries = 0; tries < 32; ++tries) {
     id = NewId();
     path = folder + L"\\" + make(id);
-    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f != INVALID_HANDLE_VALUE) return f;
+    UniqueHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (f) return f;
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   path.clear();
-  return nullptr;
+  return {};
 }
 
 void Vault::Save() {
@@ -537,8 +535,8 @@ void Vault::Load() {
   // not empty the folder.
   if (readable > 0) {
     WIN32_FIND_DATAW fd;
-    HANDLE h = FindFirstFileW((folder + L"\\*").c_str(), &fd);
-    if (h != INVALID_HANDLE_VALUE) {
+    UniqueFindHandle h(FindFirstFileW((folder + L"\\*").c_str(), &fd));
+    if (h) {
       std::vector<std::wstring> orphans;
       do {
         if (fd.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) continue;
@@ -549,8 +547,8 @@ void Vault::Load() {
         for (const VaultItem& i : items)
           if (i.OwnsFile() && SameText(i.path, full)) kept = true;
         if (!kept) orphans.push_back(full);
-      } while (FindNextFileW(h, &fd));
-      FindClose(h);
+      } while (FindNextFileW(h.get(), &fd));
+      h.reset();
       for (const std::wstring& o : orphans) DeleteVaultFile(o);
     }
   }
@@ -829,12 +827,12 @@ bool Vault::CopyToClipboard(uint64_t id) {
   if (!item || !FileExistsW(item->path)) return false;
   // Every block is made before the clipboard is touched: an item that
   // cannot be read leaves the clipboard as it was.
-  HGLOBAL main = nullptr, second = nullptr;
+  UniqueGlobal main, second;
   CLIPFORMAT mainFormat = 0, secondFormat = 0;
   if (item->kind == 1) {
     std::wstring text;
     if (!ReadTextFile(item->path, text)) return false;
-    main = MakeClipboardGlobal(text.c_str(), (text.size() + 1) * sizeof(wchar_t));
+    main.reset(MakeClipboardGlobal(text.c_str(), (text.size() + 1) * sizeof(wchar_t)));
     mainFormat = CF_UNICODETEXT;
   } else if (item->kind == 2) {
     ComPtr<IWICImagingFactory> wic = Wic();
@@ -843,33 +841,27 @@ bool Vault::CopyToClipboard(uint64_t id) {
     ComPtr<IWICBitmapFrameDecode> frame = DecodeFile(wic.Get(), item->path);
     if (!frame || !ToBgra(wic.Get(), frame.Get(), px, w, h)) return false;
     std::vector<uint8_t> dib = BgraToDib(px.data(), w, h);
-    main = MakeClipboardGlobal(dib.data(), dib.size());
+    main.reset(MakeClipboardGlobal(dib.data(), dib.size()));
     mainFormat = CF_DIB;
     std::string png;
     if (ReadCapped(item->path, kPngReadCap, png) && !png.empty()) {
-      second = MakeClipboardGlobal(png.data(), png.size());
+      second.reset(MakeClipboardGlobal(png.data(), png.size()));
       secondFormat = ClipFormatPng();
     }
   } else {
-    main = MakeDropFilesW(item->path);
+    main.reset(MakeDropFilesW(item->path));
     mainFormat = CF_HDROP;
     DWORD copy = DROPEFFECT_COPY;
-    second = MakeClipboardGlobal(&copy, sizeof(copy));
+    second.reset(MakeClipboardGlobal(&copy, sizeof(copy)));
     secondFormat = ClipFormatPreferredEffect();
   }
-  if (!main) {
-    if (second) GlobalFree(second);
-    return false;
-  }
-  if (!OpenClipboardRetry()) {
-    GlobalFree(main);
-    if (second) GlobalFree(second);
-    return false;
-  }
+  if (!main) return false;
+  if (!OpenClipboardRetry()) return false;
   EmptyClipboard();
-  bool ok = SetClipboardData(mainFormat, main) != nullptr;
-  if (!ok) GlobalFree(main);
-  if (second && !SetClipboardData(secondFormat, second)) GlobalFree(second);
+  // The clipboard owns a block once SetClipboardData took it.
+  bool ok = SetClipboardData(mainFormat, main.get()) != nullptr;
+  if (ok) main.release();
+  if (second && SetClipboardData(secondFormat, second.get())) second.release();
   CloseClipboard();
   return ok;
 }
@@ -910,7 +902,7 @@ bool Vault::DragOut(uint64_t id, bool& vanished) {
   const int kind = item->kind;
   const bool owned = item->owned;
   const std::wstring path = item->path;
-  auto* obj = new DataObj();
+  ComPtr<DataObj> obj = AdoptCom(new DataObj());
   if (kind == 1) {
     std::wstring text;
     ReadTextFile(path, text);
@@ -955,28 +947,26 @@ bool Vault::DragOut(uint64_t id, bool& vanished) {
       bi.bmiHeader.biBitCount = 32;
       bi.bmiHeader.biCompression = BI_RGB;
       void* bits = nullptr;
-      HBITMAP bmp = CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+      UniqueBitmap bmp(CreateDIBSection(nullptr, &bi, DIB_RGB_COLORS, &bits, nullptr, 0));
       if (bmp && bits) {
         memcpy(bits, t.pixels.data(), t.pixels.size() * 4);
         SHDRAGIMAGE img{};
         img.sizeDragImage = SIZE{t.width, t.height};
         img.ptOffset = POINT{t.width / 2, t.height / 2};
-        img.hbmpDragImage = bmp;
+        img.hbmpDragImage = bmp.get();
         img.crColorKey = 0xFFFFFFFF;
         // On success the helper owns the bitmap.
-        if (FAILED(helper->InitializeFromBitmap(&img, obj))) DeleteObject(bmp);
-      } else if (bmp) {
-        DeleteObject(bmp);
+        if (SUCCEEDED(helper->InitializeFromBitmap(&img, obj.Get()))) bmp.release();
       }
     }
   }
-  auto* source = new DragSource();
+  ComPtr<DragSource> source = AdoptCom(new DragSource());
   DWORD effect = DROPEFFECT_NONE;
   g_dragOut = true;
-  HRESULT hr = DoDragDrop(obj, source, DragOutAllowed(kind, moveMode), &effect);
+  HRESULT hr = DoDragDrop(obj.Get(), source.Get(), DragOutAllowed(kind, moveMode), &effect);
   g_dragOut = false;
-  source->Release();
-  obj->Release();
+  source.Reset();
+  obj.Reset();
   DragOutcome outcome = DragOutResult(kind, owned, moveMode, hr, effect);
   if (!outcome.remove) return false;
   Remove(id, outcome.deleteFile);
@@ -996,6 +986,9 @@ void Vault::RequestThumbs() {
   auto source = thumbSource ? thumbSource : ShellThumb;
   std::weak_ptr<Vault*> alive = alive_;
   try {
+    // Detached: the thread owns copies of everything it touches (the list,
+    // the thumbnail source, a weak share of the vault's life) and reaches
+    // the vault only from the UI thread, after checking that it still lives.
     std::thread([list = std::move(list), source, alive]() {
       HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
       auto results = std::make_shared<std::vector<std::pair<uint64_t, std::shared_ptr<ToastImage>>>>();

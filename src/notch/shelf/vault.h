@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/unique_handle.h"
 #include "gfx/toast_image.h"
 
 struct IDataObject;
@@ -136,8 +137,8 @@ class Vault {
   void Changed(bool thumbs);
   // A new file in the vault folder named by make(id), created with
   // CREATE_NEW (another id when the name is taken).
-  HANDLE CreateNewFile(const std::function<std::wstring(uint64_t)>& make, uint64_t& id,
-                       std::wstring& path);
+  UniqueHandle CreateNewFile(const std::function<std::wstring(uint64_t)>& make, uint64_t& id,
+                             std::wstring& path);
   bool AddFileRef(const std::wstring& path, bool checkExists, std::vector<VaultItem>& out);
   bool WriteTextItem(const std::wstring& text, std::vector<VaultItem>& out);
   bool WriteDibItem(const uint8_t* dib, size_t size, std::vector<VaultItem>& out);

@@ -8,6 +8,7 @@
 #include "notch/shelf/vault.h"
 #include "notch/shelf/data_exchange.h"
 #include "notch/shelf/vault_drop_target.h"
+#include "base/owners.h"
 #include "base/util.h"
 
 namespace {
@@ -22,7 +23,7 @@ std::vector<VaultZone>& ZoneList() {
 }
 bool g_shown = false;
 bool g_haveZones = false;
-HHOOK g_hook = nullptr;
+UniqueHook g_hook;
 
 void RegisterZoneClass() {
   WNDCLASSEXW wc{};
@@ -67,7 +68,7 @@ namespace VaultZones {
 
 const std::vector<VaultZone>& Zones() { return ZoneList(); }
 bool Shown() { return g_shown; }
-bool HookInstalled() { return g_hook != nullptr; }
+bool HookInstalled() { return static_cast<bool>(g_hook); }
 
 void Clear() {
   for (VaultZone& z : ZoneList()) {
@@ -75,7 +76,6 @@ void Clear() {
       RevokeDragDrop(z.hwnd);
       DestroyWindow(z.hwnd);
     }
-    if (z.target) z.target->Release();
   }
   ZoneList().clear();
   g_haveZones = false;
@@ -83,10 +83,7 @@ void Clear() {
 }
 
 void Stop() {
-  if (g_hook) {
-    UnhookWindowsHookEx(g_hook);
-    g_hook = nullptr;
-  }
+  g_hook.reset();
   if (HWND main = NotchMainWindow()) {
     KillTimer(main, kShowTimer);
     KillTimer(main, kHideTimer);
@@ -99,7 +96,7 @@ void Sync() {
     Stop();
     return;
   }
-  if (!g_hook) g_hook = SetWindowsHookExW(WH_MOUSE_LL, VaultMouseHook, GetModuleHandleW(nullptr), 0);
+  if (!g_hook) g_hook.reset(SetWindowsHookExW(WH_MOUSE_LL, VaultMouseHook, GetModuleHandleW(nullptr), 0));
   Clear();
   RegisterZoneClass();
   for (const NotchMonitor& m : ListNotchMonitors()) {
@@ -125,11 +122,8 @@ void Sync() {
       return true;
     };
     cb.drop = [](IDataObject* data) { return g_notch.AddToVault(data); };
-    VaultDropTarget* target = VaultDropTarget::Make(std::move(cb));
-    if (SUCCEEDED(RegisterDragDrop(hwnd, target)))
-      z.target = target;
-    else
-      target->Release();
+    Microsoft::WRL::ComPtr<VaultDropTarget> target = AdoptCom(VaultDropTarget::Make(std::move(cb)));
+    if (SUCCEEDED(RegisterDragDrop(hwnd, target.Get()))) z.target = std::move(target);
     ZoneList().push_back(std::move(z));
   }
   g_haveZones = !ZoneList().empty();

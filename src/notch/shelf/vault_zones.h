@@ -4,10 +4,11 @@
 #pragma once
 #include <windows.h>
 
+#include <oleidl.h>
+#include <wrl/client.h>
+
 #include <string>
 #include <vector>
-
-struct IDropTarget;
 
 // A zone's rectangle for a display rectangle and its NotchDropTop: 360 wide,
 // centred, height max(dropTop, 30) + 70.
@@ -23,7 +24,7 @@ struct VaultZone {
   HWND hwnd = nullptr;
   std::wstring display;
   RECT rect{};
-  IDropTarget* target = nullptr;
+  Microsoft::WRL::ComPtr<IDropTarget> target;  // set while registered
 };
 
 namespace VaultZones {

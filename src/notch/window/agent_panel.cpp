@@ -7,6 +7,7 @@
 #include <wrl/client.h>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/strings.h"
 #include "base/util.h"
 #include "config/config.h"
@@ -146,9 +147,8 @@ RECT MonitorUnderPointer(std::wstring* device) {
 }
 
 float SystemScale() {
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSX) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  WindowDc screen(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSX) : 96;
   return dpi > 0 ? static_cast<float>(dpi) / 96.f : 1.f;
 }
 
@@ -282,11 +282,8 @@ std::vector<D2D1_RECT_F> LayoutButtons(bool input, bool mic, float s, float cent
 AgentWindow::~AgentWindow() { DropLayouts(); }
 
 void AgentWindow::DropLayouts() {
-  if (textLayout) textLayout->Release();
-  if (heardLayout) heardLayout->Release();
-  textLayout = heardLayout = nullptr;
-  for (IDWriteTextLayout* l : optionLayouts)
-    if (l) l->Release();
+  textLayout.Reset();
+  heardLayout.Reset();
   optionLayouts.clear();
   optionWidths.clear();
 }
@@ -312,23 +309,23 @@ void AgentWindow::Relayout() {
   DropLayouts();
   auto align = compact ? DWRITE_TEXT_ALIGNMENT_LEADING : DWRITE_TEXT_ALIGNMENT_CENTER;
   if (IDWriteTextFormat* f = g.TextFormat((compact ? 14.f : 15.f) * s, 600)) {
-    textLayout = g.MakeTextLayout(text, f, column, 150.f * s);
+    textLayout = AdoptCom(g.MakeTextLayout(text, f, column, 150.f * s));
     if (textLayout) {
       textLayout->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
       textLayout->SetTextAlignment(align);
     }
   }
-  textHeight = std::min(LayoutHeight(textLayout), 150.f * s);
+  textHeight = std::min(LayoutHeight(textLayout.Get()), 150.f * s);
   heardHeight = 0;
   if (!heard.empty()) {
     if (IDWriteTextFormat* f = g.TextFormat(12.5f * s, 400)) {
-      heardLayout = g.MakeTextLayout(heard, f, column, 60.f * s);
+      heardLayout = AdoptCom(g.MakeTextLayout(heard, f, column, 60.f * s));
       if (heardLayout) {
         heardLayout->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
         heardLayout->SetTextAlignment(align);
       }
     }
-    heardHeight = std::min(48.f * s, LayoutHeight(heardLayout));
+    heardHeight = std::min(48.f * s, LayoutHeight(heardLayout.Get()));
   }
   optionRows = compact ? 0 : OptionRows(options.size());
   float panelHeight = PanelHeight(compact, s, textHeight, heardHeight, options.size(), input || mic);
@@ -339,14 +336,15 @@ void AgentWindow::Relayout() {
     for (const AgentOption& o : options) {
       float w = g.MeasureText(o.label, f).width;
       float box = std::clamp(w + 28.f * s, 70.f * s, 160.f * s);
-      IDWriteTextLayout* label = g.MakeTextLayout(o.label, f, box - 12.f * s, 32.f * s);
+      Microsoft::WRL::ComPtr<IDWriteTextLayout> label =
+          AdoptCom(g.MakeTextLayout(o.label, f, box - 12.f * s, 32.f * s));
       if (label) {
         label->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
         label->SetTextAlignment(DWRITE_TEXT_ALIGNMENT_CENTER);
         label->SetParagraphAlignment(DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
       }
       optionWidths.push_back(w);
-      optionLayouts.push_back(label);
+      optionLayouts.push_back(std::move(label));
     }
   }
   // The window grows when the panel needs more than its usual height, so a
@@ -394,11 +392,12 @@ bool AgentWindow::Animate(double, float dt) {
   }
   RECT r = PanelRegion(width, curWidth, TopOffset(), curHeight);
   if (r.right > r.left && r.bottom > r.top && !EqualRect(&r, &region)) {
-    if (HRGN rgn = CreateRectRgn(r.left, r.top, r.right, r.bottom)) {
-      if (SetWindowRgn(hwnd, rgn, FALSE))
+    if (UniqueRegion rgn(CreateRectRgn(r.left, r.top, r.right, r.bottom)); rgn) {
+      // The window owns the region once SetWindowRgn took it.
+      if (SetWindowRgn(hwnd, rgn.get(), FALSE)) {
+        rgn.release();
         region = r;
-      else
-        DeleteObject(rgn);
+      }
     }
   }
   dirty = true;
@@ -479,16 +478,16 @@ void AgentWindow::Paint(ID2D1DeviceContext* dc) {
     float block = textHeight + hBlock;
     float y = std::max(top, top + ((panel.bottom - top) - block) / 2);
     float x = panel.left + 66.f * s;
-    DrawLayout(dc, textLayout, x, y, White(a));
-    if (heardLayout && heardHeight > 0) DrawLayout(dc, heardLayout, x, y + textHeight + 2.f * s, White(0.6f * a));
+    DrawLayout(dc, textLayout.Get(), x, y, White(a));
+    if (heardLayout && heardHeight > 0) DrawLayout(dc, heardLayout.Get(), x, y + textHeight + 2.f * s, White(0.6f * a));
     return;
   }
 
   const float centre = (panel.left + panel.right) / 2;
   float x = centre - panelWidth / 2 + 18.f * s;
   float y = top + 50.f * s;
-  DrawLayout(dc, textLayout, x, y, White(a));
-  if (heardLayout && heardHeight > 0) DrawLayout(dc, heardLayout, x, y + textHeight + 2.f * s, White(0.6f * a));
+  DrawLayout(dc, textLayout.Get(), x, y, White(a));
+  if (heardLayout && heardHeight > 0) DrawLayout(dc, heardLayout.Get(), x, y + textHeight + 2.f * s, White(0.6f * a));
   const float optionsTop = y + textHeight + hBlock + 12.f * s;
 
   std::vector<D2D1_RECT_F> boxes = LayoutOptions(optionWidths, s, centre, optionsTop);
@@ -505,7 +504,7 @@ void AgentWindow::Paint(ID2D1DeviceContext* dc) {
     h.label = options[i].label;
     hits.push_back(h);
     drawButton(h.rect);
-    if (i < optionLayouts.size()) DrawLayout(dc, optionLayouts[i], h.rect.left + 6.f * s, h.rect.top, White(a));
+    if (i < optionLayouts.size()) DrawLayout(dc, optionLayouts[i].Get(), h.rect.left + 6.f * s, h.rect.top, White(a));
   }
   const float buttonsTop = optionsTop + static_cast<float>(optionRows) * 40.f * s;
   std::vector<D2D1_RECT_F> buttons = LayoutButtons(input, mic, s, centre, buttonsTop);

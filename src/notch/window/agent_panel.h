@@ -7,6 +7,7 @@
 #include <windows.h>
 #include <d2d1_1.h>
 #include <dwrite.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <functional>
@@ -123,14 +124,14 @@ class AgentWindow : public SurfaceWindow {
   int hoverHit = -1;
   std::vector<Hit> hits;
   float panelWidth = 0;
-  IDWriteTextLayout* textLayout = nullptr;   // owned
-  IDWriteTextLayout* heardLayout = nullptr;  // owned
+  Microsoft::WRL::ComPtr<IDWriteTextLayout> textLayout;
+  Microsoft::WRL::ComPtr<IDWriteTextLayout> heardLayout;
   float textHeight = 0, heardHeight = 0;
   int optionRows = 0;
   RECT region{};
-  // The answers' label widths and layouts (owned), made with the layout.
+  // The answers' label widths and layouts, made with the layout.
   std::vector<float> optionWidths;
-  std::vector<IDWriteTextLayout*> optionLayouts;
+  std::vector<Microsoft::WRL::ComPtr<IDWriteTextLayout>> optionLayouts;
 
  private:
   void DropLayouts();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <map>
 
+#include "base/owners.h"
 #include "base/strings.h"
 #include "desktop/app_identity.h"
 #include "gfx/gfx.h"
@@ -95,7 +96,7 @@ CardText GfxCardTextMeasurer::Lay(const std::wstring& text, float size, uint32_t
   IDWriteTextLayout* layout = g.MakeTextLayout(text, format, std::max(1.f, maxWidth),
                                                std::max(1.f, maxHeight));
   if (!layout) return out;
-  out.layout.Attach(layout);
+  AdoptCom(out.layout, layout);
   if (wrap) {
     layout->SetWordWrapping(DWRITE_WORD_WRAPPING_WRAP);
     DWRITE_TRIMMING none{DWRITE_TRIMMING_GRANULARITY_NONE, 0, 0};

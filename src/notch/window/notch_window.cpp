@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "desktop/appbar.h"
 #include "gfx/gfx.h"
 #include "notch/app/process_rules.h"
@@ -64,9 +65,9 @@ bool NotchWindow::Create() {
                              CS_DBLCLKS))
     return false;
   if (config.NotchVault) {
-    VaultDropTarget* target = VaultDropTarget::Make(DropCallbacks());
-    dropTargetRegistered = SUCCEEDED(RegisterDragDrop(hwnd, target));
-    target->Release();
+    // OLE keeps its own reference while the target is registered.
+    Microsoft::WRL::ComPtr<VaultDropTarget> target = AdoptCom(VaultDropTarget::Make(DropCallbacks()));
+    dropTargetRegistered = SUCCEEDED(RegisterDragDrop(hwnd, target.Get()));
     if (!dropTargetRegistered) Log(L"notch: the vault drop target could not be registered");
   }
   return true;
@@ -314,9 +315,10 @@ void NotchWindow::UpdateRegion() {
   regionPlain = plain;
   if (!hwnd) return;
   const int e = static_cast<int>(std::lround(24 * s));
-  HRGN rgn = plain ? CreateRectRgn(rc.left, rc.top, rc.right, rc.bottom + 1)
-                   : CreateRoundRectRgn(rc.left, rc.top, rc.right + 1, rc.bottom + 1, e, e);
-  if (rgn && !SetWindowRgn(hwnd, rgn, TRUE)) DeleteObject(rgn);
+  UniqueRegion rgn(plain ? CreateRectRgn(rc.left, rc.top, rc.right, rc.bottom + 1)
+                         : CreateRoundRectRgn(rc.left, rc.top, rc.right + 1, rc.bottom + 1, e, e));
+  // The window owns the region once SetWindowRgn took it.
+  if (rgn && SetWindowRgn(hwnd, rgn.get(), TRUE)) rgn.release();
 }
 
 // ---------------------------------------------------------------------------
