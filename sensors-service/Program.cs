@@ -33,11 +33,14 @@ namespace QuorvaneSensors
             string mode = args.Length > 0 ? args[0] : "";
             if (mode == "--install" && args.Length == 2)
                 return Installer.Install(args[1], host);
+            // The shell adds the checksum of the program it wrote.
+            if (mode == "--install" && args.Length == 4 && args[2] == "--sha256")
+                return Installer.Install(args[1], host, args[3]);
             if (mode == "--uninstall" && args.Length == 1)
                 return Installer.Uninstall(host);
             if (mode == "--service" && args.Length == 2)
             {
-                ServiceBase.Run(new SensorsService(args[1], host));
+                ServiceBase.Run(new SensorsService(ServiceFolder(host), host));
                 return 0;
             }
             if (mode == "--console" && args.Length == 2)
@@ -54,6 +57,13 @@ namespace QuorvaneSensors
             }
             error.WriteLine(Usage);
             return 2;
+        }
+
+        // The service reads the library only from its own folder, where the
+        // installer put it (the folder on its command line is that same one).
+        public static string ServiceFolder(Host host)
+        {
+            return Path.GetDirectoryName(Path.GetFullPath(host.Folders.Self));
         }
 
         static bool PauseAndGoOn(int ms)

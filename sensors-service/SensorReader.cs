@@ -9,7 +9,7 @@ using System.Text;
 
 namespace QuorvaneSensors
 {
-    public sealed class SensorReader : IDisposable
+    public sealed class SensorReader : IReading
     {
         const string Ns = "LibreHardwareMonitor.Hardware.";
         readonly string folder;
@@ -36,16 +36,38 @@ namespace QuorvaneSensors
             }
             catch
             {
+                // A computer whose Open failed may hold what it opened so far.
+                if (computer != null)
+                {
+                    try
+                    {
+                        Method(computerType, "Close").Invoke(computer, null);
+                    }
+                    catch (Exception)
+                    {
+                    }
+                }
                 AppDomain.CurrentDomain.AssemblyResolve -= Resolve;
                 throw;
             }
         }
 
-        // The libraries LibreHardwareMonitor's library needs sit beside it.
+        // The libraries LibreHardwareMonitor's library needs sit beside it:
+        // only files directly in that folder are loaded.
         Assembly Resolve(object sender, ResolveEventArgs e)
         {
-            string path = Path.Combine(folder, new AssemblyName(e.Name).Name + ".dll");
-            return File.Exists(path) ? Assembly.LoadFrom(path) : null;
+            string path = ResolvePath(folder, new AssemblyName(e.Name).Name);
+            return path != null ? Assembly.LoadFrom(path) : null;
+        }
+
+        // The file in the folder for an assembly's name, or null when the name
+        // would lead elsewhere or there is no such file.
+        public static string ResolvePath(string folder, string name)
+        {
+            if (!Installer.IsPlainName(name))
+                return null;
+            string path = Path.Combine(folder, name + ".dll");
+            return File.Exists(path) ? path : null;
         }
 
         // Also finds members that an interface inherits.

@@ -68,6 +68,129 @@ namespace QuorvaneSensors
         }
     }
 
+    // One reading of the sensors; disposed when the writer ends.
+    public interface IReading : IDisposable
+    {
+        string Read();
+    }
+
+    // The reader, made on first use. A library that fails to open (its
+    // driver missing, say) is tried again 2 s later, then after twice as long
+    // each time up to 30 s; meanwhile reading fails with the same error.
+    public sealed class ReaderSlot : IDisposable
+    {
+        public const int FirstRetryMs = 2000;
+        public const int LastRetryMs = 30000;
+        readonly Func<IReading> make;
+        readonly IClock clock;
+        IReading reader;
+        Exception failure;
+        long retryAt;
+        int delay = FirstRetryMs;
+
+        public ReaderSlot(Func<IReading> make, IClock clock)
+        {
+            this.make = make;
+            this.clock = clock;
+        }
+
+        public string Read()
+        {
+            if (reader == null)
+            {
+                if (failure != null && clock.Milliseconds < retryAt)
+                    throw failure;
+                try
+                {
+                    reader = make();
+                    failure = null;
+                    delay = FirstRetryMs;
+                }
+                catch (Exception e)
+                {
+                    failure = e;
+                    retryAt = clock.Milliseconds + delay;
+                    delay = Math.Min(delay * 2, LastRetryMs);
+                    throw;
+                }
+            }
+            return reader.Read();
+        }
+
+        public void Dispose()
+        {
+            if (reader != null)
+                reader.Dispose();
+            reader = null;
+        }
+    }
+
+    // The writer thread's work: the mapping, made only when its name is new,
+    // and a round every two seconds until stop is set.
+    public static class WriterLoop
+    {
+        public const int RoundMs = 2000;
+        public const int CreateRetryMs = 2000;
+        // ERROR_EXCEPTION_IN_SERVICE: the code the service stops with when the
+        // writer ends on an error, so that the service's recovery runs.
+        public const int ExitWriterFailed = 1064;
+
+        // Full access for LocalSystem; authenticated users may read the
+        // contents and the access list with its owner (which the shell checks).
+        public static MemoryMappedFileSecurity AccessList()
+        {
+            var security = new MemoryMappedFileSecurity();
+            security.AddAccessRule(new AccessRule<MemoryMappedFileRights>(
+                new SecurityIdentifier(WellKnownSidType.LocalSystemSid, null), MemoryMappedFileRights.FullControl,
+                AccessControlType.Allow));
+            security.AddAccessRule(new AccessRule<MemoryMappedFileRights>(
+                new SecurityIdentifier(WellKnownSidType.AuthenticatedUserSid, null),
+                MemoryMappedFileRights.Read | MemoryMappedFileRights.ReadPermissions, AccessControlType.Allow));
+            return security;
+        }
+
+        // Returns 0 when stopped, else the code the service stops with.
+        public static int Run(Host host, string name, Func<IReading> makeReader, WaitHandle stop)
+        {
+            ReaderSlot slot = null;
+            try
+            {
+                MappedView mapping;
+                bool warned = false;
+                // A mapping of that name that someone else made is never
+                // adopted: whoever made it chose its access list.
+                while ((mapping = host.SharedMemory.CreateNew(name, TempsWriter.MappingBytes, AccessList())) == null)
+                {
+                    if (!warned)
+                        host.EventLog.Warning("sensors: " + name + " exists already; trying again every 2 s");
+                    warned = true;
+                    if (stop.WaitOne(CreateRetryMs))
+                        return 0;
+                }
+                using (mapping)
+                {
+                    var writer = new TempsWriter(mapping.View, host.EventLog);
+                    slot = new ReaderSlot(makeReader, host.Clock);
+                    do
+                    {
+                        writer.Round(slot.Read);
+                    } while (!stop.WaitOne(RoundMs));
+                }
+                return 0;
+            }
+            catch (Exception e)
+            {
+                host.EventLog.Error("sensors: writer ended: " + e);
+                return ExitWriterFailed;
+            }
+            finally
+            {
+                if (slot != null)
+                    slot.Dispose();
+            }
+        }
+    }
+
     public sealed class SensorsService : ServiceBase
     {
         public const string MappingName = "Global\\QuorvaneTemps";
@@ -76,6 +199,12 @@ namespace QuorvaneSensors
         readonly ManualResetEvent stop = new ManualResetEvent(false);
         Thread thread;
 
+        // Called on the writer thread when the writer ended on an error; the
+        // default stops the service with that code, so that Windows runs the
+        // recovery registered for it instead of leaving a service that reports
+        // running and writes nothing.
+        public Action<int> WriterFailed;
+
         public SensorsService(string folder, Host host)
         {
             this.folder = folder;
@@ -83,6 +212,7 @@ namespace QuorvaneSensors
             ServiceName = Installer.ServiceName;
             CanStop = true;
             CanShutdown = true;
+            WriterFailed = StopWithError;
         }
 
         protected override void OnStart(string[] args)
@@ -98,53 +228,23 @@ namespace QuorvaneSensors
         void End()
         {
             stop.Set();
-            if (thread != null)
+            // Stop may come from the writer thread itself.
+            if (thread != null && thread != Thread.CurrentThread)
                 thread.Join(5000);
         }
 
-        static MemoryMappedFileSecurity AccessList()
+        void StopWithError(int code)
         {
-            var security = new MemoryMappedFileSecurity();
-            security.AddAccessRule(new AccessRule<MemoryMappedFileRights>(
-                new SecurityIdentifier(WellKnownSidType.LocalSystemSid, null), MemoryMappedFileRights.FullControl,
-                AccessControlType.Allow));
-            security.AddAccessRule(new AccessRule<MemoryMappedFileRights>(
-                new SecurityIdentifier(WellKnownSidType.AuthenticatedUserSid, null), MemoryMappedFileRights.Read,
-                AccessControlType.Allow));
-            return security;
+            ExitCode = code;
+            Stop();
         }
 
-        void Loop()
+        // The writer thread.
+        public void Loop()
         {
-            SensorReader reader = null;
-            try
-            {
-                using (var mapping = MemoryMappedFile.CreateOrOpen(MappingName, TempsWriter.MappingBytes,
-                           MemoryMappedFileAccess.ReadWrite, MemoryMappedFileOptions.None, AccessList(),
-                           HandleInheritability.None))
-                using (var view = mapping.CreateViewAccessor(0, TempsWriter.MappingBytes))
-                {
-                    var writer = new TempsWriter(view, host.EventLog);
-                    do
-                    {
-                        writer.Round(() =>
-                        {
-                            if (reader == null)
-                                reader = new SensorReader(folder);
-                            return reader.Read();
-                        });
-                    } while (!stop.WaitOne(2000));
-                }
-            }
-            catch (Exception e)
-            {
-                host.EventLog.Error("sensors: writer ended: " + e);
-            }
-            finally
-            {
-                if (reader != null)
-                    reader.Dispose();
-            }
+            int code = WriterLoop.Run(host, MappingName, () => new SensorReader(folder), stop);
+            if (code != 0 && !stop.WaitOne(0))
+                WriterFailed(code);
         }
     }
 }

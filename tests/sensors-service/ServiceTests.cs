@@ -6,7 +6,10 @@ using System.Collections.Generic;
 using System.Diagnostics;
 using System.Globalization;
 using System.IO;
+using System.IO.MemoryMappedFiles;
 using System.Linq;
+using System.Security.AccessControl;
+using System.Security.Principal;
 using System.Runtime.InteropServices;
 using System.Text;
 using System.Text.RegularExpressions;
@@ -43,10 +46,11 @@ sealed class FakeTool : IServiceTool
 
 sealed class FakeLog : IEventLog
 {
+    // Written from a writer thread in some tests: read under the list's lock.
     public readonly List<string> Warnings = new List<string>();
     public readonly List<string> Errors = new List<string>();
-    public void Warning(string text) { Warnings.Add(text); }
-    public void Error(string text) { Errors.Add(text); }
+    public void Warning(string text) { lock (Warnings) Warnings.Add(text); }
+    public void Error(string text) { lock (Errors) Errors.Add(text); }
 }
 
 sealed class FakeStatus : IServiceStatus
@@ -62,14 +66,89 @@ sealed class FakeStatus : IServiceStatus
 
 sealed class FakeFolders : IFolders
 {
+    string self;
     public string ProgramFiles { get; set; }
-    public string Self { get; set; }
+    public string[] MachineWide { get; set; }
+    // Once read, Self names this file instead (a program swapped meanwhile).
+    public string SwapTo;
+    public string Self
+    {
+        get
+        {
+            string now = self;
+            if (SwapTo != null)
+                self = SwapTo;
+            return now;
+        }
+        set { self = value; }
+    }
 }
 
 sealed class FakePause : IPause
 {
     public readonly List<int> Pauses = new List<int>();
     public void Pause(int ms) { Pauses.Add(ms); }
+}
+
+sealed class FakeSignatures : ISignatures
+{
+    public bool Signed;
+    public readonly List<string> Asked = new List<string>();
+    public bool IsSigned(string file)
+    {
+        Asked.Add(file);
+        return Signed;
+    }
+}
+
+// Deletes for real once the folder has refused LockedFor times.
+sealed class FakeFiles : IFileSystem
+{
+    public int LockedFor;
+    public int Tries;
+    public void DeleteFolder(string folder)
+    {
+        if (++Tries <= LockedFor)
+            throw new IOException("in use");
+        Directory.Delete(folder, true);
+    }
+}
+
+sealed class FakeClock : IClock
+{
+    public long Now;
+    public long Milliseconds { get { return Now; } }
+}
+
+// Mappings in process memory; a name listed in Taken exists already for the
+// first TakenFor attempts.
+sealed class FakeSharedMemory : ISharedMemory
+{
+    public int TakenFor;
+    public int Attempts;
+    public Exception Fails;
+    public MemoryMappedFileSecurity Security;
+    public UnmanagedMemoryAccessor Last;
+    public MappedView CreateNew(string name, int bytes, MemoryMappedFileSecurity security)
+    {
+        ++Attempts;
+        Security = security;
+        if (Fails != null)
+            throw Fails;
+        if (Attempts <= TakenFor)
+            return null;
+        var buffer = new HGlobalBuffer(bytes);
+        Last = new UnmanagedMemoryAccessor(buffer, 0, bytes, FileAccess.ReadWrite);
+        return new MappedView(Last, buffer);
+    }
+}
+
+sealed class FakeReading : IReading
+{
+    public string Text = "T|1\nC|A|45.0\n";
+    public bool Disposed;
+    public string Read() { return Text; }
+    public void Dispose() { Disposed = true; }
 }
 
 static class Tests
@@ -316,26 +395,50 @@ static class Tests
         public readonly FakeTool Tool = new FakeTool();
         public readonly FakeStatus Status = new FakeStatus();
         public readonly FakePause Pause = new FakePause();
+        public readonly FakeSignatures Signatures = new FakeSignatures();
+        public readonly FakeFiles Files = new FakeFiles();
+        public readonly FakeFolders Folders;
         public readonly Host Host;
-        public readonly string ProgramFiles, Lhm, Self;
+        public readonly string ProgramFiles, MachineWide, Lhm, Self;
 
-        public InstallRig()
+        // The stand-in library with the library it references, an unrelated
+        // library and a text file; in a machine-wide folder unless perUser.
+        public InstallRig(bool perUser = false)
         {
             ProgramFiles = TempDir("pf");
-            Lhm = TempDir("lhm");
-            File.WriteAllText(Path.Combine(Lhm, "LibreHardwareMonitorLib.dll"), "lib");
-            File.WriteAllText(Path.Combine(Lhm, "HidSharp.dll"), "hid");
+            MachineWide = TempDir("pf86");
+            Lhm = perUser ? TempDir("user-lhm") : Path.Combine(MachineWide, "LibreHardwareMonitor");
+            Directory.CreateDirectory(Lhm);
+            foreach (string dll in new[] { "LibreHardwareMonitorLib.dll", "StandinDep.dll" })
+                File.Copy(Path.Combine(library, dll), Path.Combine(Lhm, dll));
+            File.WriteAllText(Path.Combine(Lhm, "Unrelated.dll"), "not referenced");
             File.WriteAllText(Path.Combine(Lhm, "readme.txt"), "not copied");
             Self = Path.Combine(TempDir("self"), "whatever.exe");
             File.WriteAllText(Self, "program");
+            Folders = new FakeFolders
+            {
+                ProgramFiles = ProgramFiles,
+                Self = Self,
+                MachineWide = new[] { ProgramFiles, MachineWide },
+            };
             Host = new Host
             {
                 ServiceTool = Tool,
                 EventLog = new FakeLog(),
                 ServiceStatus = Status,
-                Folders = new FakeFolders { ProgramFiles = ProgramFiles, Self = Self },
+                Folders = Folders,
                 Pauses = Pause,
+                Signatures = Signatures,
+                Files = Files,
             };
+        }
+
+        public string Folder { get { return Path.Combine(Path.Combine(ProgramFiles, "Quorvane"), "Sensors"); } }
+        public string Installed(string file) { return Path.Combine(Folder, file); }
+        public bool SameAsStandin(string file)
+        {
+            return File.Exists(Installed(file)) &&
+                   File.ReadAllBytes(Installed(file)).SequenceEqual(File.ReadAllBytes(Path.Combine(library, file)));
         }
     }
 
@@ -347,7 +450,7 @@ static class Tests
         File.WriteAllText(Path.Combine(former, "old.dll"), "old");
         rig.Status.RunningFor = 3;
         Equal(0, Installer.Install(rig.Lhm, rig.Host), "exit code");
-        string folder = Path.Combine(Path.Combine(rig.ProgramFiles, "Quorvane"), "Sensors");
+        string folder = rig.Folder;
         string exe = Path.Combine(folder, "QuorvaneSensors.exe");
         string[] expected =
         {
@@ -359,22 +462,26 @@ static class Tests
                 "\\\"\" start= auto DisplayName= \"Quorvane Sensors\"",
             "description QuorvaneSensors \"Temperaturas por núcleo para la barra de menús de Quorvane (LibreHardwareMonitorLib).\"",
             "failure QuorvaneSensors reset= 86400 actions= restart/5000/restart/30000//",
+            "failureflag QuorvaneSensors 1",
             "start QuorvaneSensors",
         };
         Equal(string.Join("\n", expected), string.Join("\n", rig.Tool.Lines), "sc.exe lines");
         Equal("1500,250,250,250", string.Join(",", rig.Pause.Pauses), "pauses: the former service, the stop poll");
         Check(!Directory.Exists(former), "the former folder removed");
-        Equal("lib", File.ReadAllText(Path.Combine(folder, "LibreHardwareMonitorLib.dll")), "library copied");
-        Equal("hid", File.ReadAllText(Path.Combine(folder, "HidSharp.dll")), "its dependency copied");
-        Check(!File.Exists(Path.Combine(folder, "readme.txt")), "only libraries copied");
+        Check(rig.SameAsStandin("LibreHardwareMonitorLib.dll"), "library copied");
+        Check(rig.SameAsStandin("StandinDep.dll"), "its dependency copied");
+        Check(!File.Exists(rig.Installed("Unrelated.dll")), "a library it does not reference is not copied");
+        Check(!File.Exists(rig.Installed("readme.txt")), "only libraries copied");
         Equal("program", File.ReadAllText(exe), "the program copied");
+        Equal(0, rig.Signatures.Asked.Count, "a machine-wide library needs no signature");
+        Check(!Directory.Exists(folder + ".new"), "no staging folder left");
 
         // Over an existing installation: removed first, copied again.
-        File.WriteAllText(Path.Combine(rig.Lhm, "LibreHardwareMonitorLib.dll"), "lib 2");
+        File.WriteAllText(rig.Installed("LibreHardwareMonitorLib.dll"), "old copy");
         rig.Tool.Lines.Clear();
         Equal(0, Installer.Install(rig.Lhm, rig.Host), "second install");
         Equal("stop BrisalundeSensors", rig.Tool.Lines[0], "removal first");
-        Equal("lib 2", File.ReadAllText(Path.Combine(folder, "LibreHardwareMonitorLib.dll")), "copied again");
+        Check(rig.SameAsStandin("LibreHardwareMonitorLib.dll"), "copied again");
     }
 
     static void InstallFailures()
@@ -413,6 +520,250 @@ static class Tests
         Equal(0, missing.Tool.Lines.Count, "nothing run");
     }
 
+    static string Sha(string text) { return Installer.Sha256Hex(Encoding.UTF8.GetBytes(text)); }
+
+    static void ProgramChecksum()
+    {
+        Equal("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad", Sha("abc"), "SHA-256 of abc");
+
+        // The shell's copy was swapped before the elevated program read it.
+        var rig = new InstallRig();
+        File.WriteAllText(rig.Self, "evil");
+        try
+        {
+            Program.Run(new[] { "--install", rig.Lhm, "--sha256", Sha("program") }, new StringWriter(),
+                        new StringWriter(), rig.Host, null);
+            Check(false, "no exception");
+        }
+        catch (InstallException)
+        {
+        }
+        Equal(0, rig.Tool.Lines.Count, "the current service untouched");
+        Check(!File.Exists(rig.Installed("QuorvaneSensors.exe")), "nothing installed");
+
+        // Swapped after the check: what was checked is what is installed.
+        rig = new InstallRig();
+        string evil = Path.Combine(Path.GetDirectoryName(rig.Self), "evil.exe");
+        File.WriteAllText(evil, "evil");
+        rig.Folders.SwapTo = evil;
+        Equal(0, Program.Run(new[] { "--install", rig.Lhm, "--sha256", Sha("program").ToUpperInvariant() },
+                             new StringWriter(), new StringWriter(), rig.Host, null), "install");
+        Equal("program", File.ReadAllText(rig.Installed("QuorvaneSensors.exe")), "the checked bytes installed");
+    }
+
+    static void PerUserLibrary()
+    {
+        // Unsigned in a folder of the user's: nothing copied, nothing removed.
+        var rig = new InstallRig(perUser: true);
+        rig.Signatures.Signed = false;
+        Equal(Installer.ExitUntrustedLibrary, Installer.Install(rig.Lhm, rig.Host), "refused");
+        Equal(0, rig.Tool.Lines.Count, "the current service untouched");
+        Check(!File.Exists(rig.Installed("LibreHardwareMonitorLib.dll")), "the library not copied");
+        Check(!Directory.Exists(rig.Folder + ".new"), "the staged copies deleted");
+        Check(rig.Signatures.Asked.Count > 0 && rig.Signatures.Asked.All(f => f.StartsWith(rig.Folder + ".new")),
+              "signatures checked on the copies out of the user's reach: " + string.Join(",", rig.Signatures.Asked));
+
+        // Signed: installed, each copied library checked.
+        rig = new InstallRig(perUser: true);
+        rig.Signatures.Signed = true;
+        Equal(0, Installer.Install(rig.Lhm, rig.Host), "signed");
+        Equal("LibreHardwareMonitorLib.dll,StandinDep.dll",
+              string.Join(",", rig.Signatures.Asked.Select(Path.GetFileName)), "both checked");
+        Check(rig.SameAsStandin("LibreHardwareMonitorLib.dll") && rig.SameAsStandin("StandinDep.dll"), "copied");
+        Check(!File.Exists(rig.Installed("Unrelated.dll")), "nothing else");
+
+        var host = new InstallRig().Host;
+        Check(Installer.IsMachineWide(Path.Combine(host.Folders.MachineWide[1], "x"), host), "inside");
+        Check(!Installer.IsMachineWide(host.Folders.MachineWide[1] + "-evil", host), "a sibling's name is no parent");
+        Check(!Installer.IsMachineWide(Path.Combine(host.Folders.MachineWide[1], "..", "y"), host), "no way out by ..");
+    }
+
+    static void LockedFormerFolder()
+    {
+        // Freed after a few tries: deleted, the rest goes on.
+        var rig = new InstallRig();
+        string former = Path.Combine(rig.ProgramFiles, "Brisalunde");
+        Directory.CreateDirectory(former);
+        rig.Files.LockedFor = 3;
+        Equal(0, Installer.Install(rig.Lhm, rig.Host), "install");
+        Check(!Directory.Exists(former), "deleted once free");
+        Check(rig.Tool.Lines.Contains("start QuorvaneSensors"), "installed");
+
+        // Never freed: left behind, the current service removed anyway.
+        rig = new InstallRig();
+        Directory.CreateDirectory(former = Path.Combine(rig.ProgramFiles, "Brisalunde"));
+        rig.Files.LockedFor = 1000;
+        Equal(0, Installer.Uninstall(rig.Host), "uninstall");
+        Check(Directory.Exists(former), "left behind");
+        Check(rig.Tool.Lines.Contains("stop QuorvaneSensors") && rig.Tool.Lines.Last() == "delete QuorvaneSensors",
+              "the current service removed: " + string.Join(";", rig.Tool.Lines));
+        Equal(21, rig.Files.Tries, "tried as the copies are");
+    }
+
+    static void FailingOpenIsClosedAndBacksOff()
+    {
+        // The stand-in's Open throws without its scenario file.
+        string log = Scenario(Machine);
+        Environment.SetEnvironmentVariable("QV_LHM_SCENARIO", Path.Combine(TempDir("none"), "missing.txt"));
+        try
+        {
+            new SensorReader(library).Dispose();
+            Check(false, "no exception");
+        }
+        catch (Exception)
+        {
+        }
+        string calls = File.ReadAllText(log);
+        Check(calls.StartsWith("open ") && calls.EndsWith("close\n"), "closed after the failed open: " + calls);
+
+        var clock = new FakeClock();
+        var made = new List<long>();
+        int failFor = 7;
+        var reading = new FakeReading();
+        var slot = new ReaderSlot(() =>
+        {
+            made.Add(clock.Now);
+            if (made.Count <= failFor)
+                throw new IOException("driver missing");
+            return reading;
+        }, clock);
+        for (clock.Now = 0; clock.Now <= 150000; clock.Now += 1000)
+        {
+            try
+            {
+                Equal(reading.Text, slot.Read(), "the reading once made");
+            }
+            catch (IOException)
+            {
+            }
+        }
+        Equal("0,2000,6000,14000,30000,60000,90000,120000", string.Join(",", made), "tries: doubling up to 30 s");
+        slot.Dispose();
+        Check(reading.Disposed, "disposed with the slot");
+    }
+
+    static void CheckAccessList(MemoryMappedFileSecurity security)
+    {
+        var rules = security.GetAccessRules(true, false, typeof(SecurityIdentifier))
+                        .Cast<AccessRule<MemoryMappedFileRights>>()
+                        .ToDictionary(r => r.IdentityReference.Value, r => r);
+        Equal(2, rules.Count, "two entries");
+        var system = rules["S-1-5-18"];
+        Equal(MemoryMappedFileRights.FullControl, system.Rights, "LocalSystem");
+        var users = rules["S-1-5-11"];
+        Equal(MemoryMappedFileRights.Read | MemoryMappedFileRights.ReadPermissions, users.Rights,
+              "authenticated users read it and its owner");
+        Check(system.AccessControlType == AccessControlType.Allow && users.AccessControlType == AccessControlType.Allow,
+              "allowed");
+    }
+
+    static void WriterMapping()
+    {
+        // Taken twice: warned once, never adopted, made when new.
+        var memory = new FakeSharedMemory { TakenFor = 1 };
+        var log = new FakeLog();
+        var host = new Host { SharedMemory = memory, EventLog = log, Clock = new FakeClock() };
+        var reading = new FakeReading();
+        int code = -1;
+        using (var stop = new ManualResetEvent(false))
+        {
+            var thread = new Thread(() => code = WriterLoop.Run(host, "Global\\QuorvaneTemps", () => reading, stop));
+            thread.Start();
+            Check(SpinUntil(() => memory.Last != null && memory.Last.ReadUInt32(0) >= 2, 20000), "written");
+            Equal(reading.Text, TextOf(memory.Last), "the reading");
+            stop.Set();
+            thread.Join();
+        }
+        Equal(0, code, "stopped");
+        Equal(2, memory.Attempts, "made on the second try");
+        Equal(1, log.Warnings.Count(w => w.Contains("exists already")), "warned once");
+        Check(reading.Disposed, "the reader disposed at the end");
+        CheckAccessList(memory.Security);
+
+        // An error outside a round ends the writer with the service's error code.
+        memory = new FakeSharedMemory { Fails = new UnauthorizedAccessException("no") };
+        log = new FakeLog();
+        host = new Host { SharedMemory = memory, EventLog = log, Clock = new FakeClock() };
+        using (var stop = new ManualResetEvent(false))
+            Equal(WriterLoop.ExitWriterFailed, WriterLoop.Run(host, "x", () => reading, stop), "failed");
+        Equal(1, log.Errors.Count, "logged");
+
+        // The service stops itself with that code.
+        var service = new SensorsService(library, host);
+        int stoppedWith = 0;
+        service.WriterFailed = c => stoppedWith = c;
+        service.Loop();
+        Equal(WriterLoop.ExitWriterFailed, stoppedWith, "the service's stop code");
+    }
+
+    static bool SpinUntil(Func<bool> done, int ms)
+    {
+        var watch = Stopwatch.StartNew();
+        while (!done())
+        {
+            if (watch.ElapsedMilliseconds > ms)
+                return false;
+            Thread.Sleep(10);
+        }
+        return true;
+    }
+
+    // The system's mappings under mono: a name made twice is refused, and the
+    // loop with a name someone else made writes nothing.
+    static void SystemMapping()
+    {
+        string name = "Global\\QuorvaneTemps-test-" + Guid.NewGuid().ToString("N");
+        var system = Host.System().SharedMemory;
+        var log = new FakeLog();
+        var host = new Host { SharedMemory = system, EventLog = log, Clock = new FakeClock() };
+        var reading = new FakeReading { Text = "T|9\nC|Mono|50.0\n" };
+        using (var stop = new ManualResetEvent(false))
+        {
+            var first = new Thread(() => WriterLoop.Run(host, name, () => reading, stop));
+            first.Start();
+            MemoryMappedFile opened = null;
+            Check(SpinUntil(() =>
+            {
+                try
+                {
+                    opened = opened ?? MemoryMappedFile.OpenExisting(name);
+                    using (var view = opened.CreateViewAccessor(0, TempsWriter.MappingBytes))
+                        return view.ReadUInt32(0) >= 2;
+                }
+                catch (IOException)
+                {
+                    return false;
+                }
+            }, 20000), "the loop made and wrote the mapping");
+            using (opened)
+            using (var view = opened.CreateViewAccessor(0, TempsWriter.MappingBytes))
+                Equal(reading.Text, TextOf(view), "its text");
+
+            Equal(null, system.CreateNew(name, TempsWriter.MappingBytes, WriterLoop.AccessList()), "taken");
+            var other = new FakeReading { Text = "T|1\nC|Other|40.0\n" };
+            var second = new Thread(() => WriterLoop.Run(host, name, () => other, stop));
+            second.Start();
+            Check(SpinUntil(() => { lock (log.Warnings) return log.Warnings.Any(w => w.Contains(name)); }, 20000),
+                  "the second writer waits for the name");
+            using (var again = MemoryMappedFile.OpenExisting(name))
+            using (var view = again.CreateViewAccessor(0, TempsWriter.MappingBytes))
+                Equal(reading.Text, TextOf(view), "still the first writer's text");
+            stop.Set();
+            first.Join();
+            second.Join();
+        }
+    }
+
+    static void ServiceFolders()
+    {
+        var rig = new InstallRig();
+        Equal(Path.GetDirectoryName(rig.Self), Program.ServiceFolder(rig.Host), "its own folder");
+        Equal(Path.Combine(library, "StandinDep.dll"), SensorReader.ResolvePath(library, "StandinDep"), "beside it");
+        foreach (string name in new[] { "../lhm/StandinDep", "..", "", "a\\b", "/etc/x", "C:x" })
+            Equal(null, SensorReader.ResolvePath(library, name), "refused: " + name);
+        Equal(null, SensorReader.ResolvePath(library, "Missing"), "missing");
+    }
+
     static int Main(string[] args)
     {
         library = args[0];
@@ -424,6 +775,13 @@ static class Tests
         Run("image of a reading", Image);
         Run("install lines", InstallLines);
         Run("install failures", InstallFailures);
+        Run("the program's checksum", ProgramChecksum);
+        Run("a library in a per-user folder", PerUserLibrary);
+        Run("a locked former folder", LockedFormerFolder);
+        Run("a failing open is closed and backs off", FailingOpenIsClosedAndBacksOff);
+        Run("the writer's mapping", WriterMapping);
+        Run("the system's mappings", SystemMapping);
+        Run("the service's folders", ServiceFolders);
         Console.WriteLine(passed + " passed, " + failed + " failed");
         return failed == 0 ? 0 : 1;
     }

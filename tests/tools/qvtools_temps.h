@@ -14,6 +14,9 @@
 //     --period MS        between writes (default 1000; 0 writes without pause)
 //     --seconds S        ends after S seconds (default 60)
 //     --ready FILE       written after the first write
+//     --owner SID        the mapping's owner (an SDDL SID such as "BA", "WD"
+//                        or "S-1-5-21-…"; default: the Administrators group,
+//                        the owner an elevated writer's objects get)
 //   qvtools temps-service LINESFILE [options]
 //     the same writer as the service "QuorvaneSensors" under the service
 //     control dispatcher (registered with sc.exe); ends on the stop control.
@@ -44,6 +47,7 @@ struct WriterOptions {
   DWORD periodMs = 1000;
   DWORD seconds = 60;
   std::wstring ready;
+  std::wstring owner = L"BA";
 };
 
 inline std::string ReadAll(const std::wstring& path) {
@@ -78,6 +82,7 @@ inline bool ParseWriterOptions(const std::vector<std::wstring>& args, size_t fir
     else if (a == L"--period" && more) o.periodMs = _wtol(args[++i].c_str());
     else if (a == L"--seconds" && more) o.seconds = _wtol(args[++i].c_str());
     else if (a == L"--ready" && more) o.ready = args[++i];
+    else if (a == L"--owner" && more) o.owner = args[++i];
     else return false;
   }
   return true;
@@ -86,9 +91,8 @@ inline bool ParseWriterOptions(const std::vector<std::wstring>& args, size_t fir
 // Writes until the seconds pass or stop is set. Returns the exit code.
 inline int RunWriter(const WriterOptions& o, HANDLE stop) {
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;GA;;;SY)(A;;GR;;;AU)", SDDL_REVISION_1, &sd,
-                                                            nullptr))
-    return 3;
+  std::wstring sddl = L"O:" + o.owner + L"D:(A;;GA;;;SY)(A;;GR;;;AU)";
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) return 3;
   SECURITY_ATTRIBUTES sa{sizeof(sa), sd, FALSE};
   HANDLE mapping = CreateFileMappingW(INVALID_HANDLE_VALUE, &sa, PAGE_READWRITE, 0, 65536,
                                       o.former ? L"Global\\BrisalundeTemps" : L"Global\\QuorvaneTemps");

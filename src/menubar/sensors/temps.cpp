@@ -1,5 +1,6 @@
 #include "menubar/sensors/temps.h"
 
+#include <aclapi.h>
 #include <dxgi.h>
 #include <pdh.h>
 #include <pdhmsg.h>
@@ -99,10 +100,53 @@ bool CopyTempText(const volatile void* block, std::string& text, const std::func
   return false;
 }
 
+namespace {
+
+MappingOwnerProbe g_ownerProbe;
+// One log line per name and process: the reader asks every round.
+std::atomic<bool> g_untrustedLogged[2];
+
+}  // namespace
+
+bool TrustedTempsOwner(PSID owner) {
+  return owner && IsValidSid(owner) &&
+         (IsWellKnownSid(owner, WinLocalSystemSid) || IsWellKnownSid(owner, WinBuiltinAdministratorsSid));
+}
+
+std::vector<BYTE> MappingOwner(HANDLE mapping) {
+  PSID owner = nullptr;
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  std::vector<BYTE> out;
+  if (GetSecurityInfo(mapping, SE_KERNEL_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                      &sd) != ERROR_SUCCESS)
+    return out;
+  if (owner && IsValidSid(owner)) {
+    auto* bytes = static_cast<const BYTE*>(owner);
+    out.assign(bytes, bytes + GetLengthSid(owner));
+  }
+  LocalFree(sd);
+  return out;
+}
+
+void SetMappingOwnerProbe(MappingOwnerProbe probe) { g_ownerProbe = std::move(probe); }
+
 bool ReadTempMemory(std::string& text) {
-  UniqueHandle mapping(OpenFileMappingW(FILE_MAP_READ, FALSE, kTempsMappingName));
-  if (!mapping) mapping.reset(OpenFileMappingW(FILE_MAP_READ, FALSE, kTempsFormerMappingName));
+  // READ_CONTROL as well: the owner is asked before anything is read.
+  constexpr DWORD kAccess = FILE_MAP_READ | READ_CONTROL;
+  int which = 0;
+  UniqueHandle mapping(OpenFileMappingW(kAccess, FALSE, kTempsMappingName));
+  if (!mapping) {
+    which = 1;
+    mapping.reset(OpenFileMappingW(kAccess, FALSE, kTempsFormerMappingName));
+  }
   if (!mapping) return false;
+  std::vector<BYTE> owner = g_ownerProbe ? g_ownerProbe(mapping.get()) : MappingOwner(mapping.get());
+  if (!TrustedTempsOwner(owner.empty() ? nullptr : owner.data())) {
+    if (!g_untrustedLogged[which].exchange(true))
+      Log(L"temps: %ls ignored: owned by neither the system nor the administrators",
+          which ? kTempsFormerMappingName : kTempsMappingName);
+    return false;
+  }
   struct View {
     const void* p;
     ~View() {
@@ -142,13 +186,18 @@ TempText ParseTempText(std::string_view bytes, int64_t nowTicks) {
       if (bar == std::string_view::npos) continue;
       std::string_view name = rest.substr(0, bar), value = rest.substr(bar + 1);
       double v = 0;
-      if (value.find('|') != std::string_view::npos || !ParseWhole(value, v) || !InRange(v)) continue;
-      (line[0] == 'C' ? out.cpu : out.gpu).push_back({WideName(name), static_cast<float>(v)});
+      if (value.find('|') != std::string_view::npos || !ParseWhole(value, v)) continue;
+      // The range holds for the stored float: a tiny double narrows to 0.
+      float stored = static_cast<float>(v);
+      if (!InRange(stored) || out.cpu.size() + out.gpu.size() >= kTempsMaxReadings) continue;
+      (line[0] == 'C' ? out.cpu : out.gpu).push_back({WideName(name), stored});
     }
   }
   if (haveT) {
-    int64_t age = nowTicks - lastT;
-    out.fresh = age >= 0 && age < kTempsFreshTicks;
+    // Compared without a signed subtraction, which any T far enough from now
+    // overflows; once lastT <= now the difference fits an unsigned count.
+    out.fresh = lastT <= nowTicks &&
+                static_cast<uint64_t>(nowTicks) - static_cast<uint64_t>(lastT) < static_cast<uint64_t>(kTempsFreshTicks);
   }
   if (!out.fresh) {
     out.cpu.clear();
@@ -207,9 +256,10 @@ TempSnapshot SensorRound(TempSources& sources, const std::optional<std::string>&
       if (!sources.Wmi(ns, items)) continue;
       std::vector<TempReading> cpu, gpu;
       for (const auto& item : items) {
-        if (!InRange(item.value)) continue;
+        float value = static_cast<float>(item.value);
+        if (!InRange(value)) continue;
         std::wstring id = Lower(item.identifier);
-        TempReading r{item.name, static_cast<float>(item.value)};
+        TempReading r{item.name, value};
         if (id.find(L"cpu/") != std::wstring::npos) cpu.push_back(std::move(r));
         else if (id.find(L"gpu") != std::wstring::npos) gpu.push_back(std::move(r));
       }

@@ -44,14 +44,27 @@ constexpr size_t kTempsMaxText = kTempsMappingBytes - 8;
 // 100-ns ticks from 0001-01-01 to 1601-01-01 (the FILETIME epoch).
 constexpr int64_t kTicksAtFileTimeEpoch = 504911232000000000LL;
 constexpr int64_t kTempsFreshTicks = 15LL * 10000000;
+// Readings taken from one text at most ("C" and "G" lines together).
+constexpr size_t kTempsMaxReadings = 64;
 
 // Takes a consistent copy of the text from a mapped block: at most five
 // attempts, pausing while the writer holds the sequence odd. False when no
 // consistent copy was taken or the length is outside 1..65528.
 bool CopyTempText(const volatile void* block, std::string& text,
                   const std::function<void(DWORD)>& pause = nullptr);
-// Opens the current mapping, else the former one, and copies its text.
+// Opens the current mapping, else the former one, and copies its text. A
+// mapping that neither the system nor the administrators own is ignored (and
+// logged once): anyone else could have made it to feed the bar.
 bool ReadTempMemory(std::string& text);
+// The owners whose mapping is read: LocalSystem (the service) or the
+// Administrators group (the owner an elevated writer's objects get).
+bool TrustedTempsOwner(PSID owner);
+// The owner of an open mapping as a copy of its SID, empty when it cannot be
+// read. A seam for tests where Wine cannot make a mapping owned by another
+// account; empty restores the system's. Set while no sensor thread runs.
+using MappingOwnerProbe = std::function<std::vector<BYTE>(HANDLE mapping)>;
+void SetMappingOwnerProbe(MappingOwnerProbe probe);
+std::vector<BYTE> MappingOwner(HANDLE mapping);
 // Now in the text's tick scale (UTC ticks since 0001-01-01).
 int64_t TempTicksNow();
 
@@ -60,7 +73,8 @@ struct TempText {
   std::vector<TempReading> cpu;
   std::vector<TempReading> gpu;
 };
-// A stale text gives no readings at all.
+// A stale text gives no readings at all; lines past the 64th reading are
+// ignored.
 TempText ParseTempText(std::string_view bytes, int64_t nowTicks);
 
 // --- The other sources, behind one seam ---------------------------------------

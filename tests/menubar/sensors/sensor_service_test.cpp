@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -50,7 +51,9 @@ struct SensorServiceTest : temps_test::TempsWine {
   }
   void TearDown() override {
     SensorService::SetProgramSource(nullptr);
-    SensorService::SetElevatedRun(nullptr);
+    SensorService::SetElevatedStart(nullptr);
+    SensorService::SetSignatureCheck(nullptr);
+    SensorService::SetElevatedWaitMs(0);
     for (const auto& [name, value] : saved)
       SetEnvironmentVariableW(name.c_str(), value.empty() ? nullptr : value.c_str());
     TempsWine::TearDown();
@@ -87,18 +90,40 @@ struct SensorServiceTest : temps_test::TempsWine {
     });
     return record;
   }
-  static std::wstring TempCopy() {
-    wchar_t tmp[MAX_PATH + 1];
-    GetTempPathW(MAX_PATH + 1, tmp);
-    return std::wstring(tmp) + FormatW(L"QuorvaneSensors-%lu.exe", GetCurrentProcessId());
+  // The written programs of this process still in the temporary folder.
+  static int TempCopies() {
+    WIN32_FIND_DATAW fd;
+    HANDLE find = FindFirstFileW((SensorService::TempProgramPrefix() + L"*.exe").c_str(), &fd);
+    if (find == INVALID_HANDLE_VALUE) return 0;
+    int n = 0;
+    do ++n;
+    while (FindNextFileW(find, &fd));
+    FindClose(find);
+    return n;
+  }
+  static bool IsTempCopy(const std::wstring& path) {
+    std::wstring prefix = SensorService::TempProgramPrefix();
+    return path.size() > prefix.size() + 4 && path.compare(0, prefix.size(), prefix) == 0 &&
+           path.compare(path.size() - 4, 4, L".exe") == 0;
+  }
+  // A process that runs until ended, handed to the installer as if elevated.
+  static SensorService::Started Handed(const qvtest::Process& p) {
+    HANDLE dup = nullptr;
+    DuplicateHandle(GetCurrentProcess(), p.handle, GetCurrentProcess(), &dup, 0, FALSE, DUPLICATE_SAME_ACCESS);
+    SensorService::Started s;
+    s.process.reset(dup);
+    return s;
+  }
+  static std::unique_ptr<qvtest::Process> LongProcess() {
+    return std::make_unique<qvtest::Process>(qvtest::Start(Tools(), L"hang-window QvSensorsElevated 120"));
   }
 };
 
 TEST_F(SensorServiceTest, WithoutTheLibraryInstallReportsAtOnceAndStartsNothing) {
   int runs = 0;
-  SensorService::SetElevatedRun([&](const std::wstring&, const std::wstring&, UniqueHandle&) -> DWORD {
+  SensorService::SetElevatedStart([&](const std::wstring&, const std::wstring&) {
     ++runs;
-    return 0;
+    return SensorService::Started{};
   });
   Result r;
   SensorService::Install(Into(r));
@@ -107,7 +132,7 @@ TEST_F(SensorServiceTest, WithoutTheLibraryInstallReportsAtOnceAndStartsNothing)
   EXPECT_EQ(r.message, kNotFound);
   PumpUntil([] { return false; }, 300);
   EXPECT_EQ(runs, 0);
-  EXPECT_FALSE(qvtest::FileExists(TempCopy()));
+  EXPECT_EQ(TempCopies(), 0);
 }
 
 TEST_F(SensorServiceTest, FoldersAreSearchedInOrder) {
@@ -121,7 +146,15 @@ TEST_F(SensorServiceTest, FoldersAreSearchedInOrder) {
   Plant(pf + L"\\LibreHardwareMonitor");
   Plant(pf86 + L"\\LibreHardwareMonitor");
   Plant(local + L"\\Programs\\LibreHardwareMonitor");
+  // The machine-wide folders first: only administrators can change them.
+  EXPECT_EQ(SensorService::FindLibreHardwareMonitor(), pf + L"\\LibreHardwareMonitor");
+  EXPECT_FALSE(SensorService::FindLibrary().perUser);
+  Unplant(pf + L"\\LibreHardwareMonitor");
+  EXPECT_EQ(SensorService::FindLibreHardwareMonitor(), pf86 + L"\\LibreHardwareMonitor");
+  EXPECT_FALSE(SensorService::FindLibrary().perUser);
+  Unplant(pf86 + L"\\LibreHardwareMonitor");
   EXPECT_EQ(SensorService::FindLibreHardwareMonitor(), wingetB);
+  EXPECT_TRUE(SensorService::FindLibrary().perUser);
   Plant(wingetA);  // both match: the first the listing gives
   std::wstring first;
   WIN32_FIND_DATAW fd;
@@ -132,11 +165,8 @@ TEST_F(SensorServiceTest, FoldersAreSearchedInOrder) {
   EXPECT_EQ(SensorService::FindLibreHardwareMonitor(), first);
   Unplant(wingetA);
   Unplant(wingetB);
-  EXPECT_EQ(SensorService::FindLibreHardwareMonitor(), pf + L"\\LibreHardwareMonitor");
-  Unplant(pf + L"\\LibreHardwareMonitor");
-  EXPECT_EQ(SensorService::FindLibreHardwareMonitor(), pf86 + L"\\LibreHardwareMonitor");
-  Unplant(pf86 + L"\\LibreHardwareMonitor");
   EXPECT_EQ(SensorService::FindLibreHardwareMonitor(), local + L"\\Programs\\LibreHardwareMonitor");
+  EXPECT_TRUE(SensorService::FindLibrary().perUser);
   Unplant(local + L"\\Programs\\LibreHardwareMonitor");
   EXPECT_EQ(SensorService::FindLibreHardwareMonitor(), L"");
 }
@@ -172,8 +202,11 @@ TEST_F(SensorServiceTest, InstallRunsTheWrittenProgramElevated) {
     EXPECT_EQ(r.thread, GetCurrentThreadId());
     EXPECT_EQ(r.ok, code == 0);
     EXPECT_EQ(r.message, code == 0 ? L"" : L"El servicio no se pudo instalar (código 3).");
-    EXPECT_EQ(qvtest::ReadFileBytes(record), WideToUtf8(L"--install \"" + lib + L"\"\n"));
-    EXPECT_FALSE(qvtest::FileExists(TempCopy()));
+    // With the checksum of the bytes written, for the elevated program to check.
+    std::wstring sha = SensorService::Sha256Hex(qvtest::ReadFileBytes(Tools()));
+    ASSERT_EQ(sha.size(), 64u);
+    EXPECT_EQ(qvtest::ReadFileBytes(record), WideToUtf8(L"--install \"" + lib + L"\" --sha256 " + sha + L"\n"));
+    EXPECT_EQ(TempCopies(), 0);
   }
   std::wstring record = UseQvtools(7);
   Result r;
@@ -184,63 +217,222 @@ TEST_F(SensorServiceTest, InstallRunsTheWrittenProgramElevated) {
   EXPECT_EQ(qvtest::ReadFileBytes(record), "--uninstall\n");
 }
 
-TEST_F(SensorServiceTest, ElevationOutcomesThroughTheSeam) {
+TEST(SensorServiceText, Sha256) {
+  EXPECT_EQ(SensorService::Sha256Hex("abc"), L"ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+  EXPECT_EQ(SensorService::Sha256Hex(""), L"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+// The elevated program's outcomes through the real wait: a start that
+// fails (declined, or for another reason), and processes that end with a
+// code or outlast the wait.
+TEST_F(SensorServiceTest, ElevationOutcomesThroughTheWait) {
   SensorService::SetProgramSource([](std::string& bytes) {
     bytes = "MZ program";
     return true;
   });
+  enum class Start { Declined, Failed, NoProcess, Exits, Outlasts };
   struct Case {
-    DWORD code;
+    Start start;
+    int exitCode;
+    bool install;
     bool ok;
     std::wstring message;
   };
   const Case cases[] = {
-      {0, true, L""},
-      {1223, false, L"Se canceló el permiso de administrador."},
-      {259, false, L"El servicio no se pudo instalar (código 259)."},
-      {0xFFFFFFFF, false, L"El servicio no se pudo instalar (código 4294967295)."},
+      {Start::Declined, 0, true, false, L"Se canceló el permiso de administrador."},
+      {Start::Failed, 0, true, false, L"El servicio no se pudo instalar (código 4294967295)."},
+      {Start::NoProcess, 0, false, false, L"El servicio no se pudo quitar (código 4294967295)."},
+      {Start::Exits, 0, true, true, L""},
+      {Start::Exits, 3, true, false, L"El servicio no se pudo instalar (código 3)."},
+      {Start::Exits, 1223, false, false, L"Se canceló el permiso de administrador."},
+      {Start::Exits, 4, true, false, SensorService::AllUsersMessage()},
+      {Start::Exits, 4, false, false, L"El servicio no se pudo quitar (código 4)."},
+      {Start::Outlasts, 0, true, false, L"El servicio no se pudo instalar (código 259)."},
   };
   for (const auto& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.start) * 10000 + c.exitCode);
+    std::unique_ptr<qvtest::Process> elevated;
+    if (c.start == Start::Exits)
+      elevated = std::make_unique<qvtest::Process>(qvtest::Start(Tools(), L"exit " + std::to_wstring(c.exitCode)));
+    if (c.start == Start::Outlasts) elevated = LongProcess();
+    SensorService::SetElevatedWaitMs(c.start == Start::Outlasts ? 300 : 0);
     std::wstring seenPath, seenArgs;
-    bool others = true;
-    SensorService::SetElevatedRun([&](const std::wstring& path, const std::wstring& args, UniqueHandle& hold) {
+    SensorService::SetElevatedStart([&](const std::wstring& path, const std::wstring& args) {
       seenPath = path;
       seenArgs = args;
-      EXPECT_EQ(qvtest::ReadFileBytes(path), "MZ program");  // others may read it...
-      HANDLE w = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                             nullptr, OPEN_EXISTING, 0, nullptr);
-      others = w != INVALID_HANDLE_VALUE;  // ...but not write it while it is held
-      if (w != INVALID_HANDLE_VALUE) CloseHandle(w);
-      hold.reset();
-      return c.code;
+      SensorService::Started s;
+      if (elevated) return Handed(*elevated);
+      s.error = c.start == Start::Declined ? ERROR_CANCELLED : c.start == Start::Failed ? ERROR_FILE_NOT_FOUND : 0;
+      return s;
     });
     Result r;
-    SensorService::RunAsync(L"--install \"C:\\x\"", true, Into(r));
-    ASSERT_TRUE(PumpUntil([&] { return r.called; }, 10000)) << c.code;
-    EXPECT_EQ(r.ok, c.ok) << c.code;
+    SensorService::RunAsync(c.install ? L"--install \"C:\\x\"" : L"--uninstall", c.install, Into(r));
+    ASSERT_TRUE(PumpUntil([&] { return r.called; }, 30000));
+    EXPECT_EQ(r.ok, c.ok);
     EXPECT_EQ(r.message, c.message);
-    EXPECT_EQ(seenPath, TempCopy());
-    EXPECT_EQ(seenArgs, L"--install \"C:\\x\"");
-    EXPECT_FALSE(others);
-    EXPECT_FALSE(qvtest::FileExists(TempCopy()));
+    EXPECT_TRUE(IsTempCopy(seenPath)) << WideToUtf8(seenPath);
+    EXPECT_EQ(seenArgs, c.install ? L"--install \"C:\\x\" --sha256 " + SensorService::Sha256Hex("MZ program")
+                                  : L"--uninstall");
+    EXPECT_EQ(TempCopies(), 0);
   }
+}
 
-  // Without a program nothing runs.
+// The written program stays held (others may read it, not replace, rename or
+// delete it) until the elevated process has ended, not only until it started.
+TEST_F(SensorServiceTest, TheProgramIsHeldUntilTheElevatedProcessEnds) {
+  SensorService::SetProgramSource([](std::string& bytes) {
+    bytes = "MZ program";
+    return true;
+  });
+  auto elevated = LongProcess();
+  std::atomic<bool> started{false};
+  std::wstring path;
+  SensorService::SetElevatedStart([&](const std::wstring& p, const std::wstring&) {
+    path = p;
+    started = true;
+    return Handed(*elevated);
+  });
+  Result r;
+  SensorService::RunAsync(L"--install \"C:\\x\"", true, Into(r));
+  ASSERT_TRUE(PumpUntil([&] { return started.load(); }, 10000));
+  EXPECT_EQ(qvtest::ReadFileBytes(path), "MZ program");
+  HANDLE w = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  EXPECT_EQ(w, INVALID_HANDLE_VALUE) << "written while the elevated process runs";
+  if (w != INVALID_HANDLE_VALUE) CloseHandle(w);
+  std::wstring moved = path + L".moved";
+  EXPECT_FALSE(MoveFileExW(path.c_str(), moved.c_str(), 0)) << "renamed while the elevated process runs";
+  MoveFileExW(moved.c_str(), path.c_str(), 0);
+  EXPECT_FALSE(DeleteFileW(path.c_str())) << "deleted while the elevated process runs";
+  EXPECT_FALSE(r.called);
+  TerminateProcess(elevated->handle, 5);
+  ASSERT_TRUE(PumpUntil([&] { return r.called; }, 10000));
+  EXPECT_EQ(r.message, L"El servicio no se pudo instalar (código 5).");
+  EXPECT_EQ(TempCopies(), 0);
+}
+
+// A second request while one runs waits for it, with a program file of its own.
+TEST_F(SensorServiceTest, OneRunAtATime) {
+  SensorService::SetProgramSource([](std::string& bytes) {
+    bytes = "MZ program";
+    return true;
+  });
+  auto first = LongProcess();
+  std::vector<std::wstring> paths;
+  std::atomic<int> starts{0};
+  std::atomic<bool> overlapped{false};
+  SensorService::SetElevatedStart([&](const std::wstring& p, const std::wstring&) {
+    paths.push_back(p);
+    if (++starts == 1) return Handed(*first);
+    overlapped = WaitForSingleObject(first->handle, 0) != WAIT_OBJECT_0;
+    SensorService::Started none;
+    none.error = ERROR_CANCELLED;
+    return none;
+  });
+  Result a, b;
+  SensorService::RunAsync(L"--install \"C:\\x\"", true, Into(a));
+  ASSERT_TRUE(PumpUntil([&] { return starts.load() == 1; }, 10000));
+  SensorService::RunAsync(L"--uninstall", false, Into(b));
+  PumpUntil([&] { return b.called || starts.load() > 1; }, 500);
+  EXPECT_EQ(starts.load(), 1) << "the second started while the first ran";
+  EXPECT_FALSE(b.called);
+  TerminateProcess(first->handle, 0);
+  ASSERT_TRUE(PumpUntil([&] { return a.called && b.called; }, 10000));
+  EXPECT_TRUE(a.ok);
+  EXPECT_EQ(b.message, L"Se canceló el permiso de administrador.");  // not "this build has no service"
+  EXPECT_FALSE(overlapped);
+  ASSERT_EQ(paths.size(), 2u);
+  EXPECT_NE(paths[0], paths[1]);
+  EXPECT_EQ(TempCopies(), 0);
+}
+
+TEST_F(SensorServiceTest, WithoutAProgramNothingRunsAndAMissingCallbackIsSkipped) {
   SensorService::SetProgramSource([](std::string&) { return false; });
-  int runs = 0;
-  SensorService::SetElevatedRun([&](const std::wstring&, const std::wstring&, UniqueHandle&) -> DWORD {
+  std::atomic<int> runs{0};
+  SensorService::SetElevatedStart([&](const std::wstring&, const std::wstring&) {
     ++runs;
-    return 0;
+    return SensorService::Started{};
   });
   Result r;
   SensorService::RunAsync(L"--uninstall", false, Into(r));
   ASSERT_TRUE(PumpUntil([&] { return r.called; }, 10000));
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, L"Esta versión de Quorvane no incluye el servicio de sensores.");
-  EXPECT_EQ(runs, 0);
-  // A missing callback is skipped.
+  EXPECT_EQ(runs.load(), 0);
+
+  // Without a callback the run still happens and posts nothing: a call of the
+  // empty function would throw here, in the pump, before the next run's report.
+  SensorService::SetProgramSource([](std::string& bytes) {
+    bytes = "MZ program";
+    return true;
+  });
   SensorService::RunAsync(L"--uninstall", false, nullptr);
+  Result next;
+  SensorService::RunAsync(L"--uninstall", false, Into(next));  // runs after the first
+  bool threw = false;
+  ASSERT_TRUE(PumpUntil([&] {
+    try {
+      Pump();
+    } catch (const std::exception&) {
+      threw = true;
+    }
+    return next.called;
+  }, 10000));
+  EXPECT_FALSE(threw);
+  EXPECT_EQ(runs.load(), 2);
+  EXPECT_EQ(next.message, L"El servicio no se pudo quitar (código 4294967295).");
+  EXPECT_EQ(TempCopies(), 0);
+}
+
+// A library found only in a folder of the user's runs as the system only
+// when it is signed; else the user is told to install it for all users.
+TEST_F(SensorServiceTest, APerUserLibraryMustBeSigned) {
+  std::wstring userLib = local + L"\\Programs\\LibreHardwareMonitor";
+  Plant(userLib);
+  int runs = 0;
+  std::wstring seenArgs;
+  SensorService::SetProgramSource([](std::string& bytes) {
+    bytes = "MZ program";
+    return true;
+  });
+  SensorService::SetElevatedStart([&](const std::wstring&, const std::wstring& args) {
+    ++runs;
+    seenArgs = args;
+    SensorService::Started s;
+    s.error = ERROR_CANCELLED;
+    return s;
+  });
+  // The system's check: the planted file carries no signature.
+  Result r;
+  SensorService::Install(Into(r));
+  ASSERT_TRUE(r.called);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.message, SensorService::AllUsersMessage());
+  EXPECT_NE(r.message.find(pf + L"\\LibreHardwareMonitor"), std::wstring::npos);
+  EXPECT_NE(r.message.find(pf86 + L"\\LibreHardwareMonitor"), std::wstring::npos);
   PumpUntil([] { return false; }, 300);
+  EXPECT_EQ(runs, 0);
+
+  std::vector<std::wstring> checked;
+  SensorService::SetSignatureCheck([&](const std::wstring& file) {
+    checked.push_back(file);
+    return true;
+  });
+  Result signedRun;
+  SensorService::Install(Into(signedRun));
+  ASSERT_TRUE(PumpUntil([&] { return signedRun.called; }, 10000));
+  EXPECT_EQ(checked, (std::vector<std::wstring>{userLib + L"\\LibreHardwareMonitorLib.dll"}));
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(seenArgs.rfind(L"--install \"" + userLib + L"\" --sha256 ", 0), 0u) << WideToUtf8(seenArgs);
+
+  // A machine-wide library needs no signature.
+  checked.clear();
+  Plant(pf + L"\\LibreHardwareMonitor");
+  Result machine;
+  SensorService::Install(Into(machine));
+  ASSERT_TRUE(PumpUntil([&] { return machine.called; }, 10000));
+  EXPECT_TRUE(checked.empty());
+  EXPECT_EQ(runs, 2);
 }
 
 TEST_F(SensorServiceTest, TheProgramCarriesTheServiceByteForByte) {

@@ -105,7 +105,7 @@ TEST_F(TempsBar, HotCoreShowsRedUntilTheReadingGoes) {
   auto writer = Writer("C|Core #1|45.0\nC|Core #2|95.0\nG|GPU|51.0\n");
   std::unique_ptr<qvtest::Process> shell;
   RECT rect{};
-  if (!StartShell(shell, rect)) GTEST_SKIP() << "this build's menu bar shows no window";
+  if (!StartShell(shell, rect)) FAIL() << "the menu bar shows no window";
 
   RedArea red;
   ASSERT_TRUE(qvtest::WaitFor([&] { return (red = FindRed(rect)).count >= 5; }, 8000))
@@ -142,7 +142,7 @@ TEST_F(TempsBar, ReadingsOfTheRegisteredService) {
   }
   Sc(L"stop QuorvaneSensors");
   Sc(L"delete QuorvaneSensors");
-  if (!haveBar) GTEST_SKIP() << "this build's menu bar shows no window";
+  if (!haveBar) FAIL() << "the menu bar shows no window";
   // Gone within a round of the shell's 3 s period.
   EXPECT_TRUE(qvtest::WaitFor([&] { return FindRed(rect).count == 0; }, 6000));
 }

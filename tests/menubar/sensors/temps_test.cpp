@@ -2,7 +2,11 @@
 
 #include <windows.h>
 
+#include <sddl.h>
+
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,6 +32,7 @@ struct ParseCase {
   bool fresh;
   std::vector<std::string> cpu;  // names, in order
   std::vector<std::string> gpu;
+  int64_t now = kNow;
 };
 
 TEST(TempText, ParserTable) {
@@ -48,16 +53,40 @@ TEST(TempText, ParserTable) {
       {"no final line end", fresh + "C|A|45.0", true, {"A"}, {}},
       {"comma and junk are no numbers", fresh + "C|comma|45,5\nC|junk|45abc\nC|space| 45\nC|A|45\n", true, {"A"}, {}},
       {"T with junk ignored", "T|12ab\nC|A|45.0\n", false, {}, {}},
+      // Found by fuzzing: extreme ticks, values that only the float shows out of range.
+      {"T at the lowest tick", "T|-9223372036854775808\nC|A|45.0\n", false, {}, {}},
+      {"T at the highest tick", "T|9223372036854775807\nC|A|45.0\n", false, {}, {}},
+      {"a T ahead whose signed difference wraps", "T|9223372036854775807\nC|A|45.0\n", false, {}, {},
+       std::numeric_limits<int64_t>::min() + 5 * kSecond},
+      {"a T past the lowest tick", "T|-9223372036854775809\nC|A|45.0\n", false, {}, {}},
+      {"a value that narrows to 0", fresh + "C|Core|1e-50\nG|Gpu|1e-50\nC|A|45.0\n", true, {"A"}, {}},
+      {"a value that narrows past the top", fresh + "C|Core|150.000001\nC|Huge|1e300\nC|A|45.0\n", true,
+       {"Core", "A"}, {}},
+      {"not numbers", fresh + "C|n|nan\nC|i|inf\nC|big|1e999\nC|A|45.0\n", true, {"A"}, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    TempText t = ParseTempText(c.text, kNow);
+    TempText t = ParseTempText(c.text, c.now);
     EXPECT_EQ(t.fresh, c.fresh);
     ASSERT_EQ(t.cpu.size(), c.cpu.size());
     for (size_t i = 0; i < c.cpu.size(); ++i) EXPECT_EQ(t.cpu[i].name, Utf8ToWide(c.cpu[i]));
     ASSERT_EQ(t.gpu.size(), c.gpu.size());
     for (size_t i = 0; i < c.gpu.size(); ++i) EXPECT_EQ(t.gpu[i].name, Utf8ToWide(c.gpu[i]));
   }
+}
+
+TEST(TempText, AtMost64ReadingsFromOneText) {
+  std::string text = TLine(kNow);
+  for (int i = 0; i < 40; ++i) text += "C|Core " + std::to_string(i) + "|45.0\n";
+  for (int i = 0; i < 40; ++i) text += "G|Gpu " + std::to_string(i) + "|50.0\n";
+  TempText t = ParseTempText(text, kNow);
+  EXPECT_TRUE(t.fresh);
+  EXPECT_EQ(t.cpu.size(), 40u);
+  ASSERT_EQ(t.gpu.size(), 24u);  // the first 64 lines in the text's order
+  EXPECT_EQ(t.gpu.back().name, L"Gpu 23");
+  // A T line after them still counts.
+  t = ParseTempText(text + TLine(kNow - 60 * kSecond), kNow);
+  EXPECT_FALSE(t.fresh);
 }
 
 TEST(TempText, ValuesAndNames) {
@@ -210,6 +239,18 @@ TEST(TempRound, WmiNamespacesInOrder) {
   EXPECT_EQ(s.source, L"Zonas térmicas de Windows");
 }
 
+TEST(TempRound, WmiValuesAreCheckedAsStored) {
+  FakeSources f;
+  f.lhmUp = true;
+  f.lhm = {{L"Tiny", 1e-50, L"/intelcpu/0/temperature/0"}, {L"GPU tiny", 1e-50, L"/gpu-nvidia/0/temperature/0"},
+           {L"Core", 45.0, L"/intelcpu/0/temperature/1"}};
+  int failures = 0;
+  auto s = SensorRound(f, std::nullopt, kNow, failures);
+  ASSERT_EQ(s.cpuSensors.size(), 1u);
+  EXPECT_EQ(s.cpuSensors[0].name, L"Core");
+  EXPECT_TRUE(s.gpuSensors.empty());
+}
+
 TEST(TempRound, WmiBackOffSchedule) {
   FakeSources f;
   int failures = 0;
@@ -306,6 +347,34 @@ TEST(TempApply, ChangeRule) {
   s.running = false;
 }
 
+// --- Who made the mapping --------------------------------------------------------
+
+std::vector<BYTE> Sid(const wchar_t* sddl) {
+  PSID sid = nullptr;
+  std::vector<BYTE> out;
+  if (ConvertStringSidToSidW(sddl, &sid)) {
+    out.assign(static_cast<BYTE*>(sid), static_cast<BYTE*>(sid) + GetLengthSid(sid));
+    LocalFree(sid);
+  }
+  return out;
+}
+
+TEST(TempOwner, OnlyTheSystemOrTheAdministrators) {
+  struct Case {
+    const wchar_t* sid;
+    bool trusted;
+  };
+  const Case cases[] = {{L"SY", true},  {L"BA", true},  {L"AU", false}, {L"WD", false},
+                        {L"BU", false}, {L"LS", false}, {L"NS", false}, {L"S-1-5-21-1-2-3-1000", false},
+                        {L"S-1-5-21-1-2-3-500", false}};
+  for (const auto& c : cases) {
+    std::vector<BYTE> sid = Sid(c.sid);
+    ASSERT_FALSE(sid.empty()) << c.sid;
+    EXPECT_EQ(TrustedTempsOwner(sid.data()), c.trusted) << c.sid;
+  }
+  EXPECT_FALSE(TrustedTempsOwner(nullptr));
+}
+
 // --- Under Wine, with qvtools temps-writer --------------------------------------------
 
 using temps_test::TempsWine;
@@ -366,6 +435,41 @@ TEST_F(TempsWine, OthersMayOnlyReadTheMapping) {
   HANDLE h = OpenFileMappingW(FILE_MAP_WRITE, FALSE, kTempsMappingName);
   EXPECT_EQ(h, nullptr);
   if (h) CloseHandle(h);
+}
+
+// The reader asks the mapping's owner; the stand-in writer's (the
+// Administrators group) passes.
+TEST_F(TempsWine, TheWritersMappingIsOwnedByTheAdministrators) {
+  auto w = Writer("C|Core #1|45.0\n");
+  UniqueHandle h(OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE, kTempsMappingName));
+  ASSERT_TRUE(h);
+  EXPECT_EQ(MappingOwner(h.get()), Sid(L"BA"));
+  std::string text;
+  EXPECT_TRUE(ReadTempMemory(text));
+}
+
+// A mapping made by another account is ignored, the former name's too.
+TEST_F(TempsWine, AMappingOwnedByAnotherAccountIsIgnored) {
+  for (bool former : {false, true}) {
+    SCOPED_TRACE(former);
+    auto w = Writer("C|Core #1|45.0\n", std::wstring(L"--owner WD") + (former ? L" --former" : L""));
+    UniqueHandle h(OpenFileMappingW(FILE_MAP_READ | READ_CONTROL, FALSE,
+                                    former ? kTempsFormerMappingName : kTempsMappingName));
+    ASSERT_TRUE(h);
+    // Where Wine does not let the writer give its mapping away, the reader is
+    // told that owner instead.
+    bool given = MappingOwner(h.get()) == Sid(L"WD");
+    if (!given) SetMappingOwnerProbe([](HANDLE) { return Sid(L"WD"); });
+    std::string text;
+    EXPECT_FALSE(ReadTempMemory(text)) << "owner given by the writer: " << given;
+    Sensors s;
+    s.Start(1000);
+    PumpUntil([] { return false; }, 2500);  // two rounds at least
+    EXPECT_FALSE(s.cpuValid);
+    s.Stop();
+    SetMappingOwnerProbe(nullptr);
+    EXPECT_TRUE(ReadTempMemory(text) == !given);  // the stand-in's own owner passes again
+  }
 }
 
 TEST_F(TempsWine, ThreadFollowsTheWriter) {
