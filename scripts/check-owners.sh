@@ -37,6 +37,12 @@ allowed=(
   # IDXGISurface1::GetDC's device context goes back through the surface's own
   # ReleaseDC before the surface is used again; it is no window's DC.
   "gfx/presenter.cpp:surface->ReleaseDC("
+  # IconResult is itself the owner of its icon: a plain HICON field that the
+  # loader (and the tests) fill in, freed once in its destructor.
+  "desktop/icon_cache.cpp:IconResult::~IconResult()"
+  # The window tracker's location hook is a plain field that its tests drop
+  # by hand; one function frees it.
+  "desktop/window_tracker.cpp:if (hook) UnhookWinEvent(hook);"
 )
 
 args=()
