@@ -87,7 +87,7 @@ int main() {
   w.Expand();
   w.pointerInside = true;
 
-  ID2D1DeviceContext* dc = g.context;
+  ID2D1DeviceContext* dc = g.context.Get();
   ID2D1Bitmap1* target = nullptr;
   D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
       D2D1_BITMAP_OPTIONS_TARGET, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED));

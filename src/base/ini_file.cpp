@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "base/unique_handle.h"
+
 namespace {
 // Longest value or section list we read before giving up growing (64 Mi
 // characters); a settings file is never near that.
@@ -12,14 +14,13 @@ bool EnsureIniFile(const std::wstring& path) {
   if (path.empty()) return false;
   if (GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES) return true;
   // CREATE_NEW: when another writer created it meanwhile, theirs stays.
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE)
-    return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+  UniqueHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return GetFileAttributesW(path.c_str()) != INVALID_FILE_ATTRIBUTES;
   static const unsigned char kBom[2] = {0xFF, 0xFE};
   DWORD written = 0;
-  BOOL ok = WriteFile(f, kBom, 2, &written, nullptr);
-  CloseHandle(f);
+  BOOL ok = WriteFile(f.get(), kBom, 2, &written, nullptr);
+  f.reset();
   if (!ok || written != 2) {
     DeleteFileW(path.c_str());
     return false;

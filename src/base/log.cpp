@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/data_dir.h"
+#include "base/unique_handle.h"
 #include "base/util.h"
 
 namespace {
@@ -51,18 +52,18 @@ HANDLE OpenForAppend(const wchar_t* path) {
 void AppendBytes(const char* bytes, DWORD len) {
   const LogPaths& paths = Paths();
   if (paths.open.empty()) return;
-  HANDLE f = OpenForAppend(paths.open.c_str());
-  if (f == INVALID_HANDLE_VALUE) return;
+  UniqueHandle f(OpenForAppend(paths.open.c_str()));
+  if (!f) return;
   LARGE_INTEGER size{};
-  if (GetFileSizeEx(f, &size) && LogNeedsRotation(static_cast<unsigned long long>(size.QuadPart))) {
-    CloseHandle(f);
+  if (GetFileSizeEx(f.get(), &size) &&
+      LogNeedsRotation(static_cast<unsigned long long>(size.QuadPart))) {
+    f.reset();
     MoveFileExW(paths.open.c_str(), paths.old.c_str(), MOVEFILE_REPLACE_EXISTING);
-    f = OpenForAppend(paths.open.c_str());
-    if (f == INVALID_HANDLE_VALUE) return;
+    f.reset(OpenForAppend(paths.open.c_str()));
+    if (!f) return;
   }
   DWORD written = 0;
-  WriteFile(f, bytes, len, &written, nullptr);
-  CloseHandle(f);
+  WriteFile(f.get(), bytes, len, &written, nullptr);
 }
 
 // Builds the whole line on the stack so the crash path never needs the heap.
@@ -124,12 +125,9 @@ int FormatLogPrefix(wchar_t* out, size_t cap, const SYSTEMTIME& t, const wchar_t
 
 std::wstring ChooseLogFolder(const std::wstring& programFolder) {
   std::wstring probe = LongPathForm(programFolder + L"\\.quorvane-write-test");
-  HANDLE h = CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr);
-  if (h != INVALID_HANDLE_VALUE) {
-    CloseHandle(h);
-    return programFolder;
-  }
+  UniqueHandle h(CreateFileW(probe.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_FLAG_DELETE_ON_CLOSE | FILE_ATTRIBUTE_TEMPORARY, nullptr));
+  if (h) return programFolder;
   return DataDir();
 }
 
@@ -207,9 +205,9 @@ void WriteMiniDump(EXCEPTION_POINTERS* pointers) {
   __mingw_snwprintf(name, kDumpNameRoom, L"Quorvane-crash-%04d%02d%02d-%02d%02d%02d.dmp", t.wYear,
                     t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond);
   name[kDumpNameRoom - 1] = 0;
-  HANDLE file = CreateFileW(paths.dump.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) {
+  UniqueHandle file(CreateFileW(paths.dump.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) {
     CrashLine(L"CRASH dump: cannot create %ls%ls (%lu)", paths.folder.c_str(), name, GetLastError());
     return;
   }
@@ -217,10 +215,10 @@ void WriteMiniDump(EXCEPTION_POINTERS* pointers) {
   info.ThreadId = GetCurrentThreadId();
   info.ExceptionPointers = pointers;
   info.ClientPointers = FALSE;
-  BOOL ok = fn(GetCurrentProcess(), GetCurrentProcessId(), file, static_cast<MINIDUMP_TYPE>(0x1061),
-               &info, nullptr, nullptr);
+  BOOL ok = fn(GetCurrentProcess(), GetCurrentProcessId(), file.get(),
+               static_cast<MINIDUMP_TYPE>(0x1061), &info, nullptr, nullptr);
   DWORD err = GetLastError();
-  CloseHandle(file);
+  file.reset();
   if (ok)
     CrashLine(L"CRASH dump written: %ls%ls", paths.folder.c_str(), name);
   else

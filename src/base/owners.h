@@ -89,6 +89,9 @@ using UniqueGlobal = UniqueOwner<HGLOBAL, &owners_detail::FreeGlobal>;
 class WindowDc {
  public:
   explicit WindowDc(HWND hwnd) : hwnd_(hwnd), dc_(GetDC(hwnd)) {}
+  // The whole window's context, frame included (GetWindowDC).
+  struct WholeWindow {};
+  WindowDc(HWND hwnd, WholeWindow) : hwnd_(hwnd), dc_(GetWindowDC(hwnd)) {}
   ~WindowDc() {
     if (dc_) ReleaseDC(hwnd_, dc_);
   }

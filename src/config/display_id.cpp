@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/strings.h"
 #include "base/util.h"
 
@@ -37,20 +38,20 @@ class SystemSource : public DisplayIdSource {
                 std::vector<uint8_t>& edid) override {
     std::wstring sub = L"SYSTEM\\CurrentControlSet\\Enum\\DISPLAY\\" + model + L"\\" + instance +
                        L"\\Device Parameters";
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+    UniqueRegKey key;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, sub.c_str(), 0, KEY_READ, key.put()) != ERROR_SUCCESS)
       return false;
     DWORD size = 0;
     bool ok = false;
-    if (RegQueryValueExW(key, L"EDID", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
+    if (RegQueryValueExW(key.get(), L"EDID", nullptr, nullptr, nullptr, &size) == ERROR_SUCCESS &&
         size >= 128 && size <= 4095) {
       edid.assign(size, 0);
       DWORD got = size;
-      ok = RegQueryValueExW(key, L"EDID", nullptr, nullptr, edid.data(), &got) == ERROR_SUCCESS &&
+      ok = RegQueryValueExW(key.get(), L"EDID", nullptr, nullptr, edid.data(), &got) ==
+               ERROR_SUCCESS &&
            got >= 128;
       edid.resize(ok ? got : 0);
     }
-    RegCloseKey(key);
     return ok;
   }
 

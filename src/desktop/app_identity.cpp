@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "base/owners.h"
 #include "base/util.h"
 #include "desktop/aumid_source.h"
 
@@ -78,13 +79,12 @@ PluginAppNameFn g_pluginAppName;
 }  // namespace
 
 std::wstring ProcessImagePath(DWORD pid) {
-  HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  UniqueHandle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!h) return {};
   wchar_t path[520] = {};
   DWORD size = 520;
   std::wstring result;
-  if (QueryFullProcessImageNameW(h, 0, path, &size)) result.assign(path, size);
-  CloseHandle(h);
+  if (QueryFullProcessImageNameW(h.get(), 0, path, &size)) result.assign(path, size);
   return result;
 }
 
@@ -250,19 +250,18 @@ bool PinnedAppFromPath(const std::wstring& path, PinnedApp& out) {
   std::wstring name = FileNamePart(path);
   if (EndsWithNoCase(path, L".lnk")) {
     ComScope com;
-    IShellLinkW* link = nullptr;
-    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&link))) &&
+    Microsoft::WRL::ComPtr<IShellLinkW> link;
+    if (SUCCEEDED(CoCreateInstance(CLSID_ShellLink, nullptr, CLSCTX_INPROC_SERVER,
+                                   IID_PPV_ARGS(link.GetAddressOf()))) &&
         link) {
-      IPersistFile* file = nullptr;
-      if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&file))) && file) {
+      Microsoft::WRL::ComPtr<IPersistFile> file;
+      if (SUCCEEDED(link.As(&file)) && file) {
         if (SUCCEEDED(file->Load(path.c_str(), STGM_READ))) {
           wchar_t target[MAX_PATH] = {};
           if (SUCCEEDED(link->GetPath(target, MAX_PATH, nullptr, 0)) && target[0]) out.exe = Lower(target);
-          out.aumid = Lower(Aumids().ShortcutAumid(path, link));
+          out.aumid = Lower(Aumids().ShortcutAumid(path, link.Get()));
         }
-        file->Release();
       }
-      link->Release();
     }
     name = WithoutExtension(name);
   } else if (EndsWithNoCase(path, L".exe")) {
@@ -306,6 +305,8 @@ void LaunchAsync(const std::wstring& file, const std::wstring& params, const std
     exec = g_shellExecute;
   }
   // ShellExecuteEx may wait for the program or a network path: never on the UI thread.
+  // Detached: it owns everything it touches (its copies of the strings and of
+  // the seam), so it may outlive the caller and even the shell's windows.
   std::thread([file, params, verb, exec] {
     HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     SHELLEXECUTEINFOW sei{};

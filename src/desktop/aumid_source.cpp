@@ -6,7 +6,10 @@
 #include <shlobj.h>
 #include <shobjidl.h>
 
+#include "base/owners.h"
 #include "platform/app_model.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -35,12 +38,10 @@ class SystemAumids : public AumidSource {
  public:
   std::wstring WindowAumid(HWND hwnd) override {
     ComScope com;
-    IPropertyStore* store = nullptr;
+    ComPtr<IPropertyStore> store;
     std::wstring result;
-    if (SUCCEEDED(SHGetPropertyStoreForWindow(hwnd, IID_PPV_ARGS(&store))) && store) {
-      result = AumidFromStore(store);
-      store->Release();
-    }
+    if (SUCCEEDED(SHGetPropertyStoreForWindow(hwnd, IID_PPV_ARGS(store.GetAddressOf()))) && store)
+      result = AumidFromStore(store.Get());
     return result;
   }
 
@@ -49,28 +50,25 @@ class SystemAumids : public AumidSource {
     static const auto fn = reinterpret_cast<GetApplicationUserModelIdFn>(
         reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetApplicationUserModelId")));
     if (!fn) return {};
-    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+    UniqueHandle h(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
     if (!h) return {};
     wchar_t buffer[512] = {};
     UINT32 length = 512;
     std::wstring result;
-    if (fn(h, &length, buffer) == 0 && length > 0) {
+    if (fn(h.get(), &length, buffer) == 0 && length > 0) {
       // The length counts the terminating null.
       size_t n = wcsnlen(buffer, length);
       result.assign(buffer, n);
     }
-    CloseHandle(h);
     return result;
   }
 
   std::wstring ShortcutAumid(const std::wstring&, IShellLinkW* link) override {
     if (!link) return {};
-    IPropertyStore* store = nullptr;
+    ComPtr<IPropertyStore> store;
     std::wstring result;
-    if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(&store))) && store) {
-      result = AumidFromStore(store);
-      store->Release();
-    }
+    if (SUCCEEDED(link->QueryInterface(IID_PPV_ARGS(store.GetAddressOf()))) && store)
+      result = AumidFromStore(store.Get());
     return result;
   }
 };
@@ -79,26 +77,24 @@ class SystemAppsFolder : public AppsFolderSource {
  public:
   bool Exists(const std::wstring& aumid) override {
     ComScope com;
-    IShellItem* item = nullptr;
+    ComPtr<IShellItem> item;
     HRESULT hr = SHCreateItemFromParsingName((L"shell:AppsFolder\\" + aumid).c_str(), nullptr,
-                                             IID_PPV_ARGS(&item));
-    if (item) item->Release();
+                                             IID_PPV_ARGS(item.GetAddressOf()));
     return SUCCEEDED(hr);
   }
 
   std::wstring DisplayName(const std::wstring& aumid) override {
     ComScope com;
-    IShellItem* item = nullptr;
+    ComPtr<IShellItem> item;
     std::wstring result;
     if (SUCCEEDED(SHCreateItemFromParsingName((L"shell:AppsFolder\\" + aumid).c_str(), nullptr,
-                                              IID_PPV_ARGS(&item))) &&
+                                              IID_PPV_ARGS(item.GetAddressOf()))) &&
         item) {
       PWSTR name = nullptr;
       if (SUCCEEDED(item->GetDisplayName(SIGDN_NORMALDISPLAY, &name)) && name) {
         result = name;
         CoTaskMemFree(name);
       }
-      item->Release();
     }
     return result;
   }

@@ -2,6 +2,7 @@
 
 #include <dwmapi.h>
 
+#include "base/owners.h"
 #include "desktop/window_tracker.h"
 
 namespace {
@@ -86,16 +87,16 @@ bool IsCoveredByOtherWindow(HWND hwnd) {
   if (!hwnd || !IsWindowVisible(hwnd)) return false;
   RECT tested{};
   if (!GetWindowRect(hwnd, &tested)) return false;
-  HRGN rgn = CreateRectRgn(0, 0, 0, 0);
+  UniqueRegion rgn(CreateRectRgn(0, 0, 0, 0));
   if (rgn) {
-    if (GetWindowRgn(hwnd, rgn) != ERROR) {
+    if (GetWindowRgn(hwnd, rgn.get()) != ERROR) {
       RECT box{};
-      if (GetRgnBox(rgn, &box) != NULLREGION && box.right > box.left && box.bottom > box.top) {
+      if (GetRgnBox(rgn.get(), &box) != NULLREGION && box.right > box.left && box.bottom > box.top) {
         OffsetRect(&box, tested.left, tested.top);
         tested = box;
       }
     }
-    DeleteObject(rgn);
+    rgn.reset();
   }
   for (HWND w = GetWindow(hwnd, GW_HWNDPREV); w; w = GetWindow(w, GW_HWNDPREV))
     if (CoversRect(ReadZWindowFacts(w), tested)) return true;

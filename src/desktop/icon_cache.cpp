@@ -15,18 +15,13 @@
 
 #include "gfx/gfx.h"
 #include "base/log.h"
+#include "base/owners.h"
 #include "gfx/surface.h"
 #include "base/util.h"
 
-namespace {
+using Microsoft::WRL::ComPtr;
 
-template <class T>
-void SafeRelease(T*& p) {
-  if (p) {
-    p->Release();
-    p = nullptr;
-  }
-}
+namespace {
 
 inline uint32_t Alpha(uint32_t px) { return px >> 24; }
 
@@ -48,9 +43,7 @@ bool BitmapPixels(HBITMAP bmp, std::vector<uint32_t>& pixels, uint32_t& w, uint3
   bi.bmiHeader.biPlanes = 1;
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
-  HDC screen = GetDC(nullptr);
-  int rows = GetDIBits(screen, bmp, 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
+  int rows = GetDIBits(WindowDc(nullptr).get(), bmp, 0, h, pixels.data(), &bi, DIB_RGB_COLORS);
   if (rows != static_cast<int>(h)) {
     pixels.clear();
     return false;
@@ -77,20 +70,17 @@ HICON SystemListIcon(const std::wstring& source, int size) {
   }
   if (!ok) ok = SHGetFileInfoW(source.c_str(), 0, &sfi, sizeof(sfi), SHGFI_SYSICONINDEX);
   if (!ok) return nullptr;
-  IImageList* list = nullptr;
-  if (FAILED(SHGetImageList(ImageListFor(size), __uuidof(IImageList), reinterpret_cast<void**>(&list))) || !list)
+  ComPtr<IImageList> list;
+  if (FAILED(SHGetImageList(ImageListFor(size), IID_PPV_ARGS(list.GetAddressOf()))) || !list)
     return nullptr;
   HICON icon = nullptr;
   if (FAILED(list->GetIcon(sfi.iIcon, ILD_TRANSPARENT, &icon))) icon = nullptr;
-  list->Release();
   return icon;
 }
 
 }  // namespace
 
-IconResult::~IconResult() {
-  if (icon) DestroyIcon(icon);
-}
+IconResult::~IconResult() { if (icon) DestroyIcon(icon); }
 
 // ---------------------------------------------------------------------------
 // Pixel work
@@ -139,6 +129,8 @@ bool IsBlankIcon(const std::vector<uint32_t>& pixels, uint32_t w, uint32_t h) {
 bool IconPixels(HICON icon, IconResult& out) {
   ICONINFO info{};
   if (!icon || !GetIconInfo(icon, &info)) return false;
+  // GetIconInfo hands out copies of the icon's bitmaps.
+  UniqueBitmap color(info.hbmColor), maskBitmap(info.hbmMask);
   bool ok = false;
   std::vector<uint32_t> pixels;
   uint32_t w = 0, h = 0;
@@ -159,30 +151,28 @@ bool IconPixels(HICON icon, IconResult& out) {
     out.height = h;
     ok = true;
   }
-  if (info.hbmColor) DeleteObject(info.hbmColor);
-  if (info.hbmMask) DeleteObject(info.hbmMask);
   return ok;
 }
 
 bool LoadPngIcon(const std::wstring& path, int size, IconResult& out) {
-  IWICImagingFactory* factory = nullptr;
-  IWICBitmapDecoder* decoder = nullptr;
-  IWICBitmapFrameDecode* frame = nullptr;
-  IWICBitmapScaler* scaler = nullptr;
-  IWICFormatConverter* converter = nullptr;
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICBitmapDecoder> decoder;
+  ComPtr<IWICBitmapFrameDecode> frame;
+  ComPtr<IWICBitmapScaler> scaler;
+  ComPtr<IWICFormatConverter> converter;
   bool ok = false;
   UINT w = 0, h = 0;
   if (SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                 IID_PPV_ARGS(&factory))) &&
+                                 IID_PPV_ARGS(factory.GetAddressOf()))) &&
       SUCCEEDED(factory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                    WICDecodeMetadataCacheOnDemand, &decoder)) &&
       SUCCEEDED(decoder->GetFrame(0, &frame)) && SUCCEEDED(frame->GetSize(&w, &h)) && w && h) {
     IconFit fit = FitInSquare(w, h, size);
     std::vector<uint32_t> scaled(static_cast<size_t>(fit.width) * fit.height);
     if (SUCCEEDED(factory->CreateBitmapScaler(&scaler)) &&
-        SUCCEEDED(scaler->Initialize(frame, fit.width, fit.height, WICBitmapInterpolationModeFant)) &&
+        SUCCEEDED(scaler->Initialize(frame.Get(), fit.width, fit.height, WICBitmapInterpolationModeFant)) &&
         SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-        SUCCEEDED(converter->Initialize(scaler, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+        SUCCEEDED(converter->Initialize(scaler.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
                                         nullptr, 0.0, WICBitmapPaletteTypeCustom)) &&
         SUCCEEDED(converter->CopyPixels(nullptr, fit.width * 4, static_cast<UINT>(scaled.size() * 4),
                                         reinterpret_cast<BYTE*>(scaled.data())))) {
@@ -194,38 +184,33 @@ bool LoadPngIcon(const std::wstring& path, int size, IconResult& out) {
       ok = true;
     }
   }
-  SafeRelease(converter);
-  SafeRelease(scaler);
-  SafeRelease(frame);
-  SafeRelease(decoder);
-  SafeRelease(factory);
   return ok;
 }
 
 bool LoadShellIcon(const std::wstring& source, int size, IconResult& out) {
-  IShellItemImageFactory* factory = nullptr;
-  if (SUCCEEDED(SHCreateItemFromParsingName(source.c_str(), nullptr, IID_PPV_ARGS(&factory))) && factory) {
-    HBITMAP bmp = nullptr;
-    if (SUCCEEDED(factory->GetImage(SIZE{size, size}, SIIGBF_BIGGERSIZEOK | SIIGBF_ICONONLY, &bmp)) && bmp) {
+  ComPtr<IShellItemImageFactory> factory;
+  if (SUCCEEDED(SHCreateItemFromParsingName(source.c_str(), nullptr, IID_PPV_ARGS(factory.GetAddressOf()))) &&
+      factory) {
+    UniqueBitmap bmp;
+    if (SUCCEEDED(factory->GetImage(SIZE{size, size}, SIIGBF_BIGGERSIZEOK | SIIGBF_ICONONLY, bmp.put())) && bmp) {
       std::vector<uint32_t> pixels;
       uint32_t w = 0, h = 0;
-      if (BitmapPixels(bmp, pixels, w, h) && !IsBlankIcon(pixels, w, h)) {
+      if (BitmapPixels(bmp.get(), pixels, w, h) && !IsBlankIcon(pixels, w, h)) {
         FixIconAlpha(pixels);
         out.pixels = std::move(pixels);
         out.width = w;
         out.height = h;
       }
-      DeleteObject(bmp);
     }
-    factory->Release();
+    factory.Reset();
     if (!out.pixels.empty()) return true;
   }
   // Some shells answer with an empty image: ask the system image list.
-  HICON icon = SystemListIcon(source, size);
+  UniqueIcon icon(SystemListIcon(source, size));
   if (!icon) return false;
   IconResult fromList;
-  bool ok = IconPixels(icon, fromList) && !IsBlankIcon(fromList.pixels, fromList.width, fromList.height);
-  DestroyIcon(icon);
+  bool ok = IconPixels(icon.get(), fromList) && !IsBlankIcon(fromList.pixels, fromList.width, fromList.height);
+  icon.reset();
   if (!ok) return false;
   out.pixels = std::move(fromList.pixels);
   out.width = fromList.width;
@@ -274,34 +259,31 @@ ID2D1Bitmap* IconBitmapFromResult(ID2D1RenderTarget* target, const IconResult& r
   }
   if (!r.icon) return nullptr;
   // The graphics context's imaging factory when there is one.
-  IWICImagingFactory* factory = Gfx::Get().wicFactory;
-  if (factory)
-    factory->AddRef();
-  else if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
+  ComPtr<IWICImagingFactory> factory = Gfx::Get().wicFactory;
+  if (!factory &&
+      FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                              IID_PPV_ARGS(factory.GetAddressOf()))))
     factory = nullptr;
-  IWICBitmap* wic = nullptr;
-  IWICFormatConverter* converter = nullptr;
+  ComPtr<IWICBitmap> wic;
+  ComPtr<IWICFormatConverter> converter;
   if (factory && SUCCEEDED(factory->CreateBitmapFromHICON(r.icon, &wic)) &&
       SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-      SUCCEEDED(converter->Initialize(wic, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr, 0.0,
-                                      WICBitmapPaletteTypeCustom))) {
-    if (FAILED(target->CreateBitmapFromWicBitmap(converter, nullptr, &bitmap))) bitmap = nullptr;
+      SUCCEEDED(converter->Initialize(wic.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone, nullptr,
+                                      0.0, WICBitmapPaletteTypeCustom))) {
+    if (FAILED(target->CreateBitmapFromWicBitmap(converter.Get(), nullptr, &bitmap))) bitmap = nullptr;
   }
-  SafeRelease(converter);
-  SafeRelease(wic);
-  SafeRelease(factory);
   return bitmap;
 }
 
-ID2D1RenderTarget* IconRenderTarget() { return Gfx::Get().context; }
+ID2D1RenderTarget* IconRenderTarget() { return Gfx::Get().context.Get(); }
 
 // ---------------------------------------------------------------------------
 // The loader thread
 
 struct IconStore::Loader {
   CRITICAL_SECTION lock;
-  HANDLE wake = nullptr;
-  HANDLE thread = nullptr;
+  UniqueHandle wake;
+  UniqueHandle thread;
   std::vector<IconRequest> queue;
   bool stop = false;
   IconStore* store = nullptr;
@@ -314,8 +296,9 @@ DWORD WINAPI IconLoaderProc(void* param) {
   auto* loader = static_cast<IconStore::Loader*>(param);
   HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
   Log(L"icons: loader thread started");
+  HANDLE wake = loader->wake.get();
   for (;;) {
-    DWORD woke = MsgWaitForMultipleObjectsEx(1, &loader->wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
+    DWORD woke = MsgWaitForMultipleObjectsEx(1, &wake, INFINITE, QS_ALLINPUT, MWMO_INPUTAVAILABLE);
     if (woke == WAIT_OBJECT_0 + 1) {
       // Shell image factories may need this thread's messages.
       MSG msg;
@@ -379,7 +362,7 @@ IconStore& IconStore::Instance() {
   return store;
 }
 
-void IconStore::Release(Entry& e) { SafeRelease(e.bitmap); }
+void IconStore::Release(Entry& e) { e.bitmap.Reset(); }
 
 ID2D1Bitmap* IconStore::Get(const std::wstring& source, int size, HWND window, bool* loading) {
   if (loading) *loading = false;
@@ -395,7 +378,7 @@ ID2D1Bitmap* IconStore::Get(const std::wstring& source, int size, HWND window, b
       return BestLoaded(source);
     }
     if (e.generation == generation) {
-      if (e.bitmap) return e.bitmap;
+      if (e.bitmap) return e.bitmap.Get();
       if (!window || e.windowTried) return nullptr;
     }
     // Stale, or empty with a window not yet asked.
@@ -421,7 +404,7 @@ ID2D1Bitmap* IconStore::BestLoaded(const std::wstring& source) {
   for (const Entry& e : entries_)
     if (e.source == source && e.bitmap && e.generation == generation && (!best || e.bucket > best->bucket))
       best = &e;
-  return best ? best->bitmap : nullptr;
+  return best ? best->bitmap.Get() : nullptr;
 }
 
 void IconStore::Invalidate(const std::wstring& source) {
@@ -463,17 +446,17 @@ void IconStore::Request(Entry& e, HWND window) {
   if (!loader_) {
     loader_ = new Loader;
     InitializeCriticalSection(&loader_->lock);
-    loader_->wake = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    loader_->wake.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));
     loader_->store = this;
     loader_->post = hooks_.post;
     // Without its event the thread could never be woken (nor stopped).
-    if (loader_->wake) loader_->thread = CreateThread(nullptr, 0, IconLoaderProc, loader_, 0, nullptr);
-    if (loader_->thread) SetThreadPriority(loader_->thread, THREAD_PRIORITY_BELOW_NORMAL);
+    if (loader_->wake) loader_->thread.reset(CreateThread(nullptr, 0, IconLoaderProc, loader_, 0, nullptr));
+    if (loader_->thread) SetThreadPriority(loader_->thread.get(), THREAD_PRIORITY_BELOW_NORMAL);
   }
   EnterCriticalSection(&loader_->lock);
   loader_->queue.push_back(std::move(req));
   LeaveCriticalSection(&loader_->lock);
-  if (loader_->wake) SetEvent(loader_->wake);
+  if (loader_->wake) SetEvent(loader_->wake.get());
 }
 
 void IconStore::Deliver(uint64_t requestId, const std::shared_ptr<IconResult>& result, bool windowTried) {
@@ -487,7 +470,7 @@ void IconStore::Deliver(uint64_t requestId, const std::shared_ptr<IconResult>& r
     if (result) {
       if (ID2D1Bitmap* bitmap = hooks_.makeBitmap(*result)) {
         Release(e);
-        e.bitmap = bitmap;
+        AdoptCom(e.bitmap, bitmap);
       }
     }
     e.generation = hooks_.generation();
@@ -504,16 +487,16 @@ void IconStore::Shutdown() {
   loader_->stop = true;
   loader_->queue.clear();
   LeaveCriticalSection(&loader_->lock);
-  if (loader_->wake) SetEvent(loader_->wake);
-  bool ended = !loader_->thread || WaitForSingleObject(loader_->thread, 1000) == WAIT_OBJECT_0;
-  if (loader_->thread) CloseHandle(loader_->thread);
+  if (loader_->wake) SetEvent(loader_->wake.get());
+  bool ended = !loader_->thread || WaitForSingleObject(loader_->thread.get(), 1000) == WAIT_OBJECT_0;
+  loader_->thread.reset();
   if (ended) {
-    if (loader_->wake) CloseHandle(loader_->wake);
     DeleteCriticalSection(&loader_->lock);
-    delete loader_;
+    delete loader_;  // its wake event with it
   } else {
     // Its thread is stuck in a load and still uses it: leave it allocated.
-    loader_->thread = nullptr;
+    // The thread then owns all it touches: the loader with its event and
+    // lock; its one late delivery matches no request (the ids only grow).
   }
   loader_ = nullptr;
 }

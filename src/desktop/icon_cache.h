@@ -5,6 +5,8 @@
 // or another process.
 #pragma once
 #include <windows.h>
+#include <d2d1.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <functional>
@@ -12,8 +14,6 @@
 #include <string>
 #include <vector>
 
-struct ID2D1Bitmap;
-struct ID2D1RenderTarget;
 
 // What the loader produced for one request: premultiplied BGRA pixels, rows
 // top-down (width * 4 bytes each), or else a window's icon handle (owned).
@@ -83,7 +83,7 @@ class IconStore {
   struct Entry {
     std::wstring source;
     int bucket = 0;
-    ID2D1Bitmap* bitmap = nullptr;  // reference held; null while nothing is loaded
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;  // null while nothing is loaded
     unsigned generation = 0;
     double lastUse = 0;
     bool windowTried = false;

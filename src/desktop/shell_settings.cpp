@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "base/unique_handle.h"
 #include "base/util.h"
 
 void OpenShellSettings() {
@@ -20,6 +21,5 @@ void OpenShellSettings() {
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi))
     return;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  UniqueHandle thread(pi.hThread), process(pi.hProcess);  // nothing waits for it
 }

@@ -6,6 +6,7 @@
 
 #include "config/config.h"
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 
 const wchar_t* const kUninstallKey =
@@ -39,12 +40,13 @@ std::wstring ReadInstallLocation() {
                           {HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY},
                           {HKEY_LOCAL_MACHINE, KEY_WOW64_32KEY}};
   for (const Place& p : places) {
-    HKEY key = nullptr;
-    if (RegOpenKeyExW(p.root, kUninstallKey, 0, KEY_QUERY_VALUE | p.view, &key) != ERROR_SUCCESS)
+    UniqueRegKey key;
+    if (RegOpenKeyExW(p.root, kUninstallKey, 0, KEY_QUERY_VALUE | p.view, key.put()) !=
+        ERROR_SUCCESS)
       continue;
     std::wstring value;
-    bool ok = ReadString(key, L"InstallLocation", &value);
-    RegCloseKey(key);
+    bool ok = ReadString(key.get(), L"InstallLocation", &value);
+    key.reset();
     if (ok && !value.empty()) {
       while (!value.empty() && (value.back() == L'\\' || value.back() == L'/')) value.pop_back();
       return value;
@@ -79,10 +81,11 @@ StartupAction DecideStartupEntry(bool enabled, const StartupFacts& f) {
 }
 
 void UpdateStartupEntry(bool enabled) {
-  HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, &key) !=
+  UniqueRegKey owned;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKey, 0, KEY_QUERY_VALUE | KEY_SET_VALUE, owned.put()) !=
       ERROR_SUCCESS)
     return;
+  HKEY key = owned.get();
   StartupFacts f;
   f.exe = ExePath();
   f.installed = ReadInstallLocation();
@@ -104,7 +107,6 @@ void UpdateStartupEntry(bool enabled) {
       break;
   }
   RegDeleteValueW(key, L"Brisalunde");
-  RegCloseKey(key);
 }
 
 namespace {

@@ -126,6 +126,8 @@ void Guard(uint32_t ms) {
   while (cur < want && !g_guardDeadline.compare_exchange_weak(cur, want)) {
   }
   if (g_guardRunning.exchange(true)) return;
+  // Detached: it touches only state that lives as long as the process (the
+  // deadline, the running flag, the Explorer filter); StopGuard ends it.
   std::thread(GuardLoop).detach();
 }
 

@@ -5,6 +5,7 @@
 #include <thread>
 #include <utility>
 
+#include "base/owners.h"
 #include "desktop/window_tracker.h"
 
 namespace {
@@ -55,8 +56,8 @@ HWND MakeProbeWindow() {
 bool ProbeOnThisThread() {
   ProbeEvents events;
   t_probe = &events;
-  HWINEVENTHOOK hook = SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_HIDE, nullptr, ProbeProc,
-                                       GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+  UniqueWinEventHook hook(SetWinEventHook(EVENT_OBJECT_CREATE, EVENT_OBJECT_HIDE, nullptr, ProbeProc,
+                                          GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT));
   if (!hook) {
     t_probe = nullptr;
     return false;
@@ -92,7 +93,7 @@ bool ProbeOnThisThread() {
   }
   pump();
   helper.join();
-  UnhookWinEvent(hook);
+  hook.reset();
   t_probe = nullptr;
   HWND a = probe.load();
   auto saw = [&](DWORD event) {

@@ -9,6 +9,13 @@
 #include "base/util.h"
 
 namespace {
+
+// The one place the tracker's location hook (a plain handle, see the header)
+// is freed.
+void DropLocationHook(HWINEVENTHOOK& hook) {
+  if (hook) UnhookWinEvent(hook);
+  hook = nullptr;
+}
 WindowTracker* g_tracker = nullptr;
 
 void CALLBACK WinEventProc(HWINEVENTHOOK, DWORD event, HWND hwnd, LONG idObject, LONG idChild,
@@ -229,9 +236,9 @@ void WindowTracker::Start(HWND mainWindow, bool poll) {
       {EVENT_OBJECT_CLOAKED, EVENT_OBJECT_UNCLOAKED},
   };
   for (const auto& r : ranges) {
-    HWINEVENTHOOK h = SetWinEventHook(r[0], r[1], nullptr, WinEventProc, 0, 0,
-                                      WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
-    if (h) hooks.push_back(h);
+    UniqueWinEventHook h(SetWinEventHook(r[0], r[1], nullptr, WinEventProc, 0, 0,
+                                         WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS));
+    if (h) hooks.push_back(std::move(h));
   }
   Rescan();
   HWND fg = GetForegroundWindow();
@@ -253,10 +260,8 @@ void WindowTracker::Start(HWND mainWindow, bool poll) {
 }
 
 void WindowTracker::Stop() {
-  for (HWINEVENTHOOK h : hooks) UnhookWinEvent(h);
   hooks.clear();
-  if (locationHook) UnhookWinEvent(locationHook);
-  locationHook = nullptr;
+  DropLocationHook(locationHook);
   locationPid = 0;
   if (hwnd) {
     KillTimer(hwnd, kRescanTimer);
@@ -393,8 +398,7 @@ void WindowTracker::MoveLocationHook(HWND root) {
   DWORD pid = 0;
   GetWindowThreadProcessId(root, &pid);
   if (pid == locationPid) return;
-  if (locationHook) UnhookWinEvent(locationHook);
-  locationHook = nullptr;
+  DropLocationHook(locationHook);
   locationPid = pid;
   if (pid && pid != GetCurrentProcessId())
     locationHook = SetWinEventHook(EVENT_OBJECT_LOCATIONCHANGE, EVENT_OBJECT_LOCATIONCHANGE, nullptr,

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/owners.h"
 #include "desktop/app_identity.h"
 #include "desktop/window_poll.h"
 
@@ -55,11 +56,13 @@ class WindowTracker {
 
   HWND hwnd = nullptr;
   UINT shellHookMsg = 0;
-  std::vector<HWINEVENTHOOK> hooks;
+  std::vector<UniqueWinEventHook> hooks;
   std::vector<WindowInfo> windows;
   uint64_t activationCounter = 0;
   HWND foreground = nullptr;
   bool scanning = false;
+  // A plain handle, freed by DropLocationHook: tests drop it themselves to
+  // stand in for another program in front before theirs.
   HWINEVENTHOOK locationHook = nullptr;
   DWORD locationPid = 0;
   // Where the system raises no window events for other programs (Wine), a

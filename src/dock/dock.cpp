@@ -8,6 +8,7 @@
 #include "desktop/shell_state.h"
 #include "gfx/gfx.h"
 #include "base/log.h"
+#include "base/owners.h"
 #include "ui/popup_menu.h"
 #include "base/util.h"
 #include "desktop/window_tracker.h"
@@ -576,8 +577,9 @@ void Dock::UpdateRegion() {
   RECT r = ComputeRegionRect(in, items);
   if (SameRect(r, regionRect)) return;
   regionRect = r;
-  HRGN rgn = CreateRectRgn(r.left, r.top, r.right, r.bottom);
-  if (rgn && !SetWindowRgn(hwnd, rgn, TRUE)) DeleteObject(rgn);
+  UniqueRegion rgn(CreateRectRgn(r.left, r.top, r.right, r.bottom));
+  // The window owns a region it took.
+  if (rgn && SetWindowRgn(hwnd, rgn.get(), TRUE)) rgn.release();
 }
 
 void Dock::UpdateThumbnails() {
@@ -617,8 +619,8 @@ void Dock::UpdateBackdrop() {
                  SWP_SHOWWINDOW | SWP_NOACTIVATE);
     if (resized) {
       int d = static_cast<int>(2 * RoundHalfAway(0.36f * baseSize));
-      HRGN rgn = CreateRoundRectRgn(0, 0, r.right - r.left + 1, r.bottom - r.top + 1, d, d);
-      if (rgn && !SetWindowRgn(backdrop, rgn, TRUE)) DeleteObject(rgn);
+      UniqueRegion rgn(CreateRoundRectRgn(0, 0, r.right - r.left + 1, r.bottom - r.top + 1, d, d));
+      if (rgn && SetWindowRgn(backdrop, rgn.get(), TRUE)) rgn.release();
     }
     return;
   }

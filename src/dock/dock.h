@@ -74,6 +74,8 @@ class Dock : public SurfaceWindow {
   bool backdropPending = false;
   std::shared_ptr<bool> lifeToken = std::make_shared<bool>(true);
   std::wstring label;
+  // Holds the dock's reference (RegisterDockDropTarget, RevokeDockDropTarget);
+  // a plain pointer so that tests can reach the target.
   DockDropTarget* dropTarget = nullptr;
   std::vector<std::wstring> dropFiles;
   std::vector<PinnedApp> dropApps;

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "ui/popup_menu.h"
 #include "base/util.h"
 #include "desktop/window_tracker.h"
@@ -540,22 +541,20 @@ void DockDropAdapter::OnDrop(IDataObject* data, POINT pt, DWORD* effect) {
 }  // namespace
 
 bool RegisterDockDropTarget(Dock& d) {
-  auto* t = new DockDropTarget(nullptr);
+  Microsoft::WRL::ComPtr<DockDropTarget> t = AdoptCom(new DockDropTarget(nullptr));
   t->AdoptSink(std::make_unique<DockDropAdapter>(&d));
-  if (FAILED(RegisterDragDrop(d.hwnd, t))) {
+  if (FAILED(RegisterDragDrop(d.hwnd, t.Get()))) {
     if (LogEnabled()) Log(L"dock: no drop target on %ls", d.screen.c_str());
     t->SetSink(nullptr);
-    t->Release();
     return false;
   }
-  d.dropTarget = t;
+  d.dropTarget = t.Detach();  // the dock's reference, given back in RevokeDockDropTarget
   return true;
 }
 
 void RevokeDockDropTarget(Dock& d) {
   if (!d.dropTarget) return;
   RevokeDragDrop(d.hwnd);
-  d.dropTarget->SetSink(nullptr);
-  d.dropTarget->Release();
-  d.dropTarget = nullptr;
+  Microsoft::WRL::ComPtr<DockDropTarget> t = AdoptCom(std::exchange(d.dropTarget, nullptr));
+  t->SetSink(nullptr);
 }

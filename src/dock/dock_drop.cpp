@@ -140,9 +140,8 @@ void ParseDrop(IDataObject* data, std::vector<std::wstring>& files, std::vector<
   files.clear();
   apps.clear();
   if (!data) return;
-  IShellItemArray* array = nullptr;
-  if (FAILED(SHCreateShellItemArrayFromDataObject(data, IID_IShellItemArray,
-                                                  reinterpret_cast<void**>(&array))) ||
+  Microsoft::WRL::ComPtr<IShellItemArray> array;
+  if (FAILED(SHCreateShellItemArrayFromDataObject(data, IID_PPV_ARGS(array.GetAddressOf()))) ||
       !array) {
     ParseHdrop(data, files, apps, pinFromPath);
     return;
@@ -151,20 +150,19 @@ void ParseDrop(IDataObject* data, std::vector<std::wstring>& files, std::vector<
   array->GetCount(&count);
   if (count > kMaxItems) count = kMaxItems;
   for (DWORD i = 0; i < count; ++i) {
-    IShellItem* shellItem = nullptr;
+    Microsoft::WRL::ComPtr<IShellItem> shellItem;
     if (FAILED(array->GetItemAt(i, &shellItem)) || !shellItem) continue;
     DroppedItem item;
     bool ok = false;
-    item.path = TakeName(shellItem, SIGDN_FILESYSPATH, ok);
+    item.path = TakeName(shellItem.Get(), SIGDN_FILESYSPATH, ok);
     item.hasFileSystemPath = ok && !item.path.empty();
     if (!item.hasFileSystemPath) {
-      item.parsingName = TakeName(shellItem, SIGDN_DESKTOPABSOLUTEPARSING, ok);
-      item.displayName = TakeName(shellItem, SIGDN_NORMALDISPLAY, ok);
+      item.parsingName = TakeName(shellItem.Get(), SIGDN_DESKTOPABSOLUTEPARSING, ok);
+      item.displayName = TakeName(shellItem.Get(), SIGDN_NORMALDISPLAY, ok);
     }
-    shellItem->Release();
+    shellItem.Reset();
     AddDroppedItem(item, files, apps, pinFromPath, KnownFolderFromGuid);
   }
-  array->Release();
 }
 
 std::wstring QuoteArgument(const std::wstring& path) {
@@ -259,13 +257,11 @@ DropOutcome DecideDrop(const DropHover& hover, const std::wstring& hoverTarget,
 
 DockDropTarget::DockDropTarget(DockDropSink* sink) : sink_(sink) {
   if (FAILED(CoCreateInstance(CLSID_DragDropHelper, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_IDropTargetHelper, reinterpret_cast<void**>(&helper_))))
+                              IID_PPV_ARGS(helper_.GetAddressOf()))))
     helper_ = nullptr;
 }
 
-DockDropTarget::~DockDropTarget() {
-  if (helper_) helper_->Release();
-}
+DockDropTarget::~DockDropTarget() = default;
 
 HRESULT DockDropTarget::QueryInterface(REFIID riid, void** out) {
   if (!out) return E_POINTER;

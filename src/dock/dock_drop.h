@@ -5,6 +5,7 @@
 #include <windows.h>
 #include <ole2.h>
 #include <shobjidl.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <functional>
@@ -170,6 +171,6 @@ class DockDropTarget : public IDropTarget {
  private:
   DockDropSink* sink_ = nullptr;
   std::unique_ptr<DockDropSink> owned_;
-  IDropTargetHelper* helper_ = nullptr;
+  Microsoft::WRL::ComPtr<IDropTargetHelper> helper_;
   LONG refs_ = 1;
 };

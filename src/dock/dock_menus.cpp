@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cwchar>
 
+#include "base/owners.h"
 #include "base/util.h"
 #include "desktop/app_identity.h"
 
@@ -264,9 +265,9 @@ bool DeleteOwnedIcon(const std::wstring& previous, const std::wstring& dataDir) 
 namespace {
 
 bool ShowIconDialog(std::wstring& path) {
-  IFileOpenDialog* dialog = nullptr;
+  Microsoft::WRL::ComPtr<IFileOpenDialog> dialog;
   HRESULT hr = CoCreateInstance(CLSID_FileOpenDialog, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_IFileOpenDialog, reinterpret_cast<void**>(&dialog));
+                                IID_PPV_ARGS(dialog.GetAddressOf()));
   if (FAILED(hr) || !dialog) return false;
   COMDLG_FILTERSPEC types[1] = {{L"Imágenes PNG", L"*.png"}};
   dialog->SetFileTypes(1, types);
@@ -276,7 +277,7 @@ bool ShowIconDialog(std::wstring& path) {
   dialog->SetOptions(options | FOS_FORCEFILESYSTEM | FOS_FILEMUSTEXIST);
   bool ok = false;
   if (SUCCEEDED(dialog->Show(nullptr))) {
-    IShellItem* item = nullptr;
+    Microsoft::WRL::ComPtr<IShellItem> item;
     if (SUCCEEDED(dialog->GetResult(&item)) && item) {
       PWSTR name = nullptr;
       if (SUCCEEDED(item->GetDisplayName(SIGDN_FILESYSPATH, &name)) && name) {
@@ -284,10 +285,8 @@ bool ShowIconDialog(std::wstring& path) {
         ok = !path.empty();
         CoTaskMemFree(name);
       }
-      item->Release();
     }
   }
-  dialog->Release();
   return ok;
 }
 
@@ -342,10 +341,9 @@ WindowProcess WindowProcessOf(HWND hwnd, const std::function<DWORD(HWND)>& hoste
 int TerminateProcesses(const std::vector<DWORD>& pids) {
   int ended = 0;
   for (DWORD pid : pids) {
-    HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, pid);
+    UniqueHandle h(OpenProcess(PROCESS_TERMINATE, FALSE, pid));
     if (!h) continue;
-    if (TerminateProcess(h, 1)) ++ended;
-    CloseHandle(h);
+    if (TerminateProcess(h.get(), 1)) ++ended;
   }
   return ended;
 }

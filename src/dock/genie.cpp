@@ -5,6 +5,7 @@
 
 #include "gfx/gfx.h"
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "dock/thumbnail.h"
 
@@ -26,12 +27,6 @@ LRESULT CALLBACK GenieWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam)
     default:
       return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
-}
-
-template <class T>
-void SafeRelease(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
 }
 
 }  // namespace
@@ -131,15 +126,11 @@ bool GetRestoredRect(HWND window, RECT* out) {
 
 // ---- The surface that draws snapshots ----
 
-GenieSurface::~GenieSurface() { SafeRelease(bitmap); }
+GenieSurface::~GenieSurface() = default;
 
-void GenieSurface::SetBitmap(ID2D1Bitmap* b) {
-  if (b) b->AddRef();
-  SafeRelease(bitmap);
-  bitmap = b;
-}
+void GenieSurface::SetBitmap(ID2D1Bitmap* b) { bitmap = b; }
 
-void GenieSurface::ReleaseDeviceResources() { SafeRelease(bitmap); }
+void GenieSurface::ReleaseDeviceResources() { bitmap.Reset(); }
 
 void GenieSurface::Paint(ID2D1DeviceContext* dc) {
   if (hidden || !bitmap) return;
@@ -152,7 +143,7 @@ void GenieSurface::Paint(ID2D1DeviceContext* dc) {
                                   s.bottomFraction * size.height);
     D2D1_RECT_F dst = D2D1::RectF(s.left - originX, s.top - originY, s.right - originX,
                                   s.bottom - originY + seam);
-    dc->DrawBitmap(bitmap, dst, 1.f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, &src);
+    dc->DrawBitmap(bitmap.Get(), dst, 1.f, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, &src);
   }
 }
 
@@ -219,7 +210,7 @@ void Genie::Destroy() {
   }
 }
 
-void Genie::ReleaseSnapshot(GenieSnapshot& s) { SafeRelease(s.bitmap); }
+void Genie::ReleaseSnapshot(GenieSnapshot& s) { s.bitmap.Reset(); }
 
 void Genie::DropThumbnails() {
   for (HTHUMBNAIL& t : thumbnails_) UnregisterThumbnail(t);
@@ -276,7 +267,7 @@ void Genie::Play(HWND target, const RECT& from, const RECT& to, bool minimizing,
   const int aw = area_.right - area_.left, ah = area_.bottom - area_.top;
 
   if (snap) {
-    surface_->SetBitmap(snap->bitmap);
+    surface_->SetBitmap(snap->bitmap.Get());
     surface_->hidden = false;
     surface_->originX = static_cast<float>(area_.left);
     surface_->originY = static_cast<float>(area_.top);
@@ -399,11 +390,10 @@ bool Genie::Capture(HWND target, const RECT& windowRect, const RECT& captureRect
 
   double c = std::min(2560.0 / cw, 1.0);
   int w = std::max(1, static_cast<int>(cw * c)), h = std::max(1, static_cast<int>(ch * c));
-  HDC screen = GetDC(nullptr);
   std::vector<uint32_t> pixels;
-  const bool ok = CopyDcPixels(screen, captureRect, w, h, SRCCOPY | CAPTUREBLT, pixels);
-  if (screen) ReleaseDC(nullptr, screen);
-  ID2D1Bitmap* bitmap = nullptr;
+  const bool ok =
+      CopyDcPixels(WindowDc(nullptr).get(), captureRect, w, h, SRCCOPY | CAPTUREBLT, pixels);
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
   if (ok) {
     D2D1_BITMAP_PROPERTIES props = D2D1::BitmapProperties(
         D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96.f, 96.f);
@@ -422,7 +412,7 @@ bool Genie::Capture(HWND target, const RECT& windowRect, const RECT& captureRect
     ReleaseSnapshot(*oldest);
     snapshots_.erase(oldest);
   }
-  snapshots_.push_back({target, bitmap, g.generation, captureRect, Now()});
+  snapshots_.push_back({target, std::move(bitmap), g.generation, captureRect, Now()});
   return true;
 }
 

@@ -62,7 +62,7 @@ class GenieSurface : public SurfaceWindow {
   void ReleaseDeviceResources() override;
   void SetBitmap(ID2D1Bitmap* b);  // holds a reference; null releases
 
-  ID2D1Bitmap* bitmap = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
   std::vector<GenieStrip> strips;
   float originX = 0, originY = 0;
   bool hidden = false;
@@ -70,7 +70,7 @@ class GenieSurface : public SurfaceWindow {
 
 struct GenieSnapshot {
   HWND window = nullptr;
-  ID2D1Bitmap* bitmap = nullptr;  // held
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
   int generation = 0;
   RECT rect{};
   double time = 0;

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "desktop/shell_state.h"
+#include "base/owners.h"
 #include "gfx/gfx.h"
 #include "base/log.h"
 #include "gfx/surface.h"
@@ -154,12 +155,6 @@ int MissionHitTest(const std::vector<RectF>& slots, float x, float y, float s) {
 
 namespace {
 
-template <class T>
-void SafeRelease(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
-
 struct WindowRecord {
   HWND window = nullptr;
   HTHUMBNAIL thumbnail = nullptr;
@@ -171,7 +166,7 @@ class ScreenOverlay;
 
 struct WallpaperEntry {
   std::wstring path;
-  ID2D1Bitmap* bitmap = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
   int generation = 0;
 };
 
@@ -184,7 +179,7 @@ struct State {
   std::vector<std::unique_ptr<ScreenOverlay>> overlays;
   std::vector<WallpaperEntry> wallpapers;
   // The keyboard hook.
-  HANDLE hookThread = nullptr;
+  UniqueHandle hookThread;
   DWORD hookThreadId = 0;
   std::function<std::vector<HWND>()> source;
   std::function<double()> clock;
@@ -226,8 +221,9 @@ std::vector<HWND> DefaultWindows() {
 }
 
 std::wstring WallpaperFor(const RECT& monitor) {
-  IDesktopWallpaper* dw = nullptr;
-  if (FAILED(CoCreateInstance(__uuidof(DesktopWallpaper), nullptr, CLSCTX_ALL, IID_PPV_ARGS(&dw))))
+  Microsoft::WRL::ComPtr<IDesktopWallpaper> dw;
+  if (FAILED(CoCreateInstance(__uuidof(DesktopWallpaper), nullptr, CLSCTX_ALL,
+                              IID_PPV_ARGS(dw.GetAddressOf()))))
     return L"";
   std::wstring found;
   UINT count = 0;
@@ -246,20 +242,19 @@ std::wstring WallpaperFor(const RECT& monitor) {
       CoTaskMemFree(id);
     }
   }
-  dw->Release();
   return found;
 }
 
 ID2D1Bitmap* LoadWallpaper(const std::wstring& path, float Wd, float Hd) {
   Gfx& g = Gfx::Get();
   for (WallpaperEntry& e : St().wallpapers)
-    if (e.path == path && e.generation == g.generation && e.bitmap) return e.bitmap;
+    if (e.path == path && e.generation == g.generation && e.bitmap) return e.bitmap.Get();
   if (!g.wicFactory || !g.context) return nullptr;
-  IWICBitmapDecoder* dec = nullptr;
-  IWICBitmapFrameDecode* frame = nullptr;
-  IWICBitmapScaler* scaler = nullptr;
-  IWICFormatConverter* conv = nullptr;
-  ID2D1Bitmap* bmp = nullptr;
+  Microsoft::WRL::ComPtr<IWICBitmapDecoder> dec;
+  Microsoft::WRL::ComPtr<IWICBitmapFrameDecode> frame;
+  Microsoft::WRL::ComPtr<IWICBitmapScaler> scaler;
+  Microsoft::WRL::ComPtr<IWICFormatConverter> conv;
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> bmp;
   UINT w = 0, h = 0;
   if (SUCCEEDED(g.wicFactory->CreateDecoderFromFilename(path.c_str(), nullptr, GENERIC_READ,
                                                         WICDecodeMetadataCacheOnLoad, &dec)) &&
@@ -268,24 +263,24 @@ ID2D1Bitmap* LoadWallpaper(const std::wstring& path, float Wd, float Hd) {
     UINT sw = std::max(1u, static_cast<UINT>(static_cast<float>(w) * k));
     UINT sh = std::max(1u, static_cast<UINT>(static_cast<float>(h) * k));
     if (SUCCEEDED(g.wicFactory->CreateBitmapScaler(&scaler)) &&
-        SUCCEEDED(scaler->Initialize(frame, sw, sh, WICBitmapInterpolationModeFant)) &&
+        SUCCEEDED(scaler->Initialize(frame.Get(), sw, sh, WICBitmapInterpolationModeFant)) &&
         SUCCEEDED(g.wicFactory->CreateFormatConverter(&conv)) &&
-        SUCCEEDED(conv->Initialize(scaler, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+        SUCCEEDED(conv->Initialize(scaler.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
                                    nullptr, 0, WICBitmapPaletteTypeMedianCut)))
-      g.context->CreateBitmapFromWicBitmap(conv, nullptr, &bmp);
+      g.context->CreateBitmapFromWicBitmap(conv.Get(), nullptr, &bmp);
   }
-  SafeRelease(conv);
-  SafeRelease(scaler);
-  SafeRelease(frame);
-  SafeRelease(dec);
+  conv.Reset();
+  scaler.Reset();
+  frame.Reset();
+  dec.Reset();
   if (!bmp) return nullptr;
   auto& cache = St().wallpapers;
   if (cache.size() > 3) {
-    SafeRelease(cache.front().bitmap);
+    cache.front().bitmap.Reset();
     cache.erase(cache.begin());
   }
   cache.push_back({path, bmp, g.generation});
-  return bmp;
+  return bmp.Get();
 }
 
 class ScreenOverlay : public SurfaceWindow {
@@ -473,12 +468,9 @@ LRESULT CALLBACK HookProc(int code, WPARAM wParam, LPARAM lParam) {
 
 // Shared by the caller and the hook thread; the last one to let go frees it.
 struct HookStart {
-  HANDLE ready = nullptr;
+  UniqueHandle ready;
   std::atomic<bool> ok{false};
   std::atomic<bool> abandoned{false};  // the caller stopped waiting
-  ~HookStart() {
-    if (ready) CloseHandle(ready);
-  }
 };
 
 DWORD WINAPI HookThread(LPVOID param) {
@@ -486,23 +478,19 @@ DWORD WINAPI HookThread(LPVOID param) {
   delete static_cast<std::shared_ptr<HookStart>*>(param);
   MSG m;
   PeekMessageW(&m, nullptr, WM_USER, WM_USER, PM_NOREMOVE);  // a queue for WM_QUIT
-  HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, &HookProc, GetModuleHandleW(nullptr), 0);
+  UniqueHook hook(SetWindowsHookExW(WH_KEYBOARD_LL, &HookProc, GetModuleHandleW(nullptr), 0));
   if (!hook) {
     Log(L"mission control: keyboard hook failed (%lu)", GetLastError());
-    SetEvent(start->ready);
+    SetEvent(start->ready.get());
     return 1;
   }
   start->ok = true;
-  SetEvent(start->ready);
-  if (start->abandoned) {
-    UnhookWindowsHookEx(hook);
-    return 1;
-  }
+  SetEvent(start->ready.get());
+  if (start->abandoned) return 1;
   while (GetMessageW(&m, nullptr, 0, 0) > 0) {
     TranslateMessage(&m);
     DispatchMessageW(&m);
   }
-  UnhookWindowsHookEx(hook);
   return 0;
 }
 
@@ -510,10 +498,9 @@ void StopHook() {
   State& st = St();
   if (st.hookThread) {
     for (int i = 0; i < 50 && !PostThreadMessageW(st.hookThreadId, WM_QUIT, 0, 0); ++i) Sleep(10);
-    WaitForSingleObject(st.hookThread, 1000);
-    CloseHandle(st.hookThread);
+    WaitForSingleObject(st.hookThread.get(), 1000);
   }
-  st.hookThread = nullptr;
+  st.hookThread.reset();
   st.hookThreadId = 0;
   g_hookTarget = nullptr;
 }
@@ -523,27 +510,29 @@ bool StartHook(HWND main) {
   g_hookTarget = main;
   g_hookLatch = false;
   auto start = std::make_shared<HookStart>();
-  start->ready = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  start->ready.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!start->ready) return false;
+  // The thread shares the start state and otherwise touches only the
+  // process-wide hook target and latch, so it may outlive a caller that
+  // stopped waiting for it (or a StopHook that gave up).
   auto* param = new std::shared_ptr<HookStart>(start);
   DWORD id = 0;
-  HANDLE th = CreateThread(nullptr, 0, &HookThread, param, 0, &id);
+  UniqueHandle th(CreateThread(nullptr, 0, &HookThread, param, 0, &id));
   if (!th) {
     delete param;
     g_hookTarget = nullptr;
     return false;
   }
   // Report the hook's real result: wait for the thread up to a second.
-  DWORD wait = WaitForSingleObject(start->ready, 1000);
+  DWORD wait = WaitForSingleObject(start->ready.get(), 1000);
   bool ok = wait == WAIT_OBJECT_0 && start->ok;
   if (!ok) {
     start->abandoned = true;
     PostThreadMessageW(id, WM_QUIT, 0, 0);
-    CloseHandle(th);
     g_hookTarget = nullptr;
     return false;
   }
-  st.hookThread = th;
+  st.hookThread = std::move(th);
   st.hookThreadId = id;
   return true;
 }
@@ -580,7 +569,7 @@ bool RegisterShortcut(HWND main, int choice) {
   return true;
 }
 
-bool HookRunning() { return St().hookThread != nullptr; }
+bool HookRunning() { return static_cast<bool>(St().hookThread); }
 
 void Toggle() {
   if (St().open)
@@ -699,7 +688,6 @@ void Shutdown() {
   for (auto& o : st.overlays)
     if (o) o->Destroy();
   st.overlays.clear();
-  for (WallpaperEntry& e : st.wallpapers) SafeRelease(e.bitmap);
   st.wallpapers.clear();
   st.open = st.closing = false;
   st.chosen = nullptr;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/owners.h"
 #include "gfx/gfx.h"
 #include "gfx/surface.h"
 #include "desktop/window_tracker.h"
@@ -393,9 +394,10 @@ int PreviewShapings() {
 }
 
 bool SetOwnedWindowRegion(HWND hwnd, HRGN region, BOOL redraw) {
-  if (!region) return false;
-  if (SetWindowRgn(hwnd, region, redraw)) return true;
+  UniqueRegion owned(region);
+  if (!owned) return false;
   // Only a region the system took is the system's to free.
-  DeleteObject(region);
-  return false;
+  if (!SetWindowRgn(hwnd, owned.get(), redraw)) return false;
+  owned.release();
+  return true;
 }

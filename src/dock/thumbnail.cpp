@@ -10,18 +10,13 @@
 
 #include "gfx/gfx.h"
 #include "base/log.h"
+#include "base/owners.h"
 #include "gfx/surface.h"
 #include "base/util.h"
 
 namespace {
 
 ThumbnailApi* g_testApi = nullptr;
-
-template <class T>
-void SafeRelease(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 SurfaceWindow* SurfaceOf(HWND hwnd) {
   if (!hwnd) return nullptr;
@@ -146,11 +141,12 @@ bool CopyDcPixels(HDC source, const RECT& from, int w, int h, DWORD rop, std::ve
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* bits = nullptr;
-  HDC mem = CreateCompatibleDC(source);
-  HBITMAP dib = mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr;
+  UniqueMemoryDc memDc(CreateCompatibleDC(source));
+  HDC mem = memDc.get();
+  UniqueBitmap dib(mem ? CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0) : nullptr);
   bool ok = false;
   if (dib && bits) {
-    HGDIOBJ old = SelectObject(mem, dib);
+    HGDIOBJ old = SelectObject(mem, dib.get());
     if (w != fw || h != fh) {
       SetStretchBltMode(mem, HALFTONE);
       SetBrushOrgEx(mem, 0, 0, nullptr);
@@ -166,8 +162,8 @@ bool CopyDcPixels(HDC source, const RECT& from, int w, int h, DWORD rop, std::ve
     }
     SelectObject(mem, old);
   }
-  if (dib) DeleteObject(dib);
-  if (mem) DeleteDC(mem);
+  dib.reset();
+  memDc.reset();
   return ok;
 }
 
@@ -231,7 +227,7 @@ struct SoftThumbnails::State {
     SIZE seen{};     // the window's size when last seen not minimized
     // Made from the pixels for one DrawInto and released at its end, so that
     // no device object outlives a frame.
-    ID2D1Bitmap* bitmap = nullptr;
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
   };
   std::map<uintptr_t, Entry> entries;
   std::map<HWND, Capture> captures;
@@ -272,16 +268,15 @@ struct SoftThumbnails::State {
     if (!GetWindowRect(source, &r)) return false;
     int w = std::min<int>(r.right - r.left, 8192), h = std::min<int>(r.bottom - r.top, 8192);
     if (w <= 0 || h <= 0) return false;
-    HDC wdc = GetWindowDC(source);
+    WindowDc wdc(source, WindowDc::WholeWindow{});
     if (!wdc) return false;
-    bool ok = CopyDcPixels(wdc, RECT{0, 0, w, h}, w, h, SRCCOPY, c.pixels);
+    bool ok = CopyDcPixels(wdc.get(), RECT{0, 0, w, h}, w, h, SRCCOPY, c.pixels);
     if (ok) {
       c.width = w;
       c.height = h;
       c.seen = SIZE{w, h};
-      SafeRelease(c.bitmap);
+      c.bitmap.Reset();
     }
-    ReleaseDC(source, wdc);
     if (ok) ++captureCount;
     return ok;
   }
@@ -310,7 +305,7 @@ struct SoftThumbnails::State {
                                   static_cast<UINT32>(c.width) * 4, &props, &c.bitmap)))
         c.bitmap = nullptr;
     }
-    return c.bitmap;
+    return c.bitmap.Get();
   }
 };
 
@@ -444,7 +439,7 @@ void SoftThumbnails::DrawInto(SurfaceWindow& surface, ID2D1DeviceContext* dc) {
       }
     }
   }
-  for (auto& c : st_->captures) SafeRelease(c.second.bitmap);
+  for (auto& c : st_->captures) c.second.bitmap.Reset();
 }
 
 void SoftThumbnails::RefreshVisible() {

@@ -3,6 +3,7 @@
 
 #include <cmath>
 
+#include "base/owners.h"
 #include "config/config.h"
 #include "gfx/gfx.h"
 #include "platform/accent_policy.h"
@@ -12,18 +13,20 @@ void DrawTextColored(ID2D1DeviceContext* dc, const std::wstring& text, IDWriteTe
                      float x, float y, const D2D1_COLOR_F& colour) {
   if (!dc || text.empty() || !format) return;
   Gfx& g = Gfx::Get();
-  IDWriteTextLayout* layout = g.MakeTextLayout(text, format, 10000.f, 1000.f);
+  Microsoft::WRL::ComPtr<IDWriteTextLayout> layout =
+      AdoptCom(g.MakeTextLayout(text, format, 10000.f, 1000.f));
   if (!layout) return;
   if (ID2D1SolidColorBrush* b = g.Brush(colour))
-    dc->DrawTextLayout(D2D1::Point2F(x, y), layout, b, D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
-  layout->Release();
+    dc->DrawTextLayout(D2D1::Point2F(x, y), layout.Get(), b,
+                       D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
 }
 
 float DrawTextInBand(ID2D1DeviceContext* dc, const std::wstring& text, IDWriteTextFormat* format,
                      float x, float top, float bottom, const D2D1_COLOR_F& colour) {
   if (!dc || text.empty() || !format) return 0;
   Gfx& g = Gfx::Get();
-  IDWriteTextLayout* layout = g.MakeTextLayout(text, format, 10000.f, 1000.f);
+  Microsoft::WRL::ComPtr<IDWriteTextLayout> layout =
+      AdoptCom(g.MakeTextLayout(text, format, 10000.f, 1000.f));
   if (!layout) return 0;
   DWRITE_TEXT_METRICS m{};
   float advance = 0;
@@ -32,9 +35,9 @@ float DrawTextInBand(ID2D1DeviceContext* dc, const std::wstring& text, IDWriteTe
     float px = std::floor(x + 0.5f);
     float py = std::floor((bottom - top - m.height) * 0.5f + top + 0.5f);
     if (ID2D1SolidColorBrush* b = g.Brush(colour))
-      dc->DrawTextLayout(D2D1::Point2F(px, py), layout, b, D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
+      dc->DrawTextLayout(D2D1::Point2F(px, py), layout.Get(), b,
+                         D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
   }
-  layout->Release();
   return advance;
 }
 
@@ -55,18 +58,16 @@ void StrokeRoundRect(ID2D1DeviceContext* dc, const D2D1_RECT_F& r, float radius,
 ID2D1Bitmap* IconToBitmap(HICON icon) {
   Gfx& g = Gfx::Get();
   if (!icon || !g.context || !g.wicFactory) return nullptr;
-  IWICBitmap* wic = nullptr;
-  IWICFormatConverter* conv = nullptr;
+  Microsoft::WRL::ComPtr<IWICBitmap> wic;
+  Microsoft::WRL::ComPtr<IWICFormatConverter> conv;
   ID2D1Bitmap* bmp = nullptr;
   if (SUCCEEDED(g.wicFactory->CreateBitmapFromHICON(icon, &wic)) &&
       SUCCEEDED(g.wicFactory->CreateFormatConverter(&conv)) &&
-      SUCCEEDED(conv->Initialize(wic, GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
+      SUCCEEDED(conv->Initialize(wic.Get(), GUID_WICPixelFormat32bppPBGRA, WICBitmapDitherTypeNone,
                                  nullptr, 0.0, WICBitmapPaletteTypeCustom))) {
-    ID2D1RenderTarget* rt = g.context;
-    if (FAILED(rt->CreateBitmapFromWicBitmap(conv, nullptr, &bmp))) bmp = nullptr;
+    ID2D1RenderTarget* rt = g.context.Get();
+    if (FAILED(rt->CreateBitmapFromWicBitmap(conv.Get(), nullptr, &bmp))) bmp = nullptr;
   }
-  if (conv) conv->Release();
-  if (wic) wic->Release();
   return bmp;
 }
 

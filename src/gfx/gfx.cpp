@@ -5,15 +5,12 @@
 #include "config/config.h"
 #include "base/log.h"
 #include "gfx/presenter.h"
+#include "base/owners.h"
 #include "gfx/surface.h"
 
-namespace {
+using Microsoft::WRL::ComPtr;
 
-template <class T>
-void SafeRelease(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
+namespace {
 
 constexpr wchar_t kEmojiFont[] = L"Segoe UI Emoji";
 
@@ -33,8 +30,8 @@ size_t CodePointLength(const std::wstring& t, size_t i) {
 }  // namespace
 
 Gfx& Gfx::Get() {
-  static Gfx gfx;
-  return gfx;
+  static Gfx* gfx = new Gfx;
+  return *gfx;
 }
 
 ThemeValues ComputeTheme(int themeOption, int accentOption, const DWORD* appsUseLightTheme,
@@ -100,7 +97,7 @@ bool Gfx::Init() {
     D2D1_FACTORY_OPTIONS opts{};
     opts.debugLevel = D2D1_DEBUG_LEVEL_NONE;
     if (FAILED(D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &opts,
-                                 reinterpret_cast<void**>(&d2dFactory)))) {
+                                 reinterpret_cast<void**>(d2dFactory.ReleaseAndGetAddressOf())))) {
       d2dFactory = nullptr;
       if (LogEnabled()) Log(L"gfx: direct2d factory failed");
       return false;
@@ -108,7 +105,7 @@ bool Gfx::Init() {
   }
   if (!dwriteFactory) {
     if (FAILED(DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
-                                   reinterpret_cast<IUnknown**>(&dwriteFactory)))) {
+                                   reinterpret_cast<IUnknown**>(dwriteFactory.ReleaseAndGetAddressOf())))) {
       dwriteFactory = nullptr;
       if (LogEnabled()) Log(L"gfx: directwrite factory failed");
       return false;
@@ -116,7 +113,7 @@ bool Gfx::Init() {
   }
   if (!wicFactory) {
     if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                                IID_PPV_ARGS(&wicFactory)))) {
+                                IID_PPV_ARGS(wicFactory.ReleaseAndGetAddressOf())))) {
       wicFactory = nullptr;
       if (LogEnabled()) Log(L"gfx: wic factory failed");
       return false;
@@ -145,19 +142,19 @@ bool Gfx::CreateDevices() {
     if (LogEnabled()) Log(L"gfx: d3d11 device failed 0x%08lx", static_cast<unsigned long>(hr));
     return false;
   }
-  IDXGIAdapter* adapter = nullptr;
-  bool ok = SUCCEEDED(d3dDevice->QueryInterface(IID_PPV_ARGS(&dxgiDevice)));
+  ComPtr<IDXGIAdapter> adapter;
+  bool ok = SUCCEEDED(d3dDevice.As(&dxgiDevice));
   if (ok) {
     dxgiDevice->SetMaximumFrameLatency(1);
     ok = SUCCEEDED(dxgiDevice->GetAdapter(&adapter)) &&
-         SUCCEEDED(adapter->GetParent(IID_PPV_ARGS(&dxgiFactory)));
+         SUCCEEDED(adapter->GetParent(IID_PPV_ARGS(dxgiFactory.ReleaseAndGetAddressOf())));
   }
-  SafeRelease(adapter);
-  ok = ok && SUCCEEDED(d2dFactory->CreateDevice(dxgiDevice, &d2dDevice)) &&
+  adapter.Reset();
+  ok = ok && SUCCEEDED(d2dFactory->CreateDevice(dxgiDevice.Get(), &d2dDevice)) &&
        SUCCEEDED(d2dDevice->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, &context));
   if (ok) {
     context->SetTextAntialiasMode(D2D1_TEXT_ANTIALIAS_MODE_GRAYSCALE);
-    hr = CreatePresenterDevice(dxgiDevice, &compDevice);
+    hr = CreatePresenterDevice(dxgiDevice.Get(), &compDevice);
     ok = SUCCEEDED(hr);
   }
   if (!ok) {
@@ -165,7 +162,7 @@ bool Gfx::CreateDevices() {
     ReleaseDevices();
     return false;
   }
-  SafeRelease(brush);
+  brush.Reset();
   ++generation;
   return true;
 }
@@ -178,12 +175,11 @@ bool Gfx::IsReady() const {
 bool Gfx::FontExists(const std::wstring& family) const {
   if (fontExistsForTest) return fontExistsForTest(family);
   if (!dwriteFactory || family.empty()) return false;
-  IDWriteFontCollection* fonts = nullptr;
+  ComPtr<IDWriteFontCollection> fonts;
   if (FAILED(dwriteFactory->GetSystemFontCollection(&fonts, FALSE)) || !fonts) return false;
   UINT32 index = 0;
   BOOL exists = FALSE;
   HRESULT hr = fonts->FindFamilyName(family.c_str(), &index, &exists);
-  fonts->Release();
   return SUCCEEDED(hr) && exists;
 }
 
@@ -191,10 +187,10 @@ namespace {
 // The first family of the system collection (its en-us name when it has one).
 std::wstring FirstSystemFamily(IDWriteFactory* factory) {
   std::wstring name;
-  IDWriteFontCollection* fonts = nullptr;
+  ComPtr<IDWriteFontCollection> fonts;
   if (!factory || FAILED(factory->GetSystemFontCollection(&fonts, FALSE)) || !fonts) return name;
-  IDWriteFontFamily* family = nullptr;
-  IDWriteLocalizedStrings* names = nullptr;
+  ComPtr<IDWriteFontFamily> family;
+  ComPtr<IDWriteLocalizedStrings> names;
   if (fonts->GetFontFamilyCount() > 0 && SUCCEEDED(fonts->GetFontFamily(0, &family)) &&
       SUCCEEDED(family->GetFamilyNames(&names))) {
     UINT32 i = 0;
@@ -206,9 +202,6 @@ std::wstring FirstSystemFamily(IDWriteFactory* factory) {
       if (SUCCEEDED(names->GetString(i, buf.data(), len + 1))) name.assign(buf.c_str());
     }
   }
-  SafeRelease(names);
-  SafeRelease(family);
-  fonts->Release();
   return name;
 }
 }  // namespace
@@ -226,7 +219,7 @@ void Gfx::ApplyTheme() {
   textDim = t.textDim;
   auto exists = [this](const std::wstring& f) { return FontExists(f); };
   bool haveFactory = dwriteFactory != nullptr || static_cast<bool>(fontExistsForTest);
-  std::wstring first = fontExistsForTest ? std::wstring() : FirstSystemFamily(dwriteFactory);
+  std::wstring first = fontExistsForTest ? std::wstring() : FirstSystemFamily(dwriteFactory.Get());
   uiFont = ChooseUiFont(g_config.FontFamily, haveFactory, exists, first);
   iconFont = FontExists(L"Segoe Fluent Icons") ? L"Segoe Fluent Icons" : L"Segoe MDL2 Assets";
   emojiFontState = -1;
@@ -234,16 +227,15 @@ void Gfx::ApplyTheme() {
 }
 
 void Gfx::ClearFormats() {
-  for (FormatEntry& e : formats) SafeRelease(e.format);
   formats.clear();
 }
 
 IDWriteTextFormat* Gfx::TextFormat(float size, uint32_t weight, const std::wstring& family) {
   const std::wstring& name = family.empty() ? uiFont : family;
   for (const FormatEntry& e : formats)
-    if (e.size == size && e.weight == weight && e.family == name) return e.format;
+    if (e.size == size && e.weight == weight && e.family == name) return e.format.Get();
   if (!dwriteFactory) return nullptr;
-  IDWriteTextFormat* format = nullptr;
+  ComPtr<IDWriteTextFormat> format;
   if (FAILED(dwriteFactory->CreateTextFormat(name.c_str(), nullptr,
                                              static_cast<DWRITE_FONT_WEIGHT>(weight),
                                              DWRITE_FONT_STYLE_NORMAL, DWRITE_FONT_STRETCH_NORMAL,
@@ -252,25 +244,24 @@ IDWriteTextFormat* Gfx::TextFormat(float size, uint32_t weight, const std::wstri
     return nullptr;
   format->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
   DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
-  IDWriteInlineObject* sign = nullptr;
-  if (SUCCEEDED(dwriteFactory->CreateEllipsisTrimmingSign(format, &sign)) && sign) {
-    format->SetTrimming(&trimming, sign);
-    sign->Release();
+  ComPtr<IDWriteInlineObject> sign;
+  if (SUCCEEDED(dwriteFactory->CreateEllipsisTrimmingSign(format.Get(), &sign)) && sign) {
+    format->SetTrimming(&trimming, sign.Get());
   } else {
     format->SetTrimming(&trimming, nullptr);
   }
   formats.push_back(FormatEntry{size, weight, name, format});
-  return format;
+  return format.Get();
 }
 
 ID2D1SolidColorBrush* Gfx::Brush(const D2D1_COLOR_F& colour) {
   if (!context) return nullptr;
   if (!brush) {
     if (FAILED(context->CreateSolidColorBrush(colour, &brush))) brush = nullptr;
-    return brush;
+    return brush.Get();
   }
   brush->SetColor(colour);
-  return brush;
+  return brush.Get();
 }
 
 IDWriteTextLayout* Gfx::MakeTextLayout(const std::wstring& str, IDWriteTextFormat* format,
@@ -285,12 +276,11 @@ IDWriteTextLayout* Gfx::MakeTextLayout(const std::wstring& str, IDWriteTextForma
 }
 
 D2D1_SIZE_F Gfx::MeasureText(const std::wstring& str, IDWriteTextFormat* format) {
-  IDWriteTextLayout* layout = MakeTextLayout(str, format, 10000.f, 1000.f);
+  ComPtr<IDWriteTextLayout> layout = AdoptCom(MakeTextLayout(str, format, 10000.f, 1000.f));
   if (!layout) return D2D1::SizeF(0, 0);
   DWRITE_TEXT_METRICS m{};
   D2D1_SIZE_F size = D2D1::SizeF(0, 0);
   if (SUCCEEDED(layout->GetMetrics(&m))) size = D2D1::SizeF(m.widthIncludingTrailingWhitespace, m.height);
-  layout->Release();
   return size;
 }
 
@@ -322,14 +312,14 @@ void Gfx::HandleDeviceLost() {
 }
 
 void Gfx::ReleaseDevices() {
-  SafeRelease(brush);
-  SafeRelease(compDevice);
+  brush.Reset();
+  compDevice.Reset();
   if (context) context->SetTarget(nullptr);
-  SafeRelease(context);
-  SafeRelease(d2dDevice);
-  SafeRelease(dxgiFactory);
-  SafeRelease(dxgiDevice);
-  SafeRelease(d3dDevice);
+  context.Reset();
+  d2dDevice.Reset();
+  dxgiFactory.Reset();
+  dxgiDevice.Reset();
+  d3dDevice.Reset();
 }
 
 void Gfx::ReleaseAll() {
@@ -338,26 +328,22 @@ void Gfx::ReleaseAll() {
   for (SurfaceWindow* w : SurfaceWindow::All()) w->ReleaseSurface();
   ClearFormats();
   ReleaseDevices();
-  SafeRelease(wicFactory);
-  SafeRelease(dwriteFactory);
-  SafeRelease(d2dFactory);
+  wicFactory.Reset();
+  dwriteFactory.Reset();
+  d2dFactory.Reset();
   emojiFontState = -1;
 }
 
 void Gfx::Trim() {
   if (!d3dDevice) return;
-  ID3D11DeviceContext* ctx = nullptr;
+  ComPtr<ID3D11DeviceContext> ctx;
   d3dDevice->GetImmediateContext(&ctx);
   if (ctx) {
     ctx->ClearState();
     ctx->Flush();
-    ctx->Release();
   }
-  IDXGIDevice3* dxgi3 = nullptr;
-  if (SUCCEEDED(d3dDevice->QueryInterface(IID_PPV_ARGS(&dxgi3))) && dxgi3) {
-    dxgi3->Trim();
-    dxgi3->Release();
-  }
+  ComPtr<IDXGIDevice3> dxgi3;
+  if (SUCCEEDED(d3dDevice.As(&dxgi3)) && dxgi3) dxgi3->Trim();
 }
 
 namespace {
@@ -371,43 +357,40 @@ bool ProbeStraightGradients(ID2D1DeviceContext* dc) {
   // Read through the texture's device context: a CPU-readable copy would
   // make Wine's driver set aside 64 MB for the rest of the process.
   D3D11_TEXTURE2D_DESC desc = GdiTargetTextureDesc(4, 4);
-  ID3D11Texture2D* texture = nullptr;
+  ComPtr<ID3D11Texture2D> texture;
   if (FAILED(g.d3dDevice->CreateTexture2D(&desc, nullptr, &texture))) return false;
   bool straight = false;
-  IDXGISurface* surface = nullptr;
-  ID2D1Bitmap1* bitmap = nullptr;
-  texture->QueryInterface(IID_PPV_ARGS(&surface));
+  ComPtr<IDXGISurface> surface;
+  ComPtr<ID2D1Bitmap1> bitmap;
+  texture.As(&surface);
   D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
       D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
       D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
-  if (surface && SUCCEEDED(dc->CreateBitmapFromDxgiSurface(surface, &props, &bitmap))) {
-    ID2D1Image* previous = nullptr;
+  if (surface && SUCCEEDED(dc->CreateBitmapFromDxgiSurface(surface.Get(), &props, &bitmap))) {
+    ComPtr<ID2D1Image> previous;
     dc->GetTarget(&previous);
-    dc->SetTarget(bitmap);
+    dc->SetTarget(bitmap.Get());
     dc->BeginDraw();
     dc->Clear(D2D1::ColorF(0, 0, 0, 1));
     D2D1_GRADIENT_STOP stops[2] = {{0.f, {1, 1, 1, 0}}, {1.f, {1, 1, 1, 0}}};
-    ID2D1GradientStopCollection* collection = nullptr;
-    ID2D1LinearGradientBrush* brush = nullptr;
+    ComPtr<ID2D1GradientStopCollection> collection;
+    ComPtr<ID2D1LinearGradientBrush> brush;
     if (SUCCEEDED(dc->CreateGradientStopCollection(stops, 2, &collection)) &&
         SUCCEEDED(dc->CreateLinearGradientBrush(
-            D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(4, 0)), collection,
-            &brush)))
-      dc->FillRectangle(D2D1::RectF(0, 0, 4, 4), brush);
-    if (brush) brush->Release();
-    if (collection) collection->Release();
+            D2D1::LinearGradientBrushProperties(D2D1::Point2F(0, 0), D2D1::Point2F(4, 0)),
+            collection.Get(), &brush)))
+      dc->FillRectangle(D2D1::RectF(0, 0, 4, 4), brush.Get());
+    brush.Reset();
+    collection.Reset();
     dc->EndDraw();
-    dc->SetTarget(previous);
-    if (previous) previous->Release();
+    dc->SetTarget(previous.Get());
+    previous.Reset();
     PresentedImage pixels;
-    if (ReadGdiTexture(texture, 4, 4, pixels)) {
+    if (ReadGdiTexture(texture.Get(), 4, 4, pixels)) {
       uint32_t px = pixels.At(1, 0);
       straight = (px & 0xFF) > 0x80;  // the black stayed black where it works
     }
-    bitmap->Release();
   }
-  if (surface) surface->Release();
-  texture->Release();
   return straight;
 }
 }  // namespace
@@ -415,7 +398,7 @@ bool ProbeStraightGradients(ID2D1DeviceContext* dc) {
 void Gfx::ProbeGradients() {
   if (!context || gradientProbeGeneration == generation) return;
   gradientProbeGeneration = generation;
-  straightGradients = ProbeStraightGradients(context);
+  straightGradients = ProbeStraightGradients(context.Get());
 }
 
 void Gfx::FixGradientStops(D2D1_GRADIENT_STOP* stops, uint32_t count) const {

@@ -10,6 +10,7 @@
 #include <dwrite.h>
 #include <dxgi1_2.h>
 #include <wincodec.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <functional>
@@ -23,9 +24,11 @@ class Gfx {
     float size = 0;
     uint32_t weight = 0;
     std::wstring family;  // as requested (an empty request is stored as uiFont)
-    IDWriteTextFormat* format = nullptr;  // owned
+    Microsoft::WRL::ComPtr<IDWriteTextFormat> format;
   };
 
+  // The one context of the process. It is never destroyed: its objects go in
+  // ReleaseAll, never in a destructor at exit, when COM may be gone already.
   static Gfx& Get();
 
   // Factories, theme, devices. Can be called again after ReleaseAll or
@@ -73,15 +76,15 @@ class Gfx {
   void FixGradientStops(D2D1_GRADIENT_STOP* stops, uint32_t count) const;
   bool straightGradients = false;
 
-  ID3D11Device* d3dDevice = nullptr;
-  IDXGIDevice1* dxgiDevice = nullptr;
-  IDXGIFactory2* dxgiFactory = nullptr;
-  ID2D1Factory1* d2dFactory = nullptr;
-  ID2D1Device* d2dDevice = nullptr;
-  ID2D1DeviceContext* context = nullptr;
-  IDWriteFactory* dwriteFactory = nullptr;
-  IWICImagingFactory* wicFactory = nullptr;
-  IDCompositionDevice* compDevice = nullptr;  // null with the layered presenter
+  Microsoft::WRL::ComPtr<ID3D11Device> d3dDevice;
+  Microsoft::WRL::ComPtr<IDXGIDevice1> dxgiDevice;
+  Microsoft::WRL::ComPtr<IDXGIFactory2> dxgiFactory;
+  Microsoft::WRL::ComPtr<ID2D1Factory1> d2dFactory;
+  Microsoft::WRL::ComPtr<ID2D1Device> d2dDevice;
+  Microsoft::WRL::ComPtr<ID2D1DeviceContext> context;
+  Microsoft::WRL::ComPtr<IDWriteFactory> dwriteFactory;
+  Microsoft::WRL::ComPtr<IWICImagingFactory> wicFactory;
+  Microsoft::WRL::ComPtr<IDCompositionDevice> compDevice;  // null with the layered presenter
   int generation = 0;
 
   bool dark = false;
@@ -91,7 +94,7 @@ class Gfx {
   std::wstring uiFont = L"Segoe UI";
   std::wstring iconFont = L"Segoe MDL2 Assets";
   std::vector<FormatEntry> formats;
-  ID2D1SolidColorBrush* brush = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
 
   // Tests: replaces the font lookup (FontExists, the UI font chain, the emoji
   // font). Empty restores the system collection.

@@ -8,7 +8,10 @@
 
 #include "gfx/gfx.h"
 #include "base/log.h"
+#include "base/owners.h"
 #include "gfx/surface.h"
+
+using Microsoft::WRL::ComPtr;
 
 namespace {
 
@@ -16,12 +19,6 @@ PresenterKind g_kind = PresenterKind::None;
 bool g_forceLayered = false;
 bool g_keepCopies = false;
 HRESULT g_failNext = S_OK;
-
-template <class T>
-void SafeRelease(T*& p) {
-  if (p) p->Release();
-  p = nullptr;
-}
 
 D2D1_BITMAP_PROPERTIES1 TargetProps() {
   return D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET | D2D1_BITMAP_OPTIONS_CANNOT_DRAW,
@@ -43,7 +40,7 @@ D3D11_TEXTURE2D_DESC BgraTextureDesc(int width, int height) {
 }
 
 // A w x h top-down 32-bit DIB section for dc's use; null on failure.
-HBITMAP MakeTopDownDib(HDC dc, int w, int h, uint32_t*& bits) {
+UniqueBitmap MakeTopDownDib(HDC dc, int w, int h, uint32_t*& bits) {
   BITMAPINFO bi{};
   bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
   bi.bmiHeader.biWidth = w;
@@ -52,11 +49,8 @@ HBITMAP MakeTopDownDib(HDC dc, int w, int h, uint32_t*& bits) {
   bi.bmiHeader.biBitCount = 32;
   bi.bmiHeader.biCompression = BI_RGB;
   void* p = nullptr;
-  HBITMAP dib = CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0);
-  if (dib && !p) {
-    DeleteObject(dib);
-    dib = nullptr;
-  }
+  UniqueBitmap dib(CreateDIBSection(dc, &bi, DIB_RGB_COLORS, &p, nullptr, 0));
+  if (dib && !p) dib.reset();
   bits = dib ? static_cast<uint32_t*>(p) : nullptr;
   return dib;
 }
@@ -64,13 +58,12 @@ HBITMAP MakeTopDownDib(HDC dc, int w, int h, uint32_t*& bits) {
 // A CPU-readable copy of a B8G8R8A8 texture, read into rows of uint32_t.
 class Readback {
  public:
-  ~Readback() { SafeRelease(staging_); }
   // Copies src (width x height) and hands each mapped row to fn(y, row).
   template <class Fn>
   HRESULT Read(ID3D11Texture2D* src, int width, int height, Fn fn) {
     Gfx& g = Gfx::Get();
     if (!g.d3dDevice || !src) return E_FAIL;
-    if (staging_ && (w_ != width || h_ != height)) SafeRelease(staging_);
+    if (staging_ && (w_ != width || h_ != height)) staging_.Reset();
     if (!staging_) {
       D3D11_TEXTURE2D_DESC d = BgraTextureDesc(width, height);
       d.Usage = D3D11_USAGE_STAGING;
@@ -80,24 +73,23 @@ class Readback {
       w_ = width;
       h_ = height;
     }
-    ID3D11DeviceContext* ctx = nullptr;
+    ComPtr<ID3D11DeviceContext> ctx;
     g.d3dDevice->GetImmediateContext(&ctx);
     if (!ctx) return E_FAIL;
-    ctx->CopyResource(staging_, src);
+    ctx->CopyResource(staging_.Get(), src);
     D3D11_MAPPED_SUBRESOURCE m{};
-    HRESULT hr = ctx->Map(staging_, 0, D3D11_MAP_READ, 0, &m);
+    HRESULT hr = ctx->Map(staging_.Get(), 0, D3D11_MAP_READ, 0, &m);
     if (SUCCEEDED(hr)) {
       for (int y = 0; y < height; ++y)
         fn(y, reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(m.pData) +
                                                 static_cast<size_t>(y) * m.RowPitch));
-      ctx->Unmap(staging_, 0);
+      ctx->Unmap(staging_.Get(), 0);
     }
-    ctx->Release();
     return hr;
   }
 
  private:
-  ID3D11Texture2D* staging_ = nullptr;
+  ComPtr<ID3D11Texture2D> staging_;
   int w_ = 0, h_ = 0;
 };
 
@@ -106,9 +98,9 @@ class CompositionBacking : public SurfaceBacking {
  public:
   ~CompositionBacking() override {
     if (visual_) visual_->SetContent(nullptr);
-    SafeRelease(swapChain_);
-    SafeRelease(visual_);
-    SafeRelease(compTarget_);
+    swapChain_.Reset();
+    visual_.Reset();
+    compTarget_.Reset();
   }
 
   bool Init(int width, int height) {
@@ -126,7 +118,8 @@ class CompositionBacking : public SurfaceBacking {
     d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
     d.AlphaMode = DXGI_ALPHA_MODE_PREMULTIPLIED;
     d.Flags = 0;
-    HRESULT hr = g.dxgiFactory->CreateSwapChainForComposition(g.d3dDevice, &d, nullptr, &swapChain_);
+    HRESULT hr = g.dxgiFactory->CreateSwapChainForComposition(g.d3dDevice.Get(), &d, nullptr,
+                                                             &swapChain_);
     if (FAILED(hr)) {
       if (LogEnabled()) Log(L"gfx: composition swap chain failed 0x%08lx", static_cast<unsigned long>(hr));
       return false;
@@ -151,31 +144,29 @@ class CompositionBacking : public SurfaceBacking {
     Gfx& g = Gfx::Get();
     if (!g.compDevice) return false;
     if (!compTarget_ || !visual_) {
-      SafeRelease(visual_);
-      SafeRelease(compTarget_);
+      visual_.Reset();
+      compTarget_.Reset();
       if (FAILED(g.compDevice->CreateTargetForHwnd(hwnd, TRUE, &compTarget_)) ||
           FAILED(g.compDevice->CreateVisual(&visual_))) {
-        SafeRelease(visual_);
-        SafeRelease(compTarget_);
-        SafeRelease(swapChain_);
+        visual_.Reset();
+        compTarget_.Reset();
+        swapChain_.Reset();
         return false;
       }
-      compTarget_->SetRoot(visual_);
+      compTarget_->SetRoot(visual_.Get());
     }
-    visual_->SetContent(swapChain_);
+    visual_->SetContent(swapChain_.Get());
     g.compDevice->Commit();
     return true;
   }
 
   ID2D1Bitmap1* CreateTarget(ID2D1DeviceContext* dc) override {
     if (!swapChain_ || !dc) return nullptr;
-    IDXGISurface* surface = nullptr;
-    if (FAILED(swapChain_->GetBuffer(0, __uuidof(IDXGISurface), reinterpret_cast<void**>(&surface))))
-      return nullptr;
+    ComPtr<IDXGISurface> surface;
+    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(surface.GetAddressOf())))) return nullptr;
     ID2D1Bitmap1* bmp = nullptr;
     D2D1_BITMAP_PROPERTIES1 props = TargetProps();
-    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface, &props, &bmp);
-    surface->Release();
+    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface.Get(), &props, &bmp);
     return SUCCEEDED(hr) ? bmp : nullptr;
   }
 
@@ -193,22 +184,21 @@ class CompositionBacking : public SurfaceBacking {
 
  private:
   void KeepCopy() {
-    ID3D11Texture2D* buffer = nullptr;
-    if (FAILED(swapChain_->GetBuffer(0, __uuidof(ID3D11Texture2D), reinterpret_cast<void**>(&buffer))))
-      return;
+    ComPtr<ID3D11Texture2D> buffer;
+    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())))) return;
     copy_.width = w_;
     copy_.height = h_;
     copy_.pixels.assign(static_cast<size_t>(w_) * h_, 0);
-    HRESULT hr = readback_.Read(buffer, w_, h_, [&](int y, const uint32_t* row) {
+    HRESULT hr = readback_.Read(buffer.Get(), w_, h_, [&](int y, const uint32_t* row) {
       std::memcpy(&copy_.pixels[static_cast<size_t>(y) * w_], row, static_cast<size_t>(w_) * 4);
     });
-    buffer->Release();
+    buffer.Reset();
     has_ = SUCCEEDED(hr);
   }
 
-  IDXGISwapChain1* swapChain_ = nullptr;
-  IDCompositionTarget* compTarget_ = nullptr;
-  IDCompositionVisual* visual_ = nullptr;
+  ComPtr<IDXGISwapChain1> swapChain_;
+  ComPtr<IDCompositionTarget> compTarget_;
+  ComPtr<IDCompositionVisual> visual_;
   int w_ = 0, h_ = 0;
   Readback readback_;
   PresentedImage copy_;
@@ -224,12 +214,12 @@ class CompositionBacking : public SurfaceBacking {
 class LayeredBacking : public SurfaceBacking {
  public:
   ~LayeredBacking() override {
-    SafeRelease(texture_);
+    texture_.Reset();
     FreeDib();
   }
 
   bool Resize(int width, int height) override {
-    SafeRelease(texture_);
+    texture_.Reset();
     FreeDib();
     Gfx& g = Gfx::Get();
     if (!g.d3dDevice) return false;
@@ -255,13 +245,11 @@ class LayeredBacking : public SurfaceBacking {
 
   ID2D1Bitmap1* CreateTarget(ID2D1DeviceContext* dc) override {
     if (!texture_ || !dc) return nullptr;
-    IDXGISurface* surface = nullptr;
-    if (FAILED(texture_->QueryInterface(__uuidof(IDXGISurface), reinterpret_cast<void**>(&surface))))
-      return nullptr;
+    ComPtr<IDXGISurface> surface;
+    if (FAILED(texture_.As(&surface))) return nullptr;
     ID2D1Bitmap1* bmp = nullptr;
     D2D1_BITMAP_PROPERTIES1 props = TargetProps();
-    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface, &props, &bmp);
-    surface->Release();
+    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface.Get(), &props, &bmp);
     return SUCCEEDED(hr) ? bmp : nullptr;
   }
 
@@ -287,14 +275,11 @@ class LayeredBacking : public SurfaceBacking {
     const bool whole = !ox && !oy && cw == dw && ch == dh;
     HRESULT hr = S_OK;
     HDC source = nullptr;
-    IDXGISurface1* surface = nullptr;
+    ComPtr<IDXGISurface1> surface;
     if (gdi_) {
-      hr = texture_->QueryInterface(IID_PPV_ARGS(&surface));
+      hr = texture_.As(&surface);
       if (SUCCEEDED(hr)) hr = surface->GetDC(FALSE, &source);
-      if (FAILED(hr)) {
-        SafeRelease(surface);
-        return hr;
-      }
+      if (FAILED(hr)) return hr;
     }
     if (whole && gdi_) {
       // The texture is the window's image: no copy at all.
@@ -303,16 +288,17 @@ class LayeredBacking : public SurfaceBacking {
       if (!EnsureDib(dw, dh)) hr = E_OUTOFMEMORY;
       if (SUCCEEDED(hr) && !whole) std::memset(bits_, 0, static_cast<size_t>(dw) * dh * 4);
       if (SUCCEEDED(hr) && gdi_) {
-        if (!BitBlt(memDC_, ox, oy, cw, ch, source, 0, 0, SRCCOPY)) hr = HRESULT_FROM_WIN32(GetLastError());
+        if (!BitBlt(memDC_.get(), ox, oy, cw, ch, source, 0, 0, SRCCOPY))
+          hr = HRESULT_FROM_WIN32(GetLastError());
         GdiFlush();
       } else if (SUCCEEDED(hr)) {
         Readback readback;  // made for this copy only: a kept one would hold its memory
-        hr = readback.Read(texture_, w_, h_, [&](int y, const uint32_t* row) {
+        hr = readback.Read(texture_.Get(), w_, h_, [&](int y, const uint32_t* row) {
           if (y < ch)
             std::memcpy(bits_ + static_cast<size_t>(y + oy) * dw + ox, row, static_cast<size_t>(cw) * 4);
         });
       }
-      source = memDC_;
+      source = memDC_.get();
     }
     if (SUCCEEDED(hr)) {
       ox_ = ox;
@@ -326,10 +312,7 @@ class LayeredBacking : public SurfaceBacking {
       if (!UpdateLayeredWindow(hwnd, nullptr, nullptr, &size, source, &src, 0, &blend, ULW_ALPHA))
         hr = HRESULT_FROM_WIN32(GetLastError());
     }
-    if (surface) {
-      surface->ReleaseDC(nullptr);
-      surface->Release();
-    }
+    if (surface) surface->ReleaseDC(nullptr);
     return hr;
   }
 
@@ -345,41 +328,39 @@ class LayeredBacking : public SurfaceBacking {
       return true;
     }
     // Shown straight from the texture, which still holds that frame.
-    return ReadGdiTexture(texture_, w_, h_, out);
+    return ReadGdiTexture(texture_.Get(), w_, h_, out);
   }
 
  private:
   bool EnsureDib(int w, int h) {
     if (dib_ && dibW_ == w && dibH_ == h) return true;
     FreeDib();
-    memDC_ = CreateCompatibleDC(nullptr);
+    memDC_.reset(CreateCompatibleDC(nullptr));
     if (!memDC_) return false;
-    dib_ = MakeTopDownDib(memDC_, w, h, bits_);
+    dib_ = MakeTopDownDib(memDC_.get(), w, h, bits_);
     if (!dib_) {
       FreeDib();
       return false;
     }
-    old_ = SelectObject(memDC_, dib_);
+    old_ = SelectObject(memDC_.get(), dib_.get());
     dibW_ = w;
     dibH_ = h;
     return true;
   }
 
   void FreeDib() {
-    if (memDC_ && old_) SelectObject(memDC_, old_);
-    if (dib_) DeleteObject(dib_);
-    if (memDC_) DeleteDC(memDC_);
-    memDC_ = nullptr;
-    dib_ = nullptr;
+    if (memDC_ && old_) SelectObject(memDC_.get(), old_);
+    dib_.reset();
+    memDC_.reset();
     old_ = nullptr;
     bits_ = nullptr;
     dibW_ = dibH_ = 0;
   }
 
-  ID3D11Texture2D* texture_ = nullptr;
+  ComPtr<ID3D11Texture2D> texture_;
   bool gdi_ = false;  // texture_ is GDI-compatible
-  HDC memDC_ = nullptr;
-  HBITMAP dib_ = nullptr;
+  UniqueMemoryDc memDC_;
+  UniqueBitmap dib_;
   HGDIOBJ old_ = nullptr;
   uint32_t* bits_ = nullptr;  // null when the texture is shown as it is
   int dibW_ = 0, dibH_ = 0;
@@ -411,7 +392,7 @@ HRESULT CreatePresenterDevice(IDXGIDevice* dxgi, IDCompositionDevice** device) {
     g_kind = PresenterKind::Composition;
     if (LogEnabled()) Log(L"gfx: presenting through directcomposition");
   } else {
-    if (*device) (*device)->Release();
+    AdoptCom(*device);  // a device that came with a failure goes at once
     *device = nullptr;
     g_kind = PresenterKind::Layered;
     if (LogEnabled())
@@ -467,30 +448,29 @@ D3D11_TEXTURE2D_DESC GdiTargetTextureDesc(int width, int height) {
 
 bool ReadGdiTexture(ID3D11Texture2D* texture, int width, int height, PresentedImage& out) {
   if (!texture || width <= 0 || height <= 0) return false;
-  IDXGISurface1* surface = nullptr;
-  if (FAILED(texture->QueryInterface(IID_PPV_ARGS(&surface)))) return false;
+  ComPtr<IDXGISurface1> surface;
+  if (FAILED(texture->QueryInterface(IID_PPV_ARGS(surface.GetAddressOf())))) return false;
   HDC source = nullptr;
   bool ok = false;
   if (SUCCEEDED(surface->GetDC(FALSE, &source))) {
-    HDC mem = CreateCompatibleDC(nullptr);
+    UniqueMemoryDc mem(CreateCompatibleDC(nullptr));
     uint32_t* bits = nullptr;
-    HBITMAP dib = mem ? MakeTopDownDib(mem, width, height, bits) : nullptr;
+    UniqueBitmap dib = mem ? MakeTopDownDib(mem.get(), width, height, bits) : UniqueBitmap();
     if (dib) {
-      HGDIOBJ old = SelectObject(mem, dib);
-      ok = BitBlt(mem, 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
+      HGDIOBJ old = SelectObject(mem.get(), dib.get());
+      ok = BitBlt(mem.get(), 0, 0, width, height, source, 0, 0, SRCCOPY) != FALSE;
       GdiFlush();
       if (ok) {
         out.width = width;
         out.height = height;
         out.pixels.assign(bits, bits + static_cast<size_t>(width) * height);
       }
-      SelectObject(mem, old);
-      DeleteObject(dib);
+      SelectObject(mem.get(), old);
+      dib.reset();
     }
-    if (mem) DeleteDC(mem);
+    mem.reset();
     surface->ReleaseDC(nullptr);
   }
-  surface->Release();
   return ok;
 }
 
@@ -510,17 +490,17 @@ bool WritePng(const PresentedImage& img, const std::wstring& path) {
       p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
     }
   }
-  IWICImagingFactory* wic = nullptr;
+  ComPtr<IWICImagingFactory> wic;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&wic))))
+                              IID_PPV_ARGS(wic.GetAddressOf()))))
     return false;
-  IWICStream* stream = nullptr;
-  IWICBitmapEncoder* encoder = nullptr;
-  IWICBitmapFrameEncode* frame = nullptr;
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapEncoder> encoder;
+  ComPtr<IWICBitmapFrameEncode> frame;
   bool ok = SUCCEEDED(wic->CreateStream(&stream)) &&
             SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
             SUCCEEDED(wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
-            SUCCEEDED(encoder->Initialize(stream, WICBitmapEncoderNoCache)) &&
+            SUCCEEDED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) &&
             SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) &&
             SUCCEEDED(frame->Initialize(nullptr)) &&
             SUCCEEDED(frame->SetSize(static_cast<UINT>(img.width), static_cast<UINT>(img.height)));
@@ -533,9 +513,5 @@ bool WritePng(const PresentedImage& img, const std::wstring& path) {
                                     static_cast<UINT>(straight.size() * 4),
                                     reinterpret_cast<BYTE*>(straight.data()))) &&
        SUCCEEDED(frame->Commit()) && SUCCEEDED(encoder->Commit());
-  if (frame) frame->Release();
-  if (encoder) encoder->Release();
-  if (stream) stream->Release();
-  wic->Release();
   return ok;
 }

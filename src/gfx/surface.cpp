@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/owners.h"
 #include "gfx/gfx.h"
 #include "gfx/presenter.h"
 
@@ -32,8 +33,7 @@ SurfaceWindow::~SurfaceWindow() {
   Destroy();
   auto& all = All();
   all.erase(std::remove(all.begin(), all.end(), this), all.end());
-  if (target) target->Release();
-  target = nullptr;
+  target.Reset();
   backing.reset();
 }
 
@@ -135,8 +135,7 @@ LRESULT SurfaceWindow::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 void SurfaceWindow::ReleaseSurface() {
-  if (target) target->Release();
-  target = nullptr;
+  target.Reset();
   backing.reset();  // swap chain, then visual and composition target
   chainWidth = 0;
   chainHeight = 0;
@@ -157,8 +156,7 @@ bool SurfaceWindow::EnsureSwapChain() {
   Gfx& g = Gfx::Get();
   if (!g.IsReady() || !hwnd) return false;
   if (g.generation != generation) {
-    if (target) target->Release();
-    target = nullptr;
+    target.Reset();
     backing.reset();
     chainWidth = chainHeight = 0;
     generation = g.generation;
@@ -167,8 +165,7 @@ bool SurfaceWindow::EnsureSwapChain() {
   if (backing && chainWidth == width && chainHeight == height) {
     current = true;
   } else if (backing) {
-    if (target) target->Release();
-    target = nullptr;
+    target.Reset();
     g.context->SetTarget(nullptr);
     if (backing->Resize(width, height)) {
       chainWidth = width;
@@ -191,7 +188,7 @@ bool SurfaceWindow::EnsureSwapChain() {
     }
   }
   if (!target) {
-    target = backing->CreateTarget(g.context);
+    target = AdoptCom(backing->CreateTarget(g.context.Get()));
     if (!target) return false;
   }
   return true;
@@ -206,8 +203,8 @@ void SurfaceWindow::Render() {
   }
   if (!EnsureSwapChain()) return;
   Gfx& g = Gfx::Get();
-  ID2D1DeviceContext* dc = g.context;
-  dc->SetTarget(target);
+  ID2D1DeviceContext* dc = g.context.Get();
+  dc->SetTarget(target.Get());
   dc->BeginDraw();
   dc->SetTransform(D2D1::Matrix3x2F::Identity());
   dc->Clear(D2D1::ColorF(0, 0, 0, 0));

@@ -6,6 +6,7 @@
 #pragma once
 #include <windows.h>
 #include <d2d1_1.h>
+#include <wrl/client.h>
 
 #include <cstdint>
 #include <memory>
@@ -63,7 +64,7 @@ class SurfaceWindow {
   // Device objects (owned): the presenter's per-window buffers and the
   // Direct2D bitmap on them.
   std::unique_ptr<SurfaceBacking> backing;
-  ID2D1Bitmap1* target = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1Bitmap1> target;
   int chainWidth = 0;
   int chainHeight = 0;
   int generation = 0;  // graphics generation the buffers were built for

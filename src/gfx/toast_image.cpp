@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 #include <objidl.h>
+#include <wrl/client.h>
+
+using Microsoft::WRL::ComPtr;
 
 void ToastCoverSize(uint32_t w, uint32_t h, int size, uint32_t& outW, uint32_t& outH) {
   float f = std::max(static_cast<float>(size) / static_cast<float>(h),
@@ -26,12 +29,12 @@ std::shared_ptr<ToastImage> MakeToastImage(IWICImagingFactory* factory,
   ToastCoverSize(w, h, size, W, H);
 
   std::shared_ptr<ToastImage> result;
-  IWICBitmapScaler* scaler = nullptr;
-  IWICFormatConverter* converter = nullptr;
+  ComPtr<IWICBitmapScaler> scaler;
+  ComPtr<IWICFormatConverter> converter;
   if (SUCCEEDED(factory->CreateBitmapScaler(&scaler)) &&
       SUCCEEDED(scaler->Initialize(frame, W, H, WICBitmapInterpolationModeFant)) &&
       SUCCEEDED(factory->CreateFormatConverter(&converter)) &&
-      SUCCEEDED(converter->Initialize(scaler, GUID_WICPixelFormat32bppPBGRA,
+      SUCCEEDED(converter->Initialize(scaler.Get(), GUID_WICPixelFormat32bppPBGRA,
                                       WICBitmapDitherTypeNone, nullptr, 0.0,
                                       WICBitmapPaletteTypeCustom))) {
     auto img = std::make_shared<ToastImage>();
@@ -43,28 +46,22 @@ std::shared_ptr<ToastImage> MakeToastImage(IWICImagingFactory* factory,
                                         reinterpret_cast<BYTE*>(img->pixels.data()))))
       result = img;
   }
-  if (converter) converter->Release();
-  if (scaler) scaler->Release();
   return result;
 }
 
 std::shared_ptr<ToastImage> DecodeImageStream(IStream* stream, int side) {
   if (!stream || side <= 0) return nullptr;
-  IWICImagingFactory* factory = nullptr;
+  ComPtr<IWICImagingFactory> factory;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
-                              IID_PPV_ARGS(&factory))))
+                              IID_PPV_ARGS(factory.GetAddressOf()))))
     return nullptr;
   std::shared_ptr<ToastImage> result;
-  IWICBitmapDecoder* decoder = nullptr;
+  ComPtr<IWICBitmapDecoder> decoder;
   if (SUCCEEDED(factory->CreateDecoderFromStream(stream, nullptr, WICDecodeMetadataCacheOnDemand,
                                                  &decoder))) {
-    IWICBitmapFrameDecode* frame = nullptr;
-    if (SUCCEEDED(decoder->GetFrame(0, &frame))) {
-      result = MakeToastImage(factory, frame, side);
-      frame->Release();
-    }
-    decoder->Release();
+    ComPtr<IWICBitmapFrameDecode> frame;
+    if (SUCCEEDED(decoder->GetFrame(0, &frame)))
+      result = MakeToastImage(factory.Get(), frame.Get(), side);
   }
-  factory->Release();
   return result;
 }

@@ -94,9 +94,9 @@ void DrawLogoPath(ID2D1DeviceContext* dc, float cx, float cy, float size, const 
   Gfx& g = Gfx::Get();
   if (!dc || !g.d2dFactory) return;
   LogoGeometry& logo = Logo();
-  if (!logo.path || logo.factory != g.d2dFactory) {
-    logo.path = ParseLogoPath(g.d2dFactory, kApplePath);
-    logo.factory = g.d2dFactory;
+  if (!logo.path || logo.factory != g.d2dFactory.Get()) {
+    logo.path = ParseLogoPath(g.d2dFactory.Get(), kApplePath);
+    logo.factory = g.d2dFactory.Get();
   }
   ID2D1SolidColorBrush* brush = g.Brush(colour);
   if (!logo.path || !brush) return;

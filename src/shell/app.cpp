@@ -10,6 +10,7 @@
 #include "gfx/gfx.h"
 #include "ui/intro.h"
 #include "base/log.h"
+#include "base/unique_handle.h"
 #include "shell/notch_launcher.h"
 #include "ui/popup_menu.h"
 #include "shell/roles.h"
@@ -197,10 +198,9 @@ void App::Shutdown() {
 }
 
 int ShellMain() {
-  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\Quorvane.Shell");
+  UniqueHandle mutex(CreateMutexW(nullptr, TRUE, L"Local\\Quorvane.Shell"));
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, kMsgOpenSettings, 0, 0);
-    if (mutex) CloseHandle(mutex);
     return 0;
   }
   if (!startedByWatchdog) {
@@ -242,8 +242,9 @@ int ShellMain() {
   Log(L"shell exit code=%d", code);
   if (oleOk) OleUninitialize();
   if (mutex) {
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    // Let go before a new copy starts, so that it is the shell.
+    ReleaseMutex(mutex.get());
+    mutex.reset();
   }
   if (code == 4 && !startedByWatchdog) {
     // Nobody watches us: the new copy without switches becomes the watchdog.
@@ -252,10 +253,8 @@ int ShellMain() {
     STARTUPINFOW si{};
     si.cb = sizeof(si);
     PROCESS_INFORMATION pi{};
-    if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
-      CloseHandle(pi.hThread);
-      CloseHandle(pi.hProcess);
-    }
+    if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+      UniqueHandle thread(pi.hThread), process(pi.hProcess);  // nothing waits for it
     return 0;
   }
   return code;

@@ -62,7 +62,10 @@ struct App {
   void StartTray();
   void OnMinimizeStart(HWND hwnd);
   Dock* DockForWindow(HWND hwnd);
-  void CheckZOrder();
+  // Hides each display's dock and menu bar while a full-screen program is in
+  // front there and shows them again when it leaves; on a display without
+  // one, puts a bar another window covers back on top.
+  void UpdateFullScreenHide();
   void OnFullscreenChanged(bool fullscreen, const std::wstring& displayName);
   void OnDisplayChange();
   void DropRetiredDisplays();
@@ -90,3 +93,13 @@ extern App* g_app;
 void SetTraySnapshotSink(std::function<void(LPARAM)> sink);
 
 int ShellMain();
+
+// What one display's bars do after a look at whether a full-screen program
+// is in front there.
+enum class FullScreenHideStep {
+  None,            // still full screen: they stay hidden
+  Hide,            // a full-screen program came: hide them
+  Show,            // it left: show them, on top
+  RaiseIfCovered,  // still none: put a covered one back on top
+};
+FullScreenHideStep DecideFullScreenHide(bool wasFullScreen, bool isFullScreen);

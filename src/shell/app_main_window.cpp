@@ -31,7 +31,7 @@ namespace {
 constexpr UINT_PTR kClockTimer = 10;
 constexpr UINT_PTR kHousekeepingTimer = 11;
 constexpr UINT_PTR kTaskbarTimer = 12;
-constexpr UINT_PTR kZOrderTimer = 13;
+constexpr UINT_PTR kFullScreenHideTimer = 13;
 constexpr WPARAM kMissionControlHotKey = 0x4D43;
 
 // Windows found not responding, kept for the life of the process so each is
@@ -101,7 +101,7 @@ void App::WireTrackerCallbacks() {
   };
   tracker.onForeground = [this](HWND hwnd) {
     Log(L"foreground %ls", DescribeWindow(hwnd).c_str());
-    CheckZOrder();
+    UpdateFullScreenHide();
     for (auto& d : displays)
       if (d->menuBar) d->menuBar->OnForeground(hwnd);
     if (const WindowInfo* info = tracker.Find(hwnd)) {
@@ -219,10 +219,16 @@ void App::OnMinimizeStart(HWND hwnd) {
 
 void App::OnFullscreenChanged(bool fullscreen, const std::wstring& displayName) {
   Log(L"fullscreen notice %d from %ls", fullscreen ? 1 : 0, displayName.c_str());
-  CheckZOrder();
+  UpdateFullScreenHide();
 }
 
-void App::CheckZOrder() {
+FullScreenHideStep DecideFullScreenHide(bool wasFullScreen, bool isFullScreen) {
+  if (isFullScreen != wasFullScreen)
+    return isFullScreen ? FullScreenHideStep::Hide : FullScreenHideStep::Show;
+  return isFullScreen ? FullScreenHideStep::None : FullScreenHideStep::RaiseIfCovered;
+}
+
+void App::UpdateFullScreenHide() {
   std::vector<DisplayInfo> list = EnumDisplays();
   for (auto& d : displays) {
     bool full = false;
@@ -232,16 +238,17 @@ void App::CheckZOrder() {
         break;
       }
     }
-    if (full != d->fullscreen) {
+    const FullScreenHideStep step = DecideFullScreenHide(d->fullscreen, full);
+    if (step == FullScreenHideStep::Hide || step == FullScreenHideStep::Show) {
       Log(L"fullscreen %ls: %d", d->key.c_str(), full ? 1 : 0);
       d->fullscreen = full;
       if (d->dock) d->dock->SetFullscreenHidden(full);
       if (d->menuBar) d->menuBar->SetFullscreenHidden(full);
-      if (!full) {
+      if (step == FullScreenHideStep::Show) {
         if (d->menuBar) d->menuBar->KeepOnTop();
         if (d->dock) d->dock->KeepOnTop();
       }
-    } else if (!full) {
+    } else if (step == FullScreenHideStep::RaiseIfCovered) {
       if (d->dock && IsCoveredByOtherWindow(d->dock->Window())) {
         Log(L"dock %ls was covered by another window: back on top", d->key.c_str());
         d->dock->KeepOnTop();
@@ -361,8 +368,8 @@ LRESULT CALLBACK App::HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
             if (d->menuBar) d->menuBar->appBar.Reregister();
           app->tracker.RescanNow();
           return 0;
-        case kZOrderTimer:
-          app->CheckZOrder();
+        case kFullScreenHideTimer:
+          app->UpdateFullScreenHide();
           return 0;
         default:
           break;

@@ -2,6 +2,7 @@
 
 #include "config/config.h"
 #include "base/log.h"
+#include "base/unique_handle.h"
 #include "base/util.h"
 
 namespace {
@@ -22,8 +23,7 @@ bool StartProgram(const std::wstring& exe, std::wstring commandLine) {
   if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       NORMAL_PRIORITY_CLASS, nullptr, nullptr, &si, &pi))
     return false;
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  UniqueHandle thread(pi.hThread), process(pi.hProcess);  // nothing waits for it
   return true;
 }
 }  // namespace

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 #include <cwchar>
 
+#include "base/unique_handle.h"
 #include "shell/app.h"
 #include "desktop/appbar.h"
 #include "config/config.h"
@@ -62,11 +63,12 @@ void RunWatchdogLoop(const std::wstring& exe, const std::wstring& args, const Wa
       Log(L"cannot start the shell (error %lu): %ls", GetLastError(), exe.c_str());
       break;
     }
-    CloseHandle(pi.hThread);
-    WaitForSingleObject(pi.hProcess, INFINITE);
+    UniqueHandle thread(pi.hThread), process(pi.hProcess);
+    thread.reset();
+    WaitForSingleObject(process.get(), INFINITE);
     DWORD code = 0;
-    if (!GetExitCodeProcess(pi.hProcess, &code)) code = 0;
-    CloseHandle(pi.hProcess);
+    if (!GetExitCodeProcess(process.get(), &code)) code = 0;
+    process.reset();
     Log(L"shell exited code=0x%08lX", static_cast<unsigned long>(code));
 
     WatchdogStep step = DecideAfterExit(code, hooks.tick(), abnormalExits);
@@ -100,12 +102,11 @@ int ListMonitorsMain() {
   wchar_t temp[MAX_PATH + 1] = {};
   GetTempPathW(MAX_PATH + 1, temp);
   std::wstring path = std::wstring(temp) + L"Quorvane-monitors.txt";
-  HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return 0;
+  UniqueHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f) return 0;
   DWORD written = 0;
-  WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
-  CloseHandle(f);
+  WriteFile(f.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr);
   return 0;
 }
 
@@ -114,8 +115,9 @@ int ForceCloseMain() {
   DWORD session = 0;
   ProcessIdToSessionId(self, &session);
   for (int round = 0; round < 10; ++round) {
-    HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
-    if (snap == INVALID_HANDLE_VALUE) break;
+    UniqueHandle snapshot(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+    if (!snapshot) break;
+    HANDLE snap = snapshot.get();
     int ended = 0;
     PROCESSENTRY32W pe{};
     pe.dwSize = sizeof(pe);
@@ -123,14 +125,13 @@ int ForceCloseMain() {
       if (pe.th32ProcessID == self || _wcsicmp(pe.szExeFile, L"Quorvane.exe") != 0) continue;
       DWORD theirs = 0;
       if (!ProcessIdToSessionId(pe.th32ProcessID, &theirs) || theirs != session) continue;
-      HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pe.th32ProcessID);
+      UniqueHandle h(OpenProcess(SYNCHRONIZE | PROCESS_TERMINATE, FALSE, pe.th32ProcessID));
       if (!h) continue;
-      TerminateProcess(h, 1);
-      WaitForSingleObject(h, 2000);
-      CloseHandle(h);
+      TerminateProcess(h.get(), 1);
+      WaitForSingleObject(h.get(), 2000);
       ++ended;
     }
-    CloseHandle(snap);
+    snapshot.reset();
     if (ended == 0) break;
     Sleep(200);
   }
@@ -156,10 +157,9 @@ void EnterEfficiencyMode() {
 }  // namespace
 
 int WatchdogMain() {
-  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\Quorvane.Watchdog");
+  UniqueHandle mutex(CreateMutexW(nullptr, TRUE, L"Local\\Quorvane.Watchdog"));
   if (GetLastError() == ERROR_ALREADY_EXISTS) {
     if (HWND main = FindWindowW(L"Quorvane.Main", nullptr)) PostMessageW(main, kMsgOpenSettings, 0, 0);
-    if (mutex) CloseHandle(mutex);
     return 0;
   }
   EnterEfficiencyMode();
@@ -176,8 +176,8 @@ int WatchdogMain() {
   RunWatchdogLoop(ModulePath(), L"--shell", hooks);
 
   if (mutex) {
-    ReleaseMutex(mutex);
-    CloseHandle(mutex);
+    ReleaseMutex(mutex.get());
+    mutex.reset();
   }
   return 0;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/owners.h"
 #include "base/strings.h"
 #include "base/util.h"
 #include "platform/dwm_attributes.h"
@@ -27,10 +28,10 @@ struct Box {
   HWND prompt = nullptr;
   HWND ok = nullptr;
   HWND cancel = nullptr;
-  HFONT font = nullptr;
-  HFONT small = nullptr;
-  HBRUSH windowBrush = nullptr;
-  HBRUSH editBrush = nullptr;
+  UniqueFont font;
+  UniqueFont small;
+  UniqueBrush windowBrush;
+  UniqueBrush editBrush;
   bool multiLine = false;
   InputBox::Callback callback;
   WNDPROC editProc = nullptr;
@@ -40,12 +41,8 @@ struct Box {
 Box* g_box = nullptr;
 
 void FreeBox(Box* box) {
-  if (box->font) DeleteObject(box->font);
-  if (box->small) DeleteObject(box->small);
-  if (box->windowBrush) DeleteObject(box->windowBrush);
-  if (box->editBrush) DeleteObject(box->editBrush);
   if (g_box == box) g_box = nullptr;
-  delete box;
+  delete box;  // its fonts and brushes with it
 }
 
 Box* BoxOf(HWND hwnd) { return reinterpret_cast<Box*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA)); }
@@ -112,7 +109,7 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_ERASEBKGND: {
       RECT rc;
       GetClientRect(hwnd, &rc);
-      FillRect(reinterpret_cast<HDC>(wParam), &rc, box->windowBrush);
+      FillRect(reinterpret_cast<HDC>(wParam), &rc, box->windowBrush.get());
       return 1;
     }
     case WM_COMMAND:
@@ -136,13 +133,13 @@ LRESULT CALLBACK BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, kEditText);
       SetBkColor(dc, kEditBg);
-      return reinterpret_cast<LRESULT>(box->editBrush);
+      return reinterpret_cast<LRESULT>(box->editBrush.get());
     }
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wParam);
       SetTextColor(dc, kPromptText);
       SetBkColor(dc, kWindowBg);
-      return reinterpret_cast<LRESULT>(box->windowBrush);
+      return reinterpret_cast<LRESULT>(box->windowBrush.get());
     }
     case WM_NCDESTROY:
       SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
@@ -169,9 +166,8 @@ bool RegisterOnce(HINSTANCE inst) {
 }
 
 double SystemScale() {
-  HDC screen = GetDC(nullptr);
-  int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  WindowDc screen(nullptr);
+  int dpi = screen ? GetDeviceCaps(screen.get(), LOGPIXELSY) : 96;
   return (dpi > 0 ? dpi : 96) / 96.0;
 }
 
@@ -218,10 +214,10 @@ void Show(const std::wstring& title, const std::wstring& prompt, bool multiLine,
   auto* box = new Box;
   box->multiLine = multiLine;
   box->callback = std::move(callback);
-  box->font = MakeFont(15 * d);
-  box->small = MakeFont(13 * d);
-  box->windowBrush = CreateSolidBrush(kWindowBg);
-  box->editBrush = CreateSolidBrush(kEditBg);
+  box->font.reset(MakeFont(15 * d));
+  box->small.reset(MakeFont(13 * d));
+  box->windowBrush.reset(CreateSolidBrush(kWindowBg));
+  box->editBrush.reset(CreateSolidBrush(kEditBg));
   g_box = box;
   HWND hwnd = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, kClass, title.c_str(),
                               WS_POPUPWINDOW | WS_DLGFRAME, x, y, width, height, nullptr, nullptr,
@@ -241,7 +237,7 @@ void Show(const std::wstring& title, const std::wstring& prompt, bool multiLine,
   const int ch = client.bottom - client.top;
   const int m = Px(14 * d);
   box->prompt = Child(box, L"STATIC", prompt.c_str(), SS_ENDELLIPSIS | SS_NOPREFIX, 0, m, m,
-                      cw - 2 * m, Px(22 * d), 0, box->small);
+                      cw - 2 * m, Px(22 * d), 0, box->small.get());
   DWORD editStyle = WS_TABSTOP;
   int editHeight = Px(30 * d);
   if (multiLine) {
@@ -251,14 +247,14 @@ void Show(const std::wstring& title, const std::wstring& prompt, bool multiLine,
     editStyle |= ES_AUTOHSCROLL;
   }
   box->edit = Child(box, L"EDIT", L"", editStyle, WS_EX_CLIENTEDGE, m, Px(42 * d), cw - 2 * m,
-                    editHeight, kEditId, box->font);
+                    editHeight, kEditId, box->font.get());
   const int bw = Px(104 * d);
   const int bh = Px(32 * d);
   const int by = ch - m - bh;
   box->ok = Child(box, L"BUTTON", okLabel.c_str(), WS_TABSTOP | BS_PUSHBUTTON, 0, cw - m - bw, by,
-                  bw, bh, kOkId, box->font);
+                  bw, bh, kOkId, box->font.get());
   box->cancel = Child(box, L"BUTTON", L"Cancelar", WS_TABSTOP | BS_PUSHBUTTON, 0,
-                      cw - m - bw - Px(8 * d) - bw, by, bw, bh, kCancelId, box->font);
+                      cw - m - bw - Px(8 * d) - bw, by, bw, bh, kCancelId, box->font.get());
   if (!box->edit || !box->ok || !box->cancel || !box->prompt) {
     DestroyWindow(hwnd);
     return;

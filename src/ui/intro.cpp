@@ -420,26 +420,25 @@ void FarewellWindow::Paint(ID2D1DeviceContext* dc) {
 // Drawing shared by both effects.
 
 namespace {
-ID2D1LinearGradientBrush* MakeGradient(ID2D1DeviceContext* dc, D2D1_POINT_2F from, D2D1_POINT_2F to,
-                                       const D2D1_GRADIENT_STOP* given, UINT count) {
+Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> MakeGradient(ID2D1DeviceContext* dc,
+                                                              D2D1_POINT_2F from, D2D1_POINT_2F to,
+                                                              const D2D1_GRADIENT_STOP* given,
+                                                              UINT count) {
   D2D1_GRADIENT_STOP stops[4];
   count = std::min(count, 4u);
   for (UINT i = 0; i < count; ++i) stops[i] = given[i];
   Gfx::Get().FixGradientStops(stops, count);
-  ID2D1GradientStopCollection* collection = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1GradientStopCollection> collection;
   if (FAILED(dc->CreateGradientStopCollection(stops, count, &collection)) || !collection) return nullptr;
-  ID2D1LinearGradientBrush* brush = nullptr;
-  dc->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(from, to), collection, &brush);
-  collection->Release();
+  Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> brush;
+  dc->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(from, to), collection.Get(), &brush);
   return brush;
 }
 
 void FillGradient(ID2D1DeviceContext* dc, const D2D1_RECT_F& rect, D2D1_POINT_2F from, D2D1_POINT_2F to,
                   const D2D1_GRADIENT_STOP* stops, UINT count) {
-  if (ID2D1LinearGradientBrush* brush = MakeGradient(dc, from, to, stops, count)) {
-    dc->FillRectangle(rect, brush);
-    brush->Release();
-  }
+  if (Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> brush = MakeGradient(dc, from, to, stops, count))
+    dc->FillRectangle(rect, brush.Get());
 }
 }  // namespace
 
@@ -529,19 +528,16 @@ void FxWindow::DrawShine(ID2D1DeviceContext* dc, const D2D1_ROUNDED_RECT& tile, 
   if (!(s > 0.f && s < 1.f)) return;
   const float W = static_cast<float>(width), H = static_cast<float>(height);
   const float x = W / 2 - 1.4f * A + 2.8f * A * SmoothStep(s);
-  ID2D1Factory* factory = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1Factory> factory;
   dc->GetFactory(&factory);
   if (!factory) return;
-  ID2D1RoundedRectangleGeometry* geometry = nullptr;
+  Microsoft::WRL::ComPtr<ID2D1RoundedRectangleGeometry> geometry;
   factory->CreateRoundedRectangleGeometry(tile, &geometry);
-  factory->Release();
+  factory.Reset();
   if (!geometry) return;
   D2D1_GRADIENT_STOP stops[3] = {{0.f, {1, 1, 1, 0}}, {0.5f, {1, 1, 1, 0.75f * a}}, {1.f, {1, 1, 1, 0}}};
-  if (ID2D1LinearGradientBrush* brush =
+  if (Microsoft::WRL::ComPtr<ID2D1LinearGradientBrush> brush =
           MakeGradient(dc, D2D1::Point2F(x - 0.35f * A, H / 2 - 0.35f * A),
-                       D2D1::Point2F(x + 0.35f * A, H / 2 + 0.35f * A), stops, 3)) {
-    dc->FillGeometry(geometry, brush);
-    brush->Release();
-  }
-  geometry->Release();
+                       D2D1::Point2F(x + 0.35f * A, H / 2 + 0.35f * A), stops, 3))
+    dc->FillGeometry(geometry.Get(), brush.Get());
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <memory>
 
+#include "base/owners.h"
 #include "gfx/gfx.h"
 #include "ui/menu_layout.h"
 #include "ui/menu_level.h"
@@ -159,9 +160,10 @@ bool MenuLevel::Open(std::vector<MenuItem> items, POINT point, int flags, uint64
   if (IsWindows11()) {
     SetCornerPreference(level->hwnd, true);
   } else {
-    HRGN rgn = CreateRoundRectRgn(0, 0, w + 1, h + 1, static_cast<int>(14.f * s),
-                                  static_cast<int>(14.f * s));
-    if (rgn && !SetWindowRgn(level->hwnd, rgn, FALSE)) DeleteObject(rgn);
+    UniqueRegion rgn(CreateRoundRectRgn(0, 0, w + 1, h + 1, static_cast<int>(14.f * s),
+                                        static_cast<int>(14.f * s)));
+    // The window owns a region it took.
+    if (rgn && SetWindowRgn(level->hwnd, rgn.get(), FALSE)) rgn.release();
   }
   ApplyBackdrop(level->hwnd, BackdropMode(), Gfx::Get().dark);
   HWND hwnd = level->hwnd;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "base/owners.h"
 #include "gfx/gfx.h"
 #include "gfx/surface.h"
 #include "base/util.h"
@@ -88,21 +89,20 @@ void DrawTrimmed(ID2D1DeviceContext* dc, const std::wstring& text, IDWriteTextFo
                  float top, float bottom, float maxWidth, const D2D1_COLOR_F& colour) {
   Gfx& g = Gfx::Get();
   if (text.empty() || !format || maxWidth <= 0.f) return;
-  IDWriteTextLayout* layout = g.MakeTextLayout(text, format, maxWidth, bottom - top);
+  Microsoft::WRL::ComPtr<IDWriteTextLayout> layout =
+      AdoptCom(g.MakeTextLayout(text, format, maxWidth, bottom - top));
   if (!layout) return;
   layout->SetWordWrapping(DWRITE_WORD_WRAPPING_NO_WRAP);
-  IDWriteInlineObject* sign = nullptr;
+  Microsoft::WRL::ComPtr<IDWriteInlineObject> sign;
   if (g.dwriteFactory) g.dwriteFactory->CreateEllipsisTrimmingSign(format, &sign);
   DWRITE_TRIMMING trimming{DWRITE_TRIMMING_GRANULARITY_CHARACTER, 0, 0};
-  layout->SetTrimming(&trimming, sign);
+  layout->SetTrimming(&trimming, sign.Get());
   DWRITE_TEXT_METRICS m{};
   layout->GetMetrics(&m);
   float y = std::floor((bottom - top - m.height) * 0.5f + top + 0.5f);
   if (ID2D1SolidColorBrush* brush = g.Brush(colour))
-    dc->DrawTextLayout(D2D1::Point2F(std::floor(x + 0.5f), y), layout, brush,
+    dc->DrawTextLayout(D2D1::Point2F(std::floor(x + 0.5f), y), layout.Get(), brush,
                        D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
-  if (sign) sign->Release();
-  layout->Release();
 }
 
 void TipWindow::Paint(ID2D1DeviceContext* dc) {
@@ -166,8 +166,9 @@ void ShowTip(const std::vector<TipLine>& lines, POINT point) {
   w.s = s;
   if (!IsWindows11()) {
     int corner = static_cast<int>(14.f * s);
-    HRGN rgn = CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, corner, corner);
-    if (rgn && !SetWindowRgn(w.hwnd, rgn, FALSE)) DeleteObject(rgn);
+    UniqueRegion rgn(CreateRoundRectRgn(0, 0, size.cx + 1, size.cy + 1, corner, corner));
+    // The window owns a region it took.
+    if (rgn && SetWindowRgn(w.hwnd, rgn.get(), FALSE)) rgn.release();
   }
   ApplyBackdrop(w.hwnd, BackdropMode(), Gfx::Get().dark);
   ShowWindow(w.hwnd, SW_SHOWNOACTIVATE);

@@ -57,6 +57,20 @@ class ShellAppTest : public ::testing::Test {
   std::unique_ptr<App> app_;
 };
 
+TEST(FullScreenHide, EachChangeOfTheDisplaysStateHasItsStep) {
+  struct Case {
+    bool was, is;
+    FullScreenHideStep step;
+  } cases[] = {
+      {false, true, FullScreenHideStep::Hide},
+      {true, false, FullScreenHideStep::Show},
+      {true, true, FullScreenHideStep::None},
+      {false, false, FullScreenHideStep::RaiseIfCovered},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(DecideFullScreenHide(c.was, c.is), c.step) << "was " << c.was << ", is " << c.is;
+}
+
 TEST_F(ShellAppTest, OnePairPerDisplayInDisplayOrder) {
   app_->SyncDisplays();
   EXPECT_EQ(Keys(), (std::vector<std::wstring>{L"A", L"B"}));
@@ -211,12 +225,12 @@ TEST_F(ShellAppTest, FullScreenProgramHidesThatDisplaysBars) {
   app_->SyncDisplays();
   ASSERT_FALSE(app_->displays.empty());
   DisplayEntry& first = *app_->displays[0];
-  app_->CheckZOrder();
+  app_->UpdateFullScreenHide();
   desk::Helper game;
   ASSERT_TRUE(desk::StartHelper(game, L"app-window Game 30", L"QvApp"));
   desk::Command(game.window, desk::kAppFullscreen);
   EXPECT_TRUE(desk::PumpUntil([&] {
-    app_->CheckZOrder();
+    app_->UpdateFullScreenHide();
     return first.fullscreen;
   }, 3000));
   EXPECT_TRUE(first.dock->fullscreenHidden);
