@@ -11,6 +11,7 @@
 #include <cwctype>
 #include <string>
 
+#include "base/owners.h"
 #include "base/unique_handle.h"
 #include "base/util.h"
 
@@ -31,6 +32,19 @@ bool StartsWithNoCase(const std::wstring& s, const wchar_t* prefix) {
 bool IsDrivePath(const std::wstring& p) {
   return p.size() >= 3 && p[0] < 0x80 && iswalpha(p[0]) && p[1] == L':' &&
          (p[2] == L'\\' || p[2] == L'/');
+}
+
+// urlmon is loaded with the first download, not at start: an import of it
+// makes every Quorvane process load WinINet and (under Wine) the TLS
+// libraries with it, which the shell never uses.
+using DownloadFn = HRESULT(WINAPI*)(IUnknown*, const wchar_t*, const wchar_t*, DWORD,
+                                    IBindStatusCallback*);
+DownloadFn DownloadEntry() {
+  static const UniqueLibrary dll(LoadLibraryExW(L"urlmon.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  static const DownloadFn fn =
+      dll ? reinterpret_cast<DownloadFn>(reinterpret_cast<void*>(GetProcAddress(dll.get(), "URLDownloadToFileW")))
+          : nullptr;
+  return fn;
 }
 
 // Ends a download that takes too long; everything else is left to urlmon.
@@ -140,7 +154,8 @@ std::shared_ptr<ToastImage> LoadToastImage(const std::wstring& source, int size)
   std::wstring temp = NewDownloadName();
   if (temp.empty()) return nullptr;
   DownloadDeadline deadline;
-  HRESULT hr = URLDownloadToFileW(nullptr, target.value.c_str(), temp.c_str(), 0, &deadline);
+  DownloadFn download = DownloadEntry();
+  HRESULT hr = download ? download(nullptr, target.value.c_str(), temp.c_str(), 0, &deadline) : E_NOTIMPL;
   std::shared_ptr<ToastImage> image;
   if (SUCCEEDED(hr)) image = LoadFile(temp, size);
   DeleteFileW(temp.c_str());

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "base/owners.h"
 #include "base/util.h"
 #include "gfx/gfx.h"
 #include "notch/window/notch_window.h"
@@ -17,6 +18,19 @@ using Microsoft::WRL::ComPtr;
 // ---- the save dialog ----
 
 namespace {
+
+// comdlg32 is loaded the first time the dialog is needed, not at start: an
+// import of it makes every Quorvane process load the print spooler's client
+// with it (under Wine also the printing system's and TLS libraries, some
+// megabytes that the idle shell never uses).
+using SaveFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
+SaveFileNameFn SaveFileNameEntry() {
+  static const UniqueLibrary dll(LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  static const SaveFileNameFn fn =
+      dll ? reinterpret_cast<SaveFileNameFn>(reinterpret_cast<void*>(GetProcAddress(dll.get(), "GetSaveFileNameW")))
+          : nullptr;
+  return fn;
+}
 
 bool SystemSaveDialog(const VaultSaveRequest& r, std::wstring* path) {
   wchar_t buffer[MAX_PATH] = {};
@@ -29,7 +43,8 @@ bool SystemSaveDialog(const VaultSaveRequest& r, std::wstring* path) {
   ofn.lpstrTitle = r.title.c_str();
   ofn.lpstrDefExt = r.defaultExtension.empty() ? nullptr : r.defaultExtension.c_str();
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
-  if (!GetSaveFileNameW(&ofn)) return false;
+  SaveFileNameFn save = SaveFileNameEntry();
+  if (!save || !save(&ofn)) return false;
   *path = buffer;
   return true;
 }
