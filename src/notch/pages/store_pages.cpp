@@ -22,7 +22,7 @@ namespace {
 // comdlg32 is loaded the first time the dialog is needed, not at start: an
 // import of it makes every Quorvane process load the print spooler's client
 // with it (under Wine also the printing system's and TLS libraries, some
-// megabytes that the idle shell never uses).
+// megabytes that a process without a save dialog never uses).
 using SaveFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
 SaveFileNameFn SaveFileNameEntry() {
   static const UniqueLibrary dll(LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
