@@ -241,6 +241,18 @@ void PrintDifference(const char* what, const Figures& a, const Figures& b) {
               what, a.rss - b.rss, a.priv - b.priv, a.anon - b.anon, a.winWorkingSet - b.winWorkingSet);
 }
 
+// The benchmark's headline: what the idle shell holds beyond a process that
+// has drawn once with Direct2D, as the Linux kernel counts it (resident set).
+void PrintIdleDifference(const Figures& shell, const Figures& drawn) {
+  if (shell.rss < 0 || drawn.rss < 0) {
+    std::printf("bench_memory: idle shell minus bare-draw resident: unknown (Linux figures missing)\n");
+    return;
+  }
+  std::printf("bench_memory: idle shell minus bare-draw resident: %+.1f MB"
+              " (shell %.1f MB, bare-draw %.1f MB)\n",
+              shell.rss - drawn.rss, shell.rss, drawn.rss);
+}
+
 // ---------------------------------------------------------------------------
 // Driving the shell
 
@@ -423,6 +435,7 @@ int main() {
     Print("bare that drew once", d0);
     PrintDifference("shell over bare", s0, b0);
     PrintDifference("shell over drawn bare", s0, d0);
+    PrintIdleDifference(s0, d0);
 
     std::vector<HWND> windows = MakeAppWindows();
     Pump(2000);
@@ -451,6 +464,7 @@ int main() {
     std::snprintf(label, sizeof(label), "after %d rounds", done);
     Print(label, s2);
     PrintDifference("growth after round 1", s2, s1);
+    PrintIdleDifference(s0, d0);  // once more, as the run's last word
     for (HWND h : windows) DestroyWindow(h);
     PostMessageW(main, WM_QUIT, 0, 0);
   }

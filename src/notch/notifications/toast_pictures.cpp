@@ -33,6 +33,19 @@ bool IsDrivePath(const std::wstring& p) {
          (p[2] == L'\\' || p[2] == L'/');
 }
 
+// urlmon is loaded with the first download, not at start: an import of it
+// makes every Quorvane process load WinINet and (under Wine) the TLS
+// libraries with it, which the shell never uses.
+using DownloadFn = HRESULT(WINAPI*)(IUnknown*, const wchar_t*, const wchar_t*, DWORD,
+                                    IBindStatusCallback*);
+DownloadFn DownloadEntry() {
+  static const UniqueLibrary dll(LoadLibraryExW(L"urlmon.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  static const DownloadFn fn =
+      dll ? reinterpret_cast<DownloadFn>(reinterpret_cast<void*>(GetProcAddress(dll.get(), "URLDownloadToFileW")))
+          : nullptr;
+  return fn;
+}
+
 // Ends a download that takes too long; everything else is left to urlmon.
 class DownloadDeadline : public IBindStatusCallback {
  public:
@@ -139,7 +152,8 @@ std::shared_ptr<ToastImage> LoadToastImage(const std::wstring& source, int size)
   std::wstring temp = NewDownloadName();
   if (temp.empty()) return nullptr;
   DownloadDeadline deadline;
-  HRESULT hr = URLDownloadToFileW(nullptr, target.value.c_str(), temp.c_str(), 0, &deadline);
+  DownloadFn download = DownloadEntry();
+  HRESULT hr = download ? download(nullptr, target.value.c_str(), temp.c_str(), 0, &deadline) : E_NOTIMPL;
   std::shared_ptr<ToastImage> image;
   if (SUCCEEDED(hr)) image = LoadFile(temp, size);
   DeleteFileW(temp.c_str());

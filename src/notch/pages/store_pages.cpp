@@ -19,6 +19,19 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
+// comdlg32 is loaded the first time the dialog is needed, not at start: an
+// import of it makes every Quorvane process load the print spooler's client
+// with it (under Wine also the printing system's and TLS libraries, some
+// megabytes that a process without a save dialog never uses).
+using SaveFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
+SaveFileNameFn SaveFileNameEntry() {
+  static const UniqueLibrary dll(LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
+  static const SaveFileNameFn fn =
+      dll ? reinterpret_cast<SaveFileNameFn>(reinterpret_cast<void*>(GetProcAddress(dll.get(), "GetSaveFileNameW")))
+          : nullptr;
+  return fn;
+}
+
 bool SystemSaveDialog(const VaultSaveRequest& r, std::wstring* path) {
   wchar_t buffer[MAX_PATH] = {};
   lstrcpynW(buffer, r.proposedName.c_str(), MAX_PATH);
@@ -30,7 +43,8 @@ bool SystemSaveDialog(const VaultSaveRequest& r, std::wstring* path) {
   ofn.lpstrTitle = r.title.c_str();
   ofn.lpstrDefExt = r.defaultExtension.empty() ? nullptr : r.defaultExtension.c_str();
   ofn.Flags = OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR | OFN_EXPLORER;
-  if (!GetSaveFileNameW(&ofn)) return false;
+  SaveFileNameFn save = SaveFileNameEntry();
+  if (!save || !save(&ofn)) return false;
   *path = buffer;
   return true;
 }
