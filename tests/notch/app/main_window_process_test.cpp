@@ -24,13 +24,16 @@ class NotchMainProcess : public ::testing::Test {
   std::string Log() const { return qvtest::ReadFileBytes(logPath); }
   HWND WaitForNotch(const qvtest::Process& notch) {
     HWND main = nullptr;
-    desk::PumpUntil([&] { return (main = qvtest::FindWindowOf(L"Notch.Main", notch.pid)) != nullptr; }, 15000);
+    desk::PumpUntil([&] { return (main = qvtest::FindWindowOf(L"Notch.Main", notch.pid)) != nullptr; },
+                    qvtest::StartDeadline());
     return main;
   }
   // Whether the notch still answers: WM_QUERYENDSESSION always gives 1.
   static bool Answers(HWND main) {
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &result) && result == 1;
+    return SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, qvtest::Deadline(10000),
+                               &result) &&
+           result == 1;
   }
 
   desk::SettingsGuard settings;
@@ -44,12 +47,13 @@ TEST_F(NotchMainProcess, SessionEndWithWParamOneEndsTheProcessWithZero) {
 
   // wParam 0: the session goes on, and so does the notch.
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(main, WM_ENDSESSION, 0, 0, SMTO_ABORTIFHUNG, 10000, &result);
+  SendMessageTimeoutW(main, WM_ENDSESSION, 0, 0, SMTO_ABORTIFHUNG, qvtest::Deadline(10000), &result);
   EXPECT_TRUE(Answers(main));
   EXPECT_TRUE(notch.Running());
 
   // The session ends: the notch shuts down and ends itself, inside the send.
-  SendMessageTimeoutW(main, WM_ENDSESSION, 1, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, 10000, &result);
+  SendMessageTimeoutW(main, WM_ENDSESSION, 1, ENDSESSION_LOGOFF, SMTO_ABORTIFHUNG, qvtest::Deadline(10000),
+                      &result);
   EXPECT_EQ(notch.Wait(15000), 0) << "ended by itself, not killed (137)\n" << Log();
 }
 
@@ -74,15 +78,15 @@ TEST_F(NotchMainProcess, PluginMessageIsAnsweredWithOne) {
   std::string json = R"({"type":"page","id":"demo"})";
   COPYDATASTRUCT cds{CopyPluginCommand, static_cast<DWORD>(json.size()), json.data()};
   DWORD_PTR result = 0;
-  EXPECT_NE(SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, 10000,
-                                &result),
+  EXPECT_NE(SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG,
+                                qvtest::Deadline(10000), &result),
             0);
   EXPECT_EQ(result, 1u);
   // Bad data is answered the same way and leaves the notch running.
   COPYDATASTRUCT empty{CopyGoogleAccount, 0, nullptr};
   result = 0;
-  EXPECT_NE(SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty), SMTO_ABORTIFHUNG, 10000,
-                                &result),
+  EXPECT_NE(SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&empty), SMTO_ABORTIFHUNG,
+                                qvtest::Deadline(10000), &result),
             0);
   EXPECT_EQ(result, 1u);
   EXPECT_TRUE(Answers(main));

@@ -19,6 +19,7 @@
 #include "notch/queue/controller.h"
 #include "notch/app/messages.h"
 #include "support/desktop_support.h"
+#include "notch/notch_test_waits.h"
 #include "support/gfx_fixture.h"
 #include "support/test_support.h"
 
@@ -153,7 +154,7 @@ class NotchMain : public ::testing::Test {
   // Runs what was posted so far: a message posted last marks the end.
   void Drain() {
     PostMessageW(main, MsgGoogleLogin, 0, 0);
-    ASSERT_TRUE(desk::PumpUntil([&] { return rec.Count("ConnectGoogle") > 0; }, 10000));
+    ASSERT_TRUE(desk::PumpUntil([&] { return rec.Count("ConnectGoogle") > 0; }, qvtest::Deadline(10000)));
     rec.calls.erase(std::find(rec.calls.begin(), rec.calls.end(), "ConnectGoogle"));
   }
 
@@ -251,12 +252,15 @@ TEST_F(NotchMain, ABurstOfSettingsChangesReArmsTheTimerAndReloadsOnceInOrder) {
 TEST_F(NotchMain, WithRealTimersABurstReloadsOnce) {
   rec.realTimers = true;
   rec.calls.clear();
-  for (int i = 0; i < 3; ++i) {
+  // Three messages, each handled (it re-arms the 350-ms timer) before the
+  // next is posted.
+  for (size_t i = 1; i <= 3; ++i) {
     PostMessageW(main, MsgSettingsChanged, 0, 0);
-    desk::PumpUntil([] { return false; }, 100);
+    desk::PumpUntil([&] { return rec.Count("SetTimer 1 350") >= i; }, qvtest::Deadline(5000));
   }
-  ASSERT_TRUE(desk::PumpUntil([&] { return rec.Count("LoadConfig") > 0; }, 10000));
-  desk::PumpUntil([] { return false; }, 1200);
+  ASSERT_TRUE(desk::PumpUntil([&] { return rec.Count("LoadConfig") > 0; }, qvtest::Deadline(10000)));
+  // A timer left running would fire again before a 1200-ms timer set now.
+  notchtest::PumpUntilTimerFired(1200);
   EXPECT_EQ(rec.Count("LoadConfig"), 1u);
   EXPECT_EQ(rec.Count("RedrawAll"), 1u);
 }
@@ -334,7 +338,7 @@ TEST_F(NotchMain, EveryOtherRowReachesItsOperation) {
   EXPECT_EQ(Send(MsgRunOnUi, 0, reinterpret_cast<LPARAM>(&stranger)), 0);
   bool ran = false;
   PostToUi([&] { ran = true; });
-  EXPECT_TRUE(desk::PumpUntil([&] { return ran; }, 10000));
+  EXPECT_TRUE(desk::PumpUntil([&] { return ran; }, qvtest::Deadline(10000)));
 
   // Display changes reload the settings after the message returned.
   rec.calls.clear();

@@ -68,13 +68,18 @@ class Privacy : public ::testing::Test {
   }
   void TearDown() override {
     watch.Stop();
-    desk::PumpUntil([] { return false; }, 50);
+    // Runs what the watch posted before it stopped: a closure posted last
+    // marks the end.
+    bool drained = false;
+    PostToUi([&drained] { drained = true; });
+    desk::PumpUntil([&] { return drained; }, qvtest::Deadline(5000));
     SetNotchMainWindow(previousMain);
     DestroyWindow(ui);
     ClearStore();
   }
   bool WaitReport(std::pair<bool, bool> want, size_t count) {
-    return desk::PumpUntil([&] { return reports.size() >= count && reports.back() == want; }, 10000);
+    return desk::PumpUntil([&] { return reports.size() >= count && reports.back() == want; },
+                           qvtest::Deadline(10000));
   }
 
   HWND ui = nullptr;
@@ -113,7 +118,7 @@ TEST_F(Privacy, ReportsFollowTheStore) {
   MakeKey(kStore + L"webcam");
   watch.Start();
   ASSERT_TRUE(WaitReport({false, false}, 1));
-  desk::PumpUntil([] { return false; }, 300);
+  desk::PumpUntil([] { return false; }, qvtest::Deadline(300));
   EXPECT_EQ(reports.size(), 1u);  // one report even when nothing is in use
 
   App(L"microphone", L"NonPackaged\\C:#x#rec.exe", true);
@@ -125,7 +130,7 @@ TEST_F(Privacy, ReportsFollowTheStore) {
   App(L"webcam", L"NonPackaged\\C:#p#two.exe", true);
   ASSERT_TRUE(WaitReport({false, true}, 4));
   App(L"webcam", L"NonPackaged\\C:#p#one.exe", false);
-  desk::PumpUntil([] { return false; }, 600);
+  desk::PumpUntil([] { return false; }, qvtest::Deadline(600));
   EXPECT_EQ(reports.back(), std::make_pair(false, true));
   App(L"webcam", L"NonPackaged\\C:#p#two.exe", false);
   ASSERT_TRUE(WaitReport({false, false}, 5));
@@ -134,7 +139,7 @@ TEST_F(Privacy, ReportsFollowTheStore) {
   EXPECT_FALSE(watch.Running());
   size_t n = reports.size();
   App(L"microphone", L"NonPackaged\\C:#x#rec.exe", true);
-  desk::PumpUntil([] { return false; }, 500);
+  desk::PumpUntil([] { return false; }, qvtest::Deadline(500));
   EXPECT_EQ(reports.size(), n);
 }
 

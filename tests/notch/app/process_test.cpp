@@ -9,6 +9,7 @@
 #include "config/config.h"
 #include "notch/app/messages.h"
 #include "support/desktop_support.h"
+#include "notch/notch_test_waits.h"
 
 namespace {
 
@@ -41,10 +42,10 @@ class NotchForwarding : public ::testing::Test {
     dir = qvtest::NewTempDir(L"notchfwd");
     log = dir + L"\\notch.txt";
     mutex = CreateMutexW(nullptr, TRUE, L"Local\\Notch.Shell");
-    ASSERT_TRUE(desk::StartHelper(recorder, L"record-copydata Notch.Main \"" + log + L"\" 120",
-                                  L"Notch.Main"));
+    ASSERT_TRUE(notchtest::StartStandIn(recorder, L"record-copydata Notch.Main \"" + log + L"\" 120",
+                                        L"Notch.Main"));
     ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::ReadFileBytes(log).find("ready\n") != std::string::npos; },
-                                5000));
+                                qvtest::StartDeadline()));
   }
   void TearDown() override {
     recorder.Close();
@@ -56,14 +57,14 @@ class NotchForwarding : public ::testing::Test {
   // the test posts after the start has ended marks the end of its share.
   std::string Forward(const std::wstring& args) {
     size_t before = qvtest::ReadFileBytes(log).size();
-    EXPECT_EQ(qvtest::Run(BinExe(), args, 20000), 0) << "the second start ends with 0";
+    EXPECT_EQ(qvtest::Run(BinExe(), args), 0) << "the second start ends with 0";
     constexpr UINT kFence = 0xBFFF;
     PostMessageW(recorder.window, kFence, 0, 0);
     std::string added;
     EXPECT_TRUE(desk::PumpUntil([&] {
       added = qvtest::ReadFileBytes(log).substr(before);
       return added.find("msg=0xBFFF") != std::string::npos;
-    }, 5000));
+    }, qvtest::Deadline(5000)));
     return added.substr(0, added.find("msg=0xBFFF"));
   }
 
@@ -106,9 +107,10 @@ class NotchRun : public ::testing::Test {
     qvtest::RemoveTree(dir);
   }
   std::string Log() const { return qvtest::ReadFileBytes(logPath); }
-  HWND WaitForNotch(DWORD pid, DWORD ms = 15000) {
+  HWND WaitForNotch(DWORD pid) {
     HWND main = nullptr;
-    desk::PumpUntil([&] { return (main = qvtest::FindWindowOf(L"Notch.Main", pid)) != nullptr; }, ms);
+    desk::PumpUntil([&] { return (main = qvtest::FindWindowOf(L"Notch.Main", pid)) != nullptr; },
+                    qvtest::StartDeadline());
     return main;
   }
 
@@ -117,8 +119,9 @@ class NotchRun : public ::testing::Test {
 };
 
 TEST_F(NotchRun, QuitWithoutANotchStartsNone) {
-  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit", 15000), 0);
-  EXPECT_FALSE(desk::PumpUntil([] { return FindWindowW(L"Notch.Main", nullptr) != nullptr; }, 3000));
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit"), 0);
+  EXPECT_FALSE(
+      desk::PumpUntil([] { return FindWindowW(L"Notch.Main", nullptr) != nullptr; }, qvtest::Deadline(3000)));
 }
 
 TEST_F(NotchRun, APathHoldingASwitchStillStartsTheNotch) {
@@ -134,21 +137,22 @@ TEST_F(NotchRun, APathHoldingASwitchStillStartsTheNotch) {
 TEST_F(NotchRun, AnnouncesItselfAndQuitsOnRequest) {
   std::wstring shellLog = dir + L"\\shell.txt";
   desk::Helper shell;
-  ASSERT_TRUE(desk::StartHelper(shell, L"record-window Quorvane.Main \"" + shellLog + L"\" 60",
-                                L"Quorvane.Main"));
+  ASSERT_TRUE(notchtest::StartStandIn(shell, L"record-window Quorvane.Main \"" + shellLog + L"\" 60",
+                                      L"Quorvane.Main"));
   qvtest::Process notch = qvtest::Start(exe, L"--notch --test");
   ASSERT_TRUE(WaitForNotch(notch.pid)) << Log();
   EXPECT_TRUE(desk::PumpUntil(
-      [&] { return qvtest::ReadFileBytes(shellLog).find("msg=0x4A") != std::string::npos; }, 10000));
+      [&] { return qvtest::ReadFileBytes(shellLog).find("msg=0x4A") != std::string::npos; },
+      qvtest::Deadline(10000)));
   std::string seen = qvtest::ReadFileBytes(shellLog);
   EXPECT_NE(seen.find("msg=0x4A wParam=0x"), std::string::npos) << seen;
   EXPECT_NE(seen.find(" data=11 bytes=0"), std::string::npos) << seen;
 
   // A second copy never runs beside the first.
-  EXPECT_EQ(qvtest::Run(exe, L"--notch", 15000), 0);
+  EXPECT_EQ(qvtest::Run(exe, L"--notch"), 0);
   EXPECT_TRUE(notch.Running());
 
-  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit", 15000), 0);
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit"), 0);
   EXPECT_EQ(notch.Wait(15000), 0) << "not killed (137) on the way out";
   std::string log = Log();
   EXPECT_NE(log.find("===== Notch 1.0.2612.010 start"), std::string::npos) << log;
@@ -166,7 +170,7 @@ TEST_F(NotchRun, ShortcutTakenByAnotherAppLeavesTheOthersToTheNotch) {
   ASSERT_TRUE(main) << Log();
   EXPECT_TRUE(desk::PumpUntil([&] {
     return Log().find("notch: the area screenshot shortcut is taken by another app") != std::string::npos;
-  }, 10000)) << Log();
+  }, qvtest::Deadline(10000))) << Log();
   EXPECT_EQ(Log().find("long screenshot shortcut is taken"), std::string::npos);
   EXPECT_EQ(Log().find("video shortcut is taken"), std::string::npos);
   // Long screenshot (Ctrl+Alt+S) and video (Ctrl+Alt+V) belong to the notch.
@@ -189,25 +193,27 @@ TEST_F(NotchRun, TheShellStartsTheNotchAndItsQuitEndsIt) {
   qvtest::Process shell = qvtest::Start(exe, L"--no-watchdog");
   HWND shellMain = nullptr;
   ASSERT_TRUE(desk::PumpUntil(
-      [&] { return (shellMain = qvtest::FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr; }, 30000))
+      [&] { return (shellMain = qvtest::FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr; },
+      qvtest::StartDeadline()))
       << Log();
   HWND notchMain = nullptr;
   ASSERT_TRUE(desk::PumpUntil([&] { return (notchMain = FindWindowW(L"Notch.Main", nullptr)) != nullptr; },
-                              20000))
+                              qvtest::StartDeadline()))
       << Log();
   DWORD notchPid = 0;
   GetWindowThreadProcessId(notchMain, &notchPid);
   EXPECT_NE(notchPid, shell.pid);
   HANDLE notch = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, notchPid);
   ASSERT_TRUE(notch);
-  EXPECT_TRUE(desk::PumpUntil([&] { return Log().find("[notch ") != std::string::npos; }, 10000))
+  EXPECT_TRUE(
+      desk::PumpUntil([&] { return Log().find("[notch ") != std::string::npos; }, qvtest::Deadline(10000)))
       << "the notch logs beside the shell";
 
   // What the shell's quit does: QuitNotch, then PostQuitMessage(0).
   PostMessageW(notchMain, MsgQuit, 0, 0);
   PostMessageW(shellMain, WM_QUIT, 0, 0);
   EXPECT_EQ(shell.Wait(30000), 0) << Log();
-  EXPECT_EQ(WaitForSingleObject(notch, 15000), static_cast<DWORD>(WAIT_OBJECT_0)) << Log();
+  EXPECT_EQ(WaitForSingleObject(notch, qvtest::Deadline(15000)), static_cast<DWORD>(WAIT_OBJECT_0)) << Log();
   DWORD code = 1234;
   GetExitCodeProcess(notch, &code);
   EXPECT_EQ(code, 0u) << Log();

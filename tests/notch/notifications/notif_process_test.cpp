@@ -17,6 +17,7 @@
 #include "notch/notifications/notif_db_fixture.h"
 #include "notch/notifications/database_watch.h"
 #include "support/desktop_support.h"
+#include "notch/notch_test_waits.h"
 
 namespace {
 
@@ -30,24 +31,6 @@ bool ProcessRunning(const wchar_t* image) {
     found = _wcsicmp(pe.szExeFile, image) == 0;
   CloseHandle(snap);
   return found;
-}
-
-// Clicks at the screen point until the condition holds: the card answers
-// once it has been painted with its contents, which a busy machine delays.
-bool ClickUntil(int x, int y, const std::function<bool()>& done, DWORD ms = 20000) {
-  const DWORD start = GetTickCount();
-  while (GetTickCount() - start < ms) {
-    SetCursorPos(x - 3, y);
-    INPUT in[3]{};
-    for (INPUT& i : in) i.type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
-    in[0].mi.dx = 3;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, in, sizeof(INPUT));
-    if (desk::PumpUntil(done, 1500)) return true;
-  }
-  return false;
 }
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -80,8 +63,9 @@ class NotifRun : public ::testing::Test {
     qvtest::RemoveTree(dir);
   }
   std::string Log() const { return qvtest::ReadFileBytes(logPath); }
+  // Waits up to Deadline(ms) for the line in the notch's log.
   bool LogHas(const std::string& line, DWORD ms = 15000) {
-    return desk::PumpUntil([&] { return Log().find(line) != std::string::npos; }, ms);
+    return desk::PumpUntil([&] { return Log().find(line) != std::string::npos; }, qvtest::Deadline(ms));
   }
   void WriteFixture() {
     ASSERT_TRUE(notiftest::InstallSqlite());
@@ -91,18 +75,19 @@ class NotifRun : public ::testing::Test {
   void StartNotch() {
     notch = std::make_unique<qvtest::Process>(qvtest::Start(exe, L"--notch"));
     ASSERT_TRUE(desk::PumpUntil(
-        [&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; }, 15000))
+        [&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; }, qvtest::StartDeadline()))
         << Log();
   }
   void Quit() {
-    EXPECT_EQ(qvtest::Run(exe, L"--notch --quit", 15000), 0);
+    EXPECT_EQ(qvtest::Run(exe, L"--notch --quit"), 0);
     EXPECT_EQ(notch->Wait(15000), 0) << Log();
   }
   bool CardShown() const {
     HWND w = qvtest::FindWindowOf(L"Notch.Window", notch->pid);
     return w && IsWindowVisible(w);
   }
-  // The visible notch window once its region is the 400-px card panel.
+  // The visible notch window once its region is the 400-px card panel: a
+  // window's start.
   HWND WaitCardPanel() {
     HWND w = nullptr;
     desk::PumpUntil([&] {
@@ -111,7 +96,7 @@ class NotifRun : public ::testing::Test {
       RECT r{};
       desk::RegionBox(w, &r);
       return std::abs(r.left - 116) <= 1 && std::abs(r.right - 524) <= 1;
-    }, 15000);
+    }, qvtest::StartDeadline());
     return w;
   }
 
@@ -160,7 +145,8 @@ TEST_F(NotifRun, NewToastsShowAndTheirRemovalHidesTheCard) {
   EXPECT_TRUE(WaitCardPanel()) << "a Notch.Window shows the card";
   // The card went into the queue: its app's name is kept in notch.ini.
   EXPECT_TRUE(desk::PumpUntil(
-      [&] { return !ReadIniString(ini, L"AppNames", L"Contoso.Chat_8wekyb3d8bbwe!App", L"").empty(); }, 15000))
+      [&] { return !ReadIniString(ini, L"AppNames", L"Contoso.Chat_8wekyb3d8bbwe!App", L"").empty(); },
+      qvtest::Deadline(15000)))
       << Log();
   EXPECT_GT(qvtest::ReadFileBytes(database + L"-wal").size(), 0u);
 
@@ -171,19 +157,25 @@ TEST_F(NotifRun, NewToastsShowAndTheirRemovalHidesTheCard) {
   ASSERT_TRUE(writer.Delete(19));
   EXPECT_TRUE(LogHas("notch: poll max=20 seen=7 live=6 fresh=0")) << Log();
   // A notch window, where one is made for the card, closes with it.
-  EXPECT_TRUE(desk::PumpUntil([&] { return !CardShown(); }, 15000)) << "dismissed in Windows, gone here";
+  EXPECT_TRUE(desk::PumpUntil([&] { return !CardShown(); }, qvtest::Deadline(15000)))
+      << "dismissed in Windows, gone here";
 
   // Windows' own popup appearing is seen by the notch (and wakes its source).
   std::wstring host = qvtest::CopyFromBin(L"qvtools.exe", dir);
   std::wstring shellHost = dir + L"\\ShellExperienceHost.exe";
   ASSERT_TRUE(MoveFileW(host.c_str(), shellHost.c_str()));
   qvtest::Process popup = qvtest::Start(shellHost, L"toast-popup 400 120 60");
+  // Its start first; then the notch gets its usual time to see it.
+  HWND popupWindow = nullptr;
+  desk::PumpUntil(
+      [&] { return (popupWindow = qvtest::FindWindowOf(L"Windows.UI.Core.CoreWindow", popup.pid)) != nullptr; },
+      qvtest::StartDeadline());
   bool seen = LogHas("notch: native toast popup appeared 400x120", 8000);
   if (!seen) {
     // On a loaded machine Wine can lose another process's first event:
     // the popup shows itself once more (as Windows does with a new toast).
     constexpr UINT kPopupReshow = WM_APP + 40;  // qvtools: uncloak again
-    if (HWND w = qvtest::FindWindowOf(L"Windows.UI.Core.CoreWindow", popup.pid)) PostMessageW(w, kPopupReshow, 0, 0);
+    if (popupWindow) PostMessageW(popupWindow, kPopupReshow, 0, 0);
     seen = LogHas("notch: native toast popup appeared 400x120");
   }
   EXPECT_TRUE(seen) << Log();
@@ -208,9 +200,10 @@ TEST_F(NotifRun, ClickingAProtocolToastOnAFilePathOpensNothing) {
   // The card's body, left of its controls and below its top edge.
   const int x = wr.left + 220, y = wr.top + 50;
   const std::string activated = "notch: activate Contoso.Chat_8wekyb3d8bbwe!App action=-1 protocol=1";
-  EXPECT_TRUE(ClickUntil(x, y, [&] { return Log().find(activated) != std::string::npos; })) << Log();
+  EXPECT_TRUE(notchtest::ClickUntil(POINT{x, y}, [&] { return Log().find(activated) != std::string::npos; }))
+      << Log();
   EXPECT_TRUE(LogHas("notch: not opening file:///C:/windows/system32/notepad.exe")) << Log();
-  EXPECT_TRUE(desk::PumpUntil([&] { return !CardShown(); }, 15000)) << "the clicked card goes";
+  EXPECT_TRUE(desk::PumpUntil([&] { return !CardShown(); }, qvtest::Deadline(15000))) << "the clicked card goes";
   EXPECT_FALSE(ProcessRunning(L"notepad.exe"));
   Quit();
   EXPECT_EQ(Count(Log(), activated), 1u) << "one click, one activation";
@@ -225,7 +218,8 @@ TEST_F(NotifRun, WithoutTheLibraryTheFailureIsLoggedOnce) {
   for (int i = 1; i <= 3; ++i) {
     qvtest::WriteFileBytes(database, std::string(static_cast<size_t>(i) + 1, 'x'));
     EXPECT_TRUE(desk::PumpUntil(
-        [&] { return Count(Log(), "notch: notification directory changed") >= static_cast<size_t>(i); }, 15000))
+        [&] { return Count(Log(), "notch: notification directory changed") >= static_cast<size_t>(i); },
+        qvtest::Deadline(15000)))
         << Log();
   }
   Quit();

@@ -116,30 +116,33 @@ TEST(NotifWatcher, SettingsFilesPostTheMessageAndOtherFilesDoNot) {
   };
   g_settingsPosts = 0;
   ASSERT_TRUE(source.Start(window, MsgSettingsChanged));
-  ASSERT_TRUE(desk::PumpUntil([&] { return saw(L"notch: notification watcher started ("); }, 10000));
+  ASSERT_TRUE(
+      desk::PumpUntil([&] { return saw(L"notch: notification watcher started ("); }, qvtest::Deadline(10000)));
 
-  // A write may be seen in more than one step; the count settles first.
+  // A write may be seen in more than one step; the count settles first: no
+  // new post for Deadline(500).
   auto settled = [] {
     int last = g_settingsPosts;
     ULONGLONG quietSince = GetTickCount64();
+    const ULONGLONG quiet = qvtest::Deadline(500);
     desk::PumpUntil([&] {
       if (g_settingsPosts != last) last = g_settingsPosts, quietSince = GetTickCount64();
-      return GetTickCount64() - quietSince >= 500;
-    }, 10000);
+      return GetTickCount64() - quietSince >= quiet;
+    }, qvtest::Deadline(10000));
     return static_cast<int>(g_settingsPosts);
   };
   qvtest::WriteFileBytes(Config::SettingsPath(), std::string("\xFF\xFE[\0G\0]\0", 8));
-  EXPECT_TRUE(desk::PumpUntil([] { return g_settingsPosts > 0; }, 10000));
+  EXPECT_TRUE(desk::PumpUntil([] { return g_settingsPosts > 0; }, qvtest::Deadline(10000)));
   int afterSettings = settled();
   qvtest::WriteFileBytes(data + L"\\other.txt", "x");
-  desk::PumpFor(1000);
+  desk::PumpFor(qvtest::Deadline(1000));
   EXPECT_EQ(g_settingsPosts, afterSettings) << "another file of the data folder";
 
   qvtest::WriteFileBytes(data + L"\\github.token", "token");
-  EXPECT_TRUE(desk::PumpUntil([&] { return g_settingsPosts > afterSettings; }, 10000));
+  EXPECT_TRUE(desk::PumpUntil([&] { return g_settingsPosts > afterSettings; }, qvtest::Deadline(10000)));
   int afterToken = settled();
   ASSERT_TRUE(DeleteFileW((data + L"\\github.token").c_str()));
-  EXPECT_TRUE(desk::PumpUntil([&] { return g_settingsPosts > afterToken; }, 10000))
+  EXPECT_TRUE(desk::PumpUntil([&] { return g_settingsPosts > afterToken; }, qvtest::Deadline(10000)))
       << "a deleted token changes no last-write time, only a name";
 
   source.Stop();
@@ -177,14 +180,15 @@ TEST(NotifService, StateAndStartAgainstTheServiceManager) {
   ASSERT_TRUE(service) << GetLastError();
   EXPECT_EQ(NotificationServiceState(false), 0);
   EXPECT_EQ(NotificationServiceState(true), 1);
-  EXPECT_TRUE(desk::PumpUntil([] { return NotificationServiceState(false) == 1; }, 15000));
+  // The stand-in service is a qvtools start.
+  EXPECT_TRUE(desk::PumpUntil([] { return NotificationServiceState(false) == 1; }, qvtest::StartDeadline()));
 
   SERVICE_STATUS status{};
   ControlService(service, SERVICE_CONTROL_STOP, &status);
   desk::PumpUntil([&] {
     QueryServiceStatus(service, &status);
     return status.dwCurrentState == SERVICE_STOPPED;
-  }, 10000);
+  }, qvtest::Deadline(10000));
   DeleteService(service);
   CloseServiceHandle(service);
   CloseServiceHandle(scm);

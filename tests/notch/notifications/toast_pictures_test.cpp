@@ -244,7 +244,8 @@ TEST_F(ToastImages, WebPicturesFromALoopbackServer) {
   std::wstring portFile = dir_ + L"\\port.txt";
   qvtest::Process server = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe",
                                          L"http-serve \"" + dir_ + L"\" \"" + portFile + L"\" 120");
-  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(portFile); }, 20000));
+  // The server's start (WaitFor scales its ms: this is StartDeadline()).
+  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(portFile); }, 30000));
   std::string port = qvtest::ReadFileBytes(portFile);
   std::wstring base = L"http://127.0.0.1:" + std::wstring(port.begin(), port.end()) + L"/";
 

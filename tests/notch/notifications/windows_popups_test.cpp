@@ -63,15 +63,15 @@ class ToastPopupWatch : public ::testing::Test {
     h.proc.emplace(qvtest::Start(named, L"toast-popup " + std::to_wstring(width) + L" 120 120"));
     ASSERT_TRUE(desk::PumpUntil(
         [&] { return (h.window = qvtest::FindWindowOf(L"Windows.UI.Core.CoreWindow", h.pid())) != nullptr; },
-        10000));
+        qvtest::StartDeadline()));
   }
   static LONG Left(HWND w) {
     RECT r{};
     GetWindowRect(w, &r);
     return r.left;
   }
-  bool MovedAway(HWND w, DWORD ms = 5000) {
-    return desk::PumpUntil([&] { return Left(w) == -32000; }, ms);
+  bool MovedAway(HWND w) {
+    return desk::PumpUntil([&] { return Left(w) == -32000; }, qvtest::Deadline(5000));
   }
 
   std::wstring dir;
@@ -83,9 +83,9 @@ class ToastPopupWatch : public ::testing::Test {
 TEST_F(ToastPopupWatch, WithHidingOffThePopupWakesButStays) {
   g_config.NotchHideNative = 0;
   Show(popup, L"ShellExperienceHost.exe", 400);
-  EXPECT_TRUE(desk::PumpUntil([&] { return appeared > 0; }, 10000));
+  EXPECT_TRUE(desk::PumpUntil([&] { return appeared > 0; }, qvtest::Deadline(10000)));
   SuppressToastPopups();
-  desk::PumpFor(500);
+  desk::PumpFor(qvtest::Deadline(500));
   EXPECT_EQ(Left(popup.window), 1400);
   EXPECT_FALSE(ToastPopupsSuppressing());
 }
@@ -93,7 +93,7 @@ TEST_F(ToastPopupWatch, WithHidingOffThePopupWakesButStays) {
 TEST_F(ToastPopupWatch, WithHidingOnItIsMovedAwayAndAgainUntilTheDeadline) {
   g_config.NotchHideNative = 1;
   Show(popup, L"ShellExperienceHost.exe", 400);
-  ASSERT_TRUE(desk::PumpUntil([&] { return appeared > 0; }, 10000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return appeared > 0; }, qvtest::Deadline(10000)));
   EXPECT_EQ(Left(popup.window), 1400) << "seeing a popup alone never moves it";
   SuppressToastPopups();
   EXPECT_TRUE(MovedAway(popup.window));
@@ -103,15 +103,16 @@ TEST_F(ToastPopupWatch, WithHidingOnItIsMovedAwayAndAgainUntilTheDeadline) {
     desk::Command(popup.window, again);
     EXPECT_TRUE(MovedAway(popup.window)) << again;
   }
-  // After the deadline the next upkeep tick takes the suppress hooks away...
+  // After the deadline (9 s from the suppress, plus the machine's time) the
+  // next upkeep tick takes the suppress hooks away...
   ASSERT_TRUE(ToastPopupsSuppressing());
   EXPECT_TRUE(desk::PumpUntil([] {
     ToastPopupUpkeep();
     return !ToastPopupsSuppressing();
-  }, 20000));
+  }, 9000 + qvtest::Deadline(4000)));
   // ... and a popup shown again stays where it is.
   desk::Command(popup.window, kPopupReshow);
-  desk::PumpFor(1000);
+  desk::PumpFor(qvtest::Deadline(1000));
   EXPECT_EQ(Left(popup.window), 1400);
 }
 
@@ -119,12 +120,12 @@ TEST_F(ToastPopupWatch, OnlyThePopupOfTheShellHostIsEverMoved) {
   g_config.NotchHideNative = 1;
   Show(popup, L"ShellExperienceHost.exe", 600);
   Show(other, L"OtherHost.exe", 400);
-  desk::PumpFor(500);
+  desk::PumpFor(qvtest::Deadline(500));
   EXPECT_EQ(appeared, 0);
   SuppressToastPopups();
   desk::Command(popup.window, kPopupReshow);
   desk::Command(other.window, kPopupMoved);
-  desk::PumpFor(1000);
+  desk::PumpFor(qvtest::Deadline(1000));
   EXPECT_EQ(Left(popup.window), 1400) << "600 wide: not a toast popup";
   EXPECT_EQ(Left(other.window), 1400) << "the class from another program";
   EXPECT_EQ(appeared, 0);

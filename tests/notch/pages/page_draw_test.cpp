@@ -116,7 +116,14 @@ TEST(SystemSampleTest, SamplesAtMostEveryNineTenths) {
   EXPECT_GT(c.memoryLoad, 0);
   SystemTimes first = c.lastSystemTimes;
   now = 10.5;
-  Sleep(20);
+  // The system's own counters move on first, so that a sample taken now
+  // would read other times.
+  auto kernelNow = [] {
+    FILETIME idle{}, kernel{}, user{};
+    GetSystemTimes(&idle, &kernel, &user);
+    return (static_cast<uint64_t>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
+  };
+  qvtest::WaitFor([&] { return kernelNow() != first.kernel; }, 5000);
   c.SampleSystem();
   EXPECT_EQ(c.lastSystemTimes.kernel, first.kernel) << "too soon: not sampled";
   now = 11;

@@ -13,6 +13,7 @@
 #include "config/config.h"
 #include "notch/app/messages.h"
 #include "support/desktop_support.h"
+#include "notch/notch_test_waits.h"
 
 namespace {
 
@@ -44,13 +45,6 @@ class NotchPagesRun : public ::testing::Test {
     move.mi.dx = 3;
     SendInput(1, &move, sizeof(move));
   }
-  static void Click() {
-    INPUT in[2]{};
-    in[0].type = in[1].type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(2, in, sizeof(INPUT));
-  }
 
   desk::SettingsGuard settings;
   desk::Helper shell;
@@ -67,21 +61,23 @@ std::string Str(const RECT& r) {
 TEST_F(NotchPagesRun, TheSecondDotShowsTheVaultAndTheGearOpensTheSettings) {
   WritePrivateProfileStringW(L"Notch", L"NotchIdle", L"4", Config::SettingsPath().c_str());
   const std::wstring shellLog = dir + L"\\shell.txt";
-  ASSERT_TRUE(desk::StartHelper(shell, L"record-window Quorvane.Main \"" + shellLog + L"\" 90", L"Quorvane.Main"));
+  ASSERT_TRUE(
+      notchtest::StartStandIn(shell, L"record-window Quorvane.Main \"" + shellLog + L"\" 90", L"Quorvane.Main"));
   SetCursorPos(200, 600);
   proc.emplace(qvtest::Start(exe, L"--notch"));
   ASSERT_TRUE(desk::PumpUntil(
-      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; }, 15000));
+      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; },
+      qvtest::StartDeadline()));
   HWND w = nullptr;
   ASSERT_TRUE(desk::PumpUntil([&] {
     w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
     return w && IsWindowVisible(w);
-  }, 15000));
+  }, qvtest::StartDeadline()));
   RECT seen{};
   ASSERT_TRUE(desk::PumpUntil([&] {
     seen = Box(w);
     return seen.right - seen.left < 80 && seen.right > 0;
-  }, 10000))
+  }, qvtest::StartDeadline()))
       << "the resting drop: " << Str(seen);
 
   // The pointer on the drop opens the agenda: the 560-px panel, settled
@@ -91,32 +87,30 @@ TEST_F(NotchPagesRun, TheSecondDotShowsTheVaultAndTheGearOpensTheSettings) {
   ASSERT_TRUE(desk::PumpUntil([&] {
     agenda = Box(w);
     return agenda.left == 36 && agenda.right == 604 && agenda.bottom - agenda.top > 200;
-  }, 10000)) << Str(Box(w));
-  desk::PumpFor(600);
-  agenda = Box(w);
+  }, qvtest::Deadline(10000))) << Str(Box(w));
+  notchtest::WaitSteadyBox(w, 600, &agenda);
 
   // The second of five dots: 11 px apart centred on the window's middle
-  // (x 960 on screen), 9 px below the page that starts at y 24.
-  MoveTo(949, 209);
-  desk::PumpFor(300);
-  Click();
+  // (x 960 on screen), 9 px below the page that starts at y 24. The panel
+  // answers a click once it has painted the dots: click until it moves.
+  EXPECT_TRUE(notchtest::ClickUntil(POINT{949, 209}, [&] {
+    RECT now = Box(w);
+    return !EqualRect(&agenda, &now);
+  })) << Str(agenda);
   RECT vault{};
   EXPECT_TRUE(desk::PumpUntil([&] {
     vault = Box(w);
     // 24 px shorter, give or take the pixel the region's rounding leaves.
     return std::abs(vault.bottom - (agenda.bottom - 24)) <= 1;
-  }, 10000)) << "agenda " << Str(agenda) << " now " << Str(vault);
+  }, qvtest::Deadline(10000))) << "agenda " << Str(agenda) << " now " << Str(vault);
   // Same width (within the pixel the region's rounding gives while it moves).
   EXPECT_NEAR(vault.left, agenda.left, 1);
   EXPECT_NEAR(vault.right, agenda.right, 1);
 
   // The settings button in the panel's top-left corner: 12 px in from the
   // drop's left edge (680 on screen), 8 px below the page's top.
-  MoveTo(692, 32);
-  desk::PumpFor(400);
-  Click();
-  EXPECT_TRUE(desk::PumpUntil(
-      [&] { return qvtest::ReadFileBytes(shellLog).find("msg=0x8004") != std::string::npos; }, 10000))
+  EXPECT_TRUE(notchtest::ClickUntil(
+      POINT{692, 32}, [&] { return qvtest::ReadFileBytes(shellLog).find("msg=0x8004") != std::string::npos; }))
       << qvtest::ReadFileBytes(shellLog);
   MoveTo(200, 600);
 }
@@ -145,19 +139,19 @@ TEST_F(NotchPagesRun, AMicrophoneInUseWidensTheRestingDropByOneDot) {
   SetCursorPos(200, 600);
   proc.emplace(qvtest::Start(exe, L"--notch"));
   ASSERT_TRUE(desk::PumpUntil(
-      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; }, 15000));
+      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; },
+      qvtest::StartDeadline()));
   HWND w = nullptr;
   ASSERT_TRUE(desk::PumpUntil([&] {
     w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
     return w && IsWindowVisible(w);
-  }, 15000));
+  }, qvtest::StartDeadline()));
   RECT plain{};
   ASSERT_TRUE(desk::PumpUntil([&] {
     plain = Box(w);
     return plain.right > plain.left && plain.right - plain.left < 80;
-  }, 10000)) << Str(plain);
-  desk::PumpFor(600);
-  plain = Box(w);
+  }, qvtest::StartDeadline())) << Str(plain);
+  notchtest::WaitSteadyBox(w, 600, &plain);
 
   HKEY key = nullptr;
   ASSERT_EQ(RegCreateKeyExW(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr),
@@ -171,7 +165,7 @@ TEST_F(NotchPagesRun, AMicrophoneInUseWidensTheRestingDropByOneDot) {
   EXPECT_TRUE(desk::PumpUntil([&] {
     lit = Box(w);
     return std::abs((lit.right - lit.left) - (plain.right - plain.left) - 20) <= 2;
-  }, 10000)) << Str(plain) << " then " << Str(lit);
+  }, qvtest::Deadline(10000))) << Str(plain) << " then " << Str(lit);
   EXPECT_NEAR((lit.left + lit.right) / 2, (plain.left + plain.right) / 2, 1) << "it stays centred";
 
   RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
@@ -179,7 +173,7 @@ TEST_F(NotchPagesRun, AMicrophoneInUseWidensTheRestingDropByOneDot) {
   EXPECT_TRUE(desk::PumpUntil([&] {
     back = Box(w);
     return std::abs((back.right - back.left) - (plain.right - plain.left)) <= 1;
-  }, 10000)) << Str(plain) << " then " << Str(back);
+  }, qvtest::Deadline(10000))) << Str(plain) << " then " << Str(back);
 }
 
 }  // namespace

@@ -305,7 +305,7 @@ TEST_F(StoreController, OpenCopiesTextsOpensFilesAndSavesCopies) {
   });
   window->OpenVaultItem(doc);
   EXPECT_EQ(window->flashText, L"Abriendo…");
-  for (DWORD start = GetTickCount(); opened == 0 && GetTickCount() - start < 5000;) Sleep(10);
+  qvtest::WaitFor([] { return opened != 0; }, 5000);
   SetShellExecuteForLaunch(old);
   ASSERT_EQ(opened.load(), 1);
   EXPECT_EQ(openedFile, file);
@@ -577,7 +577,7 @@ TEST_F(StoreController, APageActionWithAPromptAsksFirst) {
   EXPECT_EQ(clicks.size(), 1u) << "nothing is sent before the answer";
   SetWindowTextW(InputBox::Edit(), L" Madrid ");
   InputBox::Submit();
-  EXPECT_TRUE(popuptest::PumpUntil([&] { return clicks.size() == 2; }, 3000));
+  EXPECT_TRUE(popuptest::PumpUntil([&] { return clicks.size() == 2; }, qvtest::Deadline(3000)));
   ASSERT_EQ(clicks.size(), 2u);
   EXPECT_EQ(clicks[1], std::make_tuple(std::string("weather"), std::string("notch.page"), std::string("city"),
                                        std::string("Madrid")));

@@ -101,7 +101,7 @@ class Activation : public ::testing::Test {
     SetShellExecuteForLaunch(previousShell);
     SetSendInputForChords(previousInput);
     // Workers still running post into this fixture: let them end first.
-    Settle(300);
+    Settle(qvtest::Deadline(300));
     ctl.DestroyAll();
     SetNotchIniPathForTest(L"");
     qvtest::RemoveTree(dir);
@@ -131,13 +131,14 @@ class Activation : public ::testing::Test {
     desk::PumpUntil([&] {
       RunPosted();
       return EventCount() >= n;
-    }, 5000);
-    Settle(150);
+    }, qvtest::Deadline(5000));
+    Settle(qvtest::Deadline(150));
     std::lock_guard<std::mutex> hold(lock);
     Events out;
     out.swap(events);
     return out;
   }
+  // Runs what is posted for ms (a deadline: no more events may come by then).
   void Settle(DWORD ms) {
     ULONGLONG end = GetTickCount64() + ms;
     while (GetTickCount64() < end) {

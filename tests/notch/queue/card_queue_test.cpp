@@ -374,7 +374,7 @@ TEST_F(NotchQueue, AHiddenWindowIsDestroyedAfterItsReport) {
   ctl.OnWindowOff(Window(1));
   EXPECT_EQ(ctl.windows.size(), 3u);
   EXPECT_TRUE(TakeLog().empty());
-  EXPECT_TRUE(desk::PumpUntil([&] { return ctl.windows.size() == 2; }, 5000));
+  EXPECT_TRUE(desk::PumpUntil([&] { return ctl.windows.size() == 2; }, qvtest::Deadline(5000)));
   EXPECT_EQ(TakeLog(), (Strings{"destroy C"}));
   EXPECT_EQ(Devices(), (Strings{"A", "B"}));
   SetNotchMainWindow(before);

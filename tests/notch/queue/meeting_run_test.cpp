@@ -13,6 +13,11 @@
 
 namespace {
 
+// The demo meeting starts 3 to 4 minutes after the timer is armed and its
+// reminder comes at start - 2: at most 2 minutes by the product's rule, plus
+// the machine's time to log it and to show the card.
+DWORD ReminderWait() { return 120000 + qvtest::Deadline(40000); }
+
 class NotchMeetingRun : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -39,17 +44,17 @@ TEST_F(NotchMeetingRun, AgendaDemoArmsTheMeetingTimerAndRemindsTwoMinutesAhead) 
   ASSERT_TRUE(WriteIniString(ini, L"Ignore", L"Words", L"en 2 min"));
   qvtest::Process notch = qvtest::Start(exe, L"--notch");
   ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch.pid) != nullptr; },
-                              15000))
+                              qvtest::StartDeadline()))
       << Log();
-  EXPECT_EQ(qvtest::Run(exe, L"--notch --test-tasks", 15000), 0);
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test-tasks"), 0);
   ASSERT_TRUE(desk::PumpUntil([&] { return Log().find("notch: meeting timer in ") != std::string::npos; },
-                              15000))
+                              qvtest::Deadline(15000)))
       << Log();
   // The demo meeting starts 3 to 4 minutes from now; its reminder comes at
   // start - 2.
   const std::string card = "notch: notification of notch:meeting ignored by a keyword";
-  EXPECT_TRUE(desk::PumpUntil([&] { return Log().find(card) != std::string::npos; }, 240000)) << Log();
-  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit", 15000), 0);
+  EXPECT_TRUE(desk::PumpUntil([&] { return Log().find(card) != std::string::npos; }, ReminderWait())) << Log();
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit"), 0);
   EXPECT_EQ(notch.Wait(15000), 0) << Log();
 }
 
@@ -60,11 +65,11 @@ TEST_F(NotchMeetingRun, TheReminderCardShowsInAVisibleNotchWindow) {
   ASSERT_TRUE(WriteIniString(Config::SettingsPath(), L"General", L"Logging", L"1"));
   qvtest::Process notch = qvtest::Start(exe, L"--notch");
   ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch.pid) != nullptr; },
-                              15000))
+                              qvtest::StartDeadline()))
       << Log();
-  EXPECT_EQ(qvtest::Run(exe, L"--notch --test-tasks", 15000), 0);
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test-tasks"), 0);
   ASSERT_TRUE(desk::PumpUntil([&] { return Log().find("notch: meeting timer in ") != std::string::npos; },
-                              15000))
+                              qvtest::Deadline(15000)))
       << Log();
   auto cardPanel = [&] {
     HWND w = qvtest::FindWindowOf(L"Notch.Window", notch.pid);
@@ -74,8 +79,8 @@ TEST_F(NotchMeetingRun, TheReminderCardShowsInAVisibleNotchWindow) {
     return r.left >= 115 && r.left <= 117 && r.right >= 523 && r.right <= 525;
   };
   EXPECT_FALSE(cardPanel()) << "no card before the reminder";
-  EXPECT_TRUE(desk::PumpUntil(cardPanel, 240000)) << Log();
-  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit", 15000), 0);
+  EXPECT_TRUE(desk::PumpUntil(cardPanel, ReminderWait())) << Log();
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --quit"), 0);
   EXPECT_EQ(notch.Wait(15000), 0) << Log();
 }
 

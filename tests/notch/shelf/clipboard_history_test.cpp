@@ -79,7 +79,7 @@ class ClipHistory : public ::testing::Test {
     EmptyClipboard();
     for (const auto& [format, bytes] : blocks) SetClipboardData(format, MakeClipboardGlobal(bytes.data(), bytes.size()));
     CloseClipboard();
-    ASSERT_TRUE(desk::PumpUntil([&] { return g_updates > before; }, 5000));
+    ASSERT_TRUE(desk::PumpUntil([&] { return g_updates > before; }, qvtest::Deadline(5000)));
   }
   void PutText(const std::wstring& t) { Put({{CF_UNICODETEXT, Bytes(t)}}); }
   std::wstring ClipboardText() {
@@ -104,10 +104,11 @@ TEST_F(ClipHistory, TextsFromAnotherProgramAndTheExclusionMarks) {
   std::wstring qv = qvtest::BinDir() + L"\\qvtools.exe";
   int before = g_updates;
   ASSERT_EQ(qvtest::Run(qv, L"clip-copy hola"), 0);
-  ASSERT_TRUE(desk::PumpUntil([&] { return g_updates > before && !history.entries.empty(); }, 5000));
+  ASSERT_TRUE(
+      desk::PumpUntil([&] { return g_updates > before && !history.entries.empty(); }, qvtest::Deadline(5000)));
   before = g_updates;
   ASSERT_EQ(qvtest::Run(qv, L"clip-copy secreto excluded"), 0);
-  ASSERT_TRUE(desk::PumpUntil([&] { return g_updates > before; }, 5000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return g_updates > before; }, qvtest::Deadline(5000)));
   ASSERT_EQ(history.entries.size(), 1u);
   EXPECT_EQ(history.entries[0].text, L"hola");
 
@@ -159,15 +160,22 @@ TEST_F(ClipHistory, ImagesTopDownAndBottomUpAndATruncatedOne) {
   EXPECT_EQ(history.entries[0].width, 3);
 }
 
+// The clipboard history ignores updates for 0.8 s after a restore (a rule of
+// the product, on the clock): pumps until that time has passed since one.
+void PastTheQuietTime(double restoredAt) {
+  desk::PumpUntil([&] { return NowSeconds() >= restoredAt + 0.9; }, qvtest::StartDeadline());
+}
+
 TEST_F(ClipHistory, RestorePutsTheEntryBackWithoutASecondOne) {
   PutText(L"uno");
   PutText(L"dos");
   ASSERT_EQ(history.entries.size(), 2u);
   int before = g_updates;
   ASSERT_TRUE(history.Restore(1));
+  double restoredAt = NowSeconds();
   EXPECT_EQ(ClipboardText(), L"uno");
   EXPECT_EQ(GetClipboardOwner(), listener);
-  desk::PumpUntil([&] { return g_updates > before; }, 2000);
+  desk::PumpUntil([&] { return g_updates > before; }, qvtest::Deadline(2000));
   ASSERT_EQ(history.entries.size(), 2u);
   EXPECT_EQ(history.entries[0].text, L"uno");
   EXPECT_EQ(history.entries[1].text, L"dos");
@@ -175,11 +183,12 @@ TEST_F(ClipHistory, RestorePutsTheEntryBackWithoutASecondOne) {
 
   // Files come back as one DROPFILES block.
   std::vector<std::wstring> files = {dir + L"\\x.txt", dir + L"\\y.txt"};
-  desk::PumpUntil([] { return false; }, 900);  // past the restore's quiet time
+  PastTheQuietTime(restoredAt);
   Put({{CF_HDROP, DropFilesBytes(files)}});
   ASSERT_EQ(history.entries.size(), 3u);
   ASSERT_TRUE(history.Restore(1));              // "uno" again
   ASSERT_TRUE(history.Restore(1));              // the files
+  restoredAt = NowSeconds();
   ASSERT_TRUE(OpenClipboard(nullptr));
   std::vector<uint8_t> block;
   if (HANDLE h = GetClipboardData(CF_HDROP)) {
@@ -198,7 +207,7 @@ TEST_F(ClipHistory, RestorePutsTheEntryBackWithoutASecondOne) {
   EXPECT_TRUE(history.entries.empty());
   // The quiet time after a restore is process-wide: let it pass for the
   // tests that follow.
-  desk::PumpUntil([] { return false; }, 900);
+  PastTheQuietTime(restoredAt);
 }
 
 TEST_F(ClipHistory, StopForgetsEverything) {
@@ -213,8 +222,12 @@ TEST_F(ClipHistory, StopForgetsEverything) {
 
 TEST_F(ClipHistory, OpenClipboardRetryWaitsForAnotherProgram) {
   std::wstring ready = dir + L"\\ready";
-  qvtest::Process holder = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe", L"clip-hold \"" + ready + L"\" 1500");
-  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready); }, 10000));
+  // The holder keeps the clipboard for Deadline(1500) after it says so: time
+  // enough, however busy the machine, to see it and try while it holds.
+  qvtest::Process holder = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe",
+                                         L"clip-hold \"" + ready + L"\" " + std::to_wstring(qvtest::Deadline(1500)));
+  // Its start (WaitFor scales its ms: this is StartDeadline()).
+  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready); }, 30000));
   EXPECT_FALSE(OpenClipboardRetry());
   ASSERT_EQ(holder.Wait(10000), 0);
   ASSERT_TRUE(OpenClipboardRetry());

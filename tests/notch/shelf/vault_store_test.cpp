@@ -82,7 +82,12 @@ class VaultStore : public ::testing::Test {
     qvtest::WriteFileBytes(victim, "precious");
   }
   void TearDown() override {
-    Pump(50);
+    // Thumbnails on their way post into the vault: let them land first.
+    qvtest::WaitFor([&] {
+      Pump(10);
+      return !vault.thumbsRunning;
+    }, 10000);
+    Pump(10);
     SetNotchMainWindow(previousMain);
     DestroyWindow(ui);
     DeleteFileW(victim.c_str());
@@ -90,6 +95,7 @@ class VaultStore : public ::testing::Test {
     qvtest::RemoveTree(dir);
     OleUninitialize();
   }
+  // Dispatches this thread's messages for ms (the step of a wait).
   void Pump(DWORD ms) {
     DWORD end = GetTickCount() + ms;
     do {
@@ -564,14 +570,17 @@ TEST_F(VaultStore, ThumbnailsArriveOnceForItemsThatAreNotText) {
         return !vault.thumbsRunning && vault.Find(vault.items[2].id)->thumb != nullptr;
       },
       10000));
-  Pump(100);
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(vault.items[0].thumb);  // the blank answer counts as none
   EXPECT_FALSE(vault.items[1].thumb);  // text
   ASSERT_TRUE(vault.items[2].thumb);
   EXPECT_EQ(vault.items[2].thumb->pixels[0], 0xFF808080u);
+  // A second request, were it made, would run until it posted its answer.
   vault.RequestThumbs();
-  Pump(100);
+  ASSERT_TRUE(qvtest::WaitFor([&] {
+    Pump(10);
+    return !vault.thumbsRunning;
+  }, 10000));
   EXPECT_EQ(asked, 2);
 }
 

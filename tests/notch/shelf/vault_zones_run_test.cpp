@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -20,6 +21,7 @@
 #include "notch/shelf/vault.h"
 #include "notch/shelf/vault_zones.h"
 #include "support/desktop_support.h"
+#include "notch/notch_test_waits.h"
 #include "support/test_support.h"
 
 namespace {
@@ -97,16 +99,17 @@ TEST_F(VaultZonesHere, ZonesFollowTheButtonAndGoWithTheVault) {
   EXPECT_NE(z.target, nullptr);
   EXPECT_TRUE(AllShown(false));
 
-  // A short click never shows them.
+  // A short click never shows them: the 250-ms show timer, were it still
+  // set, would fire before a 400-ms timer set now.
   VaultZones::OnMouseButton(true);
   VaultZones::OnMouseButton(false);
-  desk::PumpUntil([] { return false; }, 400);
+  notchtest::PumpUntilTimerFired(400);
   EXPECT_TRUE(AllShown(false));
   // A held button shows them; the release hides them again.
   VaultZones::OnMouseButton(true);
-  ASSERT_TRUE(desk::PumpUntil([&] { return AllShown(true); }, 5000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return AllShown(true); }, qvtest::Deadline(5000)));
   VaultZones::OnMouseButton(false);
-  ASSERT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, 5000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, qvtest::Deadline(5000)));
 
   // A second Sync remakes them; turning the vault off removes zones and hook.
   HWND first = z.hwnd;
@@ -134,11 +137,11 @@ TEST_F(VaultZonesHere, TheHookReportsRealPresses) {
   in.type = INPUT_MOUSE;
   in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   SendInput(1, &in, sizeof(in));
-  bool shown = desk::PumpUntil([&] { return AllShown(true); }, 5000);
+  bool shown = desk::PumpUntil([&] { return AllShown(true); }, qvtest::Deadline(5000));
   in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(1, &in, sizeof(in));
   EXPECT_TRUE(shown);
-  EXPECT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, 5000));
+  EXPECT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, qvtest::Deadline(5000)));
 }
 
 // ---- drags out of a vault in this process ----
@@ -182,7 +185,8 @@ class VaultDragOut : public VaultZonesHere {
     auto target = std::make_unique<qvtest::Process>(qvtest::Start(
         qvtest::BinDir() + L"\\qvtools.exe", L"drop-target 1500 500 200 200 " + std::to_wstring(effect) + L" \"" +
                                                  log + L"\" 20"));
-    if (!desk::PumpUntil([&] { return qvtest::ReadFileBytes(log).find("ready") != std::string::npos; }, 10000))
+    if (!desk::PumpUntil([&] { return qvtest::ReadFileBytes(log).find("ready") != std::string::npos; },
+                         qvtest::StartDeadline()))
       return false;
     bool ok = DragItem(id, POINT{1600, 600}, left);
     target->Wait(10000);
@@ -204,18 +208,32 @@ class VaultDragOut : public VaultZonesHere {
     ShowWindow(tile, SW_SHOWNOACTIVATE);
     UpdateWindow(tile);
     bool vanished = false, done = false;
+    std::atomic<bool> pressed{false};
     OnPress() = [&] {
+      pressed = true;
       left = vault.DragOut(id, vanished);
       done = true;
     };
-    desk::PumpUntil([] { return false; }, 200);
+    // The press goes to the tile once it is the window under the point.
+    desk::PumpUntil([&] { return IsWindowVisible(tile) && WindowFromPoint(from) == tile; },
+                    qvtest::Deadline(5000));
     SetCursorPos(from.x, from.y);
     INPUT in{};
     in.type = INPUT_MOUSE;
     in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
     SendInput(1, &in, sizeof(in));
-    std::thread mover([from, to] {
-      Sleep(300);
+    // The hand: it moves once the press has started the drag (the drag loop
+    // holds the capture of this thread), at the pace of a person: the pauses
+    // below pace the input and wait for nothing.
+    const DWORD uiThread = GetCurrentThreadId();
+    std::thread mover([from, to, &pressed, uiThread] {
+      auto dragging = [&] {
+        GUITHREADINFO gui{};
+        gui.cbSize = sizeof(gui);
+        return pressed && GetGUIThreadInfo(uiThread, &gui) && gui.hwndCapture != nullptr;
+      };
+      const ULONGLONG end = GetTickCount64() + qvtest::Deadline(10000);
+      while (!dragging() && GetTickCount64() < end) Sleep(10);
       for (int i = 1; i <= 10; ++i) {
         int x = from.x + (to.x - from.x) * i / 10, y = from.y + (to.y - from.y) * i / 10;
         SetCursorPos(x, y);
@@ -233,7 +251,7 @@ class VaultDragOut : public VaultZonesHere {
       up.mi.dwFlags = MOUSEEVENTF_LEFTUP;
       SendInput(1, &up, sizeof(up));
     });
-    desk::PumpUntil([&] { return done; }, 20000);
+    desk::PumpUntil([&] { return done; }, qvtest::Deadline(20000));
     OnPress() = nullptr;
     DestroyWindow(tile);
     mover.join();
@@ -253,7 +271,7 @@ TEST_F(VaultDragOut, AFileInCopyModeIsCopiedAndStays) {
   std::wstring doc = dir + L"\\doc.txt";
   qvtest::WriteFileBytes(doc, "d");
   ASSERT_TRUE(vault.AddFile(doc));
-  desk::PumpUntil([&] { return vault.items[0].thumb != nullptr; }, 5000);  // the drag image path too
+  desk::PumpUntil([&] { return vault.items[0].thumb != nullptr; }, qvtest::Deadline(5000));  // the drag image too
   bool left = true;
   ASSERT_TRUE(DragTo(vault.items[0].id, 1, left));
   EXPECT_EQ(Dropped(), "drop effect=1 hdrop=" + Narrow(doc) + " preferred=1");
@@ -328,7 +346,7 @@ class VaultZonesRun : public ::testing::Test {
     qvtest::WriteFileBytes(publicFile, "a");
   }
   void TearDown() override {
-    if (notch && notch->Running()) qvtest::Run(exe, L"--notch --quit", 15000);
+    if (notch && notch->Running()) qvtest::Run(exe, L"--notch --quit");
     qvtest::KillAllQuorvane();
     qvtest::RemoveTree(vaultDir);
     DeleteFileW(publicFile.c_str());
@@ -336,7 +354,8 @@ class VaultZonesRun : public ::testing::Test {
   }
   void StartNotch() {
     notch = std::make_unique<qvtest::Process>(qvtest::Start(exe, L"--notch"));
-    ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; }, 15000));
+    ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; },
+                                qvtest::StartDeadline()));
   }
   HWND Zone() { return qvtest::FindWindowOf(L"Notch.VaultZone", notch->pid); }
   std::wstring Index() const { return vaultDir + L"\\index.ini"; }
@@ -351,8 +370,8 @@ class VaultZonesRun : public ::testing::Test {
     FindClose(h);
     return out;
   }
-  // Runs a qvtools drag to the zone of the primary display; reports whether
-  // the zone was seen shown meanwhile.
+  // Runs a qvtools drag to the zone of the primary display (a start of its
+  // own, then the drag); reports whether the zone was seen shown meanwhile.
   long Drag(const std::wstring& args, bool& zoneSeen) {
     qvtest::Process drag = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe", args);
     zoneSeen = false;
@@ -363,7 +382,7 @@ class VaultZonesRun : public ::testing::Test {
           NotePanel();
           return !drag.Running();
         },
-        30000);
+        qvtest::StartDeadline());
     return drag.Wait(5000);
   }
 
@@ -384,7 +403,7 @@ class VaultZonesRun : public ::testing::Test {
 
 TEST_F(VaultZonesRun, DroppingAFileOnTheZoneAddsAReference) {
   StartNotch();
-  ASSERT_TRUE(desk::PumpUntil([&] { return Zone() != nullptr; }, 10000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return Zone() != nullptr; }, qvtest::StartDeadline()));
   EXPECT_FALSE(IsWindowVisible(Zone()));
   std::wstring list = dir + L"\\files.txt";
   qvtest::WriteFileBytes(list, Narrow(publicFile) + "\n");
@@ -394,23 +413,23 @@ TEST_F(VaultZonesRun, DroppingAFileOnTheZoneAddsAReference) {
   desk::PumpUntil([&] {
     NotePanel();
     return panelHeight > 150;
-  }, 3000);
+  }, qvtest::Deadline(3000));
   EXPECT_GT(panelHeight, 150) << "the vault page opened over the zone";
-  ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FileExists(Index()); }, 5000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FileExists(Index()); }, qvtest::Deadline(5000)));
   EXPECT_EQ(qvtest::ReadFileBytes(Index()).substr(0, 2), std::string("\xFF\xFE", 2));
   std::vector<std::wstring> sections = IniSectionNames(Index());
   ASSERT_EQ(sections.size(), 1u);
   EXPECT_EQ(ReadIniString(Index(), sections[0], L"Path", L""), publicFile);
   EXPECT_EQ(ReadIniString(Index(), sections[0], L"Owned", L""), L"0");
-  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindowVisible(Zone()); }, 5000));
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindowVisible(Zone()); }, qvtest::Deadline(5000)));
 }
 
 TEST_F(VaultZonesRun, AVirtualFileCannotClimbOutOfTheVault) {
   StartNotch();
-  ASSERT_TRUE(desk::PumpUntil([&] { return Zone() != nullptr; }, 10000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return Zone() != nullptr; }, qvtest::StartDeadline()));
   bool seen = false;
   EXPECT_EQ(Drag(L"drag-data 960 400 960 40 virtual \"..\\..\\Start Menu\\Programs\\Startup\\x.lnk\"", seen), 101);
-  ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FileExists(Index()); }, 5000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FileExists(Index()); }, qvtest::Deadline(5000)));
   std::vector<std::wstring> files = VaultFiles();
   ASSERT_EQ(files.size(), 2u);
   std::vector<std::wstring> sections = IniSectionNames(Index());
@@ -429,18 +448,23 @@ TEST_F(VaultZonesRun, AVirtualFileCannotClimbOutOfTheVault) {
 
 TEST_F(VaultZonesRun, AUrlOnlyDragIsRefused) {
   StartNotch();
-  ASSERT_TRUE(desk::PumpUntil([&] { return Zone() != nullptr; }, 10000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return Zone() != nullptr; }, qvtest::StartDeadline()));
   bool seen = false;
   long code = Drag(L"drag-data 960 400 960 40 url https://example.com/", seen);
   EXPECT_TRUE(code == 10 || code == 100) << code;
-  desk::PumpUntil([] { return false; }, 500);
+  desk::PumpUntil([] { return false; }, qvtest::Deadline(500));
   EXPECT_TRUE(IniSectionNames(Index()).empty());
 }
 
 TEST_F(VaultZonesRun, WithTheVaultOffThereIsNoZone) {
   ASSERT_TRUE(WriteIniString(Config::SettingsPath(), L"Notch", L"NotchVault", L"0"));
   StartNotch();
-  desk::PumpUntil([] { return false; }, 1500);
+  // The zones would be made during the start: wait until the notch's loop
+  // answers, then a while longer.
+  DWORD_PTR answer = 0;
+  SendMessageTimeoutW(qvtest::FindWindowOf(L"Notch.Main", notch->pid), WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                      qvtest::StartDeadline(), &answer);
+  desk::PumpUntil([] { return false; }, qvtest::Deadline(1500));
   EXPECT_EQ(Zone(), nullptr);
 }
 

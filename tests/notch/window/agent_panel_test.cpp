@@ -209,7 +209,9 @@ class AgentWindowTest : public popuptest::UiSuite {
     g_config = saved;
   }
   void Send(const std::string& plugin, const std::string& msg) { Handle(plugin, plugin, Json(msg)); }
-  // Pumps until the panel has settled at its target.
+  // Pumps until the panel has settled at its target. The pump steps the
+  // panel by one 60th of a second a frame, so on a busy machine the same
+  // animation takes longer in wall time: it gets the time of a window's start.
   bool Settle() {
     return popuptest::PumpUntil(
         [] {
@@ -217,7 +219,16 @@ class AgentWindowTest : public popuptest::UiSuite {
           return w && std::abs(w->curWidth - w->targetWidth) < 0.5f &&
                  std::abs(w->curHeight - w->targetHeight) < 0.5f && w->contentAlpha > 0.98f;
         },
-        5000);
+        qvtest::StartDeadline());
+  }
+  // Pumps until the panel has animated (and painted) seconds more of its own
+  // time: what a message started has had its frames, however slow they came.
+  bool Animated(float seconds) {
+    AgentWindow* w = Window();
+    if (!w) return false;
+    const float until = w->time + seconds;
+    return popuptest::PumpUntil([&] { return Window() != w || !IsWindowVisible(w->hwnd) || w->time >= until; },
+                                qvtest::StartDeadline());
   }
 
   Config saved;
@@ -265,13 +276,14 @@ TEST_F(AgentWindowTest, SayShowsACompactPanelCentredAtTheTop) {
 
   // Another plugin's "off" does nothing; the owner's shrinks it away.
   Send("q", R"({"state":"off"})");
-  popuptest::Pump(100);
+  // The owner's "off" hides the panel within 0.3 s of its animation.
+  Animated(0.5f);
   EXPECT_TRUE(IsWindowVisible(w->hwnd));
   EXPECT_EQ(w->state, kAgentSay);
   Send("q", R"({"state":"say","text":"mine"})");
   EXPECT_EQ(w->plugin, "p") << "a second plugin cannot take a shown panel";
   Send("p", R"({"state":"off"})");
-  EXPECT_TRUE(popuptest::PumpUntil([&] { return !IsWindowVisible(w->hwnd); }, 5000));
+  EXPECT_TRUE(popuptest::PumpUntil([&] { return !IsWindowVisible(w->hwnd); }, qvtest::StartDeadline()));
   EXPECT_FALSE(IsShown());
   // Once hidden, any plugin takes it.
   Send("q", R"({"state":"listening","level":0.5})");
@@ -296,7 +308,7 @@ TEST_F(AgentWindowTest, AWidePanelWithOptionsGrowsItsWindowAndClicksReachThePlug
   GetWindowRect(w->hwnd, &wr);
   EXPECT_GE(wr.bottom - wr.top, static_cast<LONG>(std::ceil(w->TopOffset() + w->targetHeight)))
       << "the window holds the whole panel";
-  popuptest::Pump(50);
+  Animated(0.05f);
   ASSERT_TRUE(popuptest::Snapshot(*w, L"agent-ask"));
 
   // close, six options, type, speak.
@@ -313,7 +325,7 @@ TEST_F(AgentWindowTest, AWidePanelWithOptionsGrowsItsWindowAndClicksReachThePlug
     popuptest::Click(pt, true, true);
   };
   clickHit(2);
-  ASSERT_TRUE(popuptest::PumpUntil([&] { return !clicks.empty(); }, 3000));
+  ASSERT_TRUE(popuptest::PumpUntil([&] { return !clicks.empty(); }, qvtest::Deadline(3000)));
   EXPECT_EQ(clicks[0], std::make_tuple(std::string("p"), std::string("notch.agent"), std::string("o1"), std::string()));
 
   std::wstring askedTitle, askedPrompt, askedButton;
@@ -325,7 +337,7 @@ TEST_F(AgentWindowTest, AWidePanelWithOptionsGrowsItsWindowAndClicksReachThePlug
     submit(L"hola");
   });
   clickHit(7);
-  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 2; }, 3000));
+  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 2; }, qvtest::Deadline(3000)));
   EXPECT_EQ(askedTitle, L"Tu respuesta");
   EXPECT_EQ(askedPrompt, w->text);
   EXPECT_EQ(askedButton, L"Enviar");
@@ -334,22 +346,23 @@ TEST_F(AgentWindowTest, AWidePanelWithOptionsGrowsItsWindowAndClicksReachThePlug
   // The real box: "hola" and Enter send the typed text.
   SetAskText(nullptr);
   clickHit(7);
-  ASSERT_TRUE(popuptest::PumpUntil([] { return InputBox::Window() != nullptr; }, 3000));
+  ASSERT_TRUE(popuptest::PumpUntil([] { return InputBox::Window() != nullptr; }, qvtest::StartDeadline()));
   wchar_t cls[64]{};
   GetClassNameW(InputBox::Window(), cls, 64);
   EXPECT_STREQ(cls, L"Notch.InputBox");
   ASSERT_TRUE(popuptest::PumpUntil(
-      [] { return GetFocus() == InputBox::Edit() && GetForegroundWindow() == InputBox::Window(); }, 5000));
+      [] { return GetFocus() == InputBox::Edit() && GetForegroundWindow() == InputBox::Window(); },
+      qvtest::Deadline(5000)));
   SetWindowTextW(InputBox::Edit(), L"hola");
   popuptest::Key(VK_RETURN);
-  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 3; }, 5000));
+  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 3; }, qvtest::Deadline(5000)));
   EXPECT_EQ(clicks[2], std::make_tuple(std::string("p"), std::string("notch.agent"), std::string("text"), std::string("hola")));
   EXPECT_EQ(InputBox::Window(), nullptr);
 
   clickHit(0);
-  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 4; }, 3000));
+  ASSERT_TRUE(popuptest::PumpUntil([&] { return clicks.size() >= 4; }, qvtest::Deadline(3000)));
   EXPECT_EQ(std::get<2>(clicks[3]), "close");
-  popuptest::Pump(100);
+  Animated(0.5f);
   EXPECT_TRUE(IsWindowVisible(w->hwnd)) << "only the plugin's answer hides the panel";
 }
 

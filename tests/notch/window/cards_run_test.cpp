@@ -44,14 +44,14 @@ class NotchCardsRun : public ::testing::Test {
   void StartWithTest() {
     notch = std::make_unique<qvtest::Process>(qvtest::Start(exe, L"--notch --test"));
     ASSERT_TRUE(desk::PumpUntil(
-        [&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; }, 15000))
+        [&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; }, qvtest::StartDeadline()))
         << Log();
   }
   // A second --test (the next demo card), then --quit: the running notch
   // handles both in order before it ends.
   void SecondTestThenQuit() {
-    EXPECT_EQ(qvtest::Run(exe, L"--notch --test", 15000), 0);
-    EXPECT_EQ(qvtest::Run(exe, L"--notch --quit", 15000), 0);
+    EXPECT_EQ(qvtest::Run(exe, L"--notch --test"), 0);
+    EXPECT_EQ(qvtest::Run(exe, L"--notch --quit"), 0);
     EXPECT_EQ(notch->Wait(15000), 0) << Log();
   }
 
@@ -87,8 +87,9 @@ TEST_F(NotchCardsRun, IgnoreWordsHoldBackOnlyTheCardThatHasThem) {
       "notch: notification of windows.immersivecontrolpanel_cw5n1h2txyewy!microsoft.windows."
       "immersivecontrolpanel ignored by a keyword";
   StartWithTest();
-  // "Notificación de prueba" is held back ...
-  ASSERT_TRUE(desk::PumpUntil([&] { return Log().find(line) != std::string::npos; }, 15000)) << Log();
+  // "Notificación de prueba" is held back (the first card of a start) ...
+  ASSERT_TRUE(desk::PumpUntil([&] { return Log().find(line) != std::string::npos; }, qvtest::StartDeadline()))
+      << Log();
   // ... "Varias a la vez" is not.
   SecondTestThenQuit();
   EXPECT_EQ(Count(Log(), line), 1u) << Log();

@@ -14,6 +14,7 @@
 #include "notch/queue/card_queue.h"
 #include "support/desktop_support.h"
 #include "support/gfx_fixture.h"
+#include "notch/notch_test_waits.h"
 
 namespace {
 
@@ -38,14 +39,16 @@ class NotchWindowRun : public ::testing::Test {
   void Start() {
     proc.emplace(qvtest::Start(exe, L"--notch"));
     ASSERT_TRUE(desk::PumpUntil(
-        [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; }, 15000));
+        [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; },
+        qvtest::StartDeadline()));
   }
-  HWND WaitNotchWindow(DWORD ms = 15000) {
+  // The visible notch window: a window's start.
+  HWND WaitNotchWindow() {
     HWND w = nullptr;
     desk::PumpUntil([&] {
       w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
       return w && IsWindowVisible(w);
-    }, ms);
+    }, qvtest::StartDeadline());
     return w;
   }
   static RECT Box(HWND w) {
@@ -54,7 +57,8 @@ class NotchWindowRun : public ::testing::Test {
     return r;
   }
   static bool Near(LONG a, LONG b) { return a - b <= 1 && b - a <= 1; }
-  // Waits until the region box matches the given edges (-1: any).
+  // Waits until the region box matches the given edges (-1: any), up to ms
+  // (a deadline: Deadline() or StartDeadline()).
   bool WaitBox(HWND w, RECT want, DWORD ms, RECT* seen) {
     return desk::PumpUntil([&] {
       *seen = Box(w);
@@ -87,7 +91,7 @@ TEST_F(NotchWindowRun, RestingDropSettlesOpensUnderThePointerAndMakesRoomForACar
   EXPECT_EQ(Str(wr), "640,0,1280,348");
   EXPECT_TRUE(GetWindowLongW(w, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
   RECT seen{};
-  EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, 10000, &seen)) << Str(seen);
+  EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, qvtest::StartDeadline(), &seen)) << Str(seen);
 
   // The pointer resting on the drop opens the panel (560 px).
   auto moveTo = [](int x, int y) {
@@ -99,13 +103,13 @@ TEST_F(NotchWindowRun, RestingDropSettlesOpensUnderThePointerAndMakesRoomForACar
     SendInput(1, &move, sizeof(move));
   };
   moveTo(960, 19);
-  EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, 10000, &seen)) << Str(seen);
+  EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, qvtest::Deadline(10000), &seen)) << Str(seen);
   moveTo(200, 600);
-  EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, 10000, &seen)) << "closes again: " << Str(seen);
+  EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, qvtest::Deadline(10000), &seen)) << "closes again: " << Str(seen);
 
   // A card: the 400-px panel at x 120 of the window.
   PostMessageW(main, MsgDemoCard, 0, 0);
-  EXPECT_TRUE(WaitBox(w = WaitNotchWindow(), {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
+  EXPECT_TRUE(WaitBox(w = WaitNotchWindow(), {116, 4, 524, -1}, qvtest::StartDeadline(), &seen)) << Str(seen);
   EXPECT_EQ(GetForegroundWindow(), before) << "the notch never takes the focus";
 }
 
@@ -117,15 +121,10 @@ TEST_F(NotchWindowRun, RightClickOnTheCardClosesItAndTheWindow) {
   HWND w = WaitNotchWindow();
   ASSERT_TRUE(w);
   RECT seen{};
-  ASSERT_TRUE(WaitBox(w, {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
-  desk::PumpFor(300);
-  SetCursorPos(960, 40);
-  INPUT in[2]{};
-  in[0].type = in[1].type = INPUT_MOUSE;
-  in[0].mi.dwFlags = MOUSEEVENTF_RIGHTDOWN;
-  in[1].mi.dwFlags = MOUSEEVENTF_RIGHTUP;
-  SendInput(2, in, sizeof(INPUT));
-  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 10000));
+  ASSERT_TRUE(WaitBox(w, {116, 4, 524, -1}, qvtest::StartDeadline(), &seen)) << Str(seen);
+  // The card answers once painted with its contents: right-click until the
+  // window has gone.
+  EXPECT_TRUE(notchtest::ClickUntil(POINT{960, 40}, [&] { return !IsWindow(w) || !IsWindowVisible(w); }, true));
 }
 
 TEST_F(NotchWindowRun, DraggingAFileOntoTheRestingDropOpensTheVaultPage) {
@@ -136,14 +135,15 @@ TEST_F(NotchWindowRun, DraggingAFileOntoTheRestingDropOpensTheVaultPage) {
   HWND w = WaitNotchWindow();
   ASSERT_TRUE(w);
   RECT seen{};
-  ASSERT_TRUE(WaitBox(w, {291, 6, 349, 32}, 10000, &seen)) << Str(seen);
+  ASSERT_TRUE(WaitBox(w, {291, 6, 349, 32}, qvtest::StartDeadline(), &seen)) << Str(seen);
   const std::wstring file = dir + L"\\note.txt";
   qvtest::WriteFileBytes(file, "hola");
   const std::wstring list = dir + L"\\list.txt";
   std::string utf8(file.begin(), file.end());
   qvtest::WriteFileBytes(list, utf8 + "\n");
   qvtest::Process drag = qvtest::Start(desk::Tools(), L"drag-files 300 500 960 19 \"" + list + L"\"");
-  EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, 15000, &seen)) << "the 560-px panel: " << Str(seen);
+  // The drag is a qvtools start of its own.
+  EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, qvtest::StartDeadline(), &seen)) << "the 560-px panel: " << Str(seen);
   drag.Wait(20000);
 }
 
@@ -156,11 +156,11 @@ TEST_F(NotchWindowRun, TheSettingsButtonOfATestCardLeavesTheNotchAnswering) {
   auto log = [&] { return qvtest::ReadFileBytes(logPath); };
   SetCursorPos(200, 600);
   Start();
-  EXPECT_EQ(qvtest::Run(exe, L"--notch --test", 15000), 0);
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test"), 0);
   HWND w = WaitNotchWindow();
   ASSERT_TRUE(w);
   RECT seen{};
-  ASSERT_TRUE(WaitBox(w, {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
+  ASSERT_TRUE(WaitBox(w, {116, 4, 524, -1}, qvtest::StartDeadline(), &seen)) << Str(seen);
 
   // Where the notch lays the button out: the same fonts here as there.
   const Toast first = DemoToastFor(0);
@@ -177,28 +177,17 @@ TEST_F(NotchWindowRun, TheSettingsButtonOfATestCardLeavesTheNotchAnswering) {
   // machine): click until it has.
   const std::string activated =
       "notch: activate " + std::string(first.appId.begin(), first.appId.end()) + " action=0 protocol=1";
-  bool done = false;
-  for (DWORD start = GetTickCount(); !done && GetTickCount() - start < 20000;) {
-    SetCursorPos(x - 3, y);
-    INPUT in[3]{};
-    for (INPUT& i : in) i.type = INPUT_MOUSE;
-    in[0].mi.dwFlags = MOUSEEVENTF_MOVE;
-    in[0].mi.dx = 3;
-    in[1].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    in[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    SendInput(3, in, sizeof(INPUT));
-    done = desk::PumpUntil([&] { return log().find(activated) != std::string::npos; }, 1500);
-  }
-  EXPECT_TRUE(done) << log();
+  EXPECT_TRUE(notchtest::ClickUntil(POINT{x, y}, [&] { return log().find(activated) != std::string::npos; }))
+      << log();
   // The clicked card goes, and with it the window.
   SetCursorPos(200, 600);
-  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, 15000));
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(w) || !IsWindowVisible(w); }, qvtest::Deadline(15000)));
 
   // The settings launch never holds the notch: the next --test shows its card.
-  EXPECT_EQ(qvtest::Run(exe, L"--notch --test", 15000), 0);
+  EXPECT_EQ(qvtest::Run(exe, L"--notch --test"), 0);
   w = WaitNotchWindow();
   ASSERT_TRUE(w) << log();
-  EXPECT_TRUE(WaitBox(w, {116, 4, 524, -1}, 15000, &seen)) << Str(seen);
+  EXPECT_TRUE(WaitBox(w, {116, 4, 524, -1}, qvtest::StartDeadline(), &seen)) << Str(seen);
 }
 
 }  // namespace
