@@ -415,7 +415,19 @@ void NotifWatch::Run() {
       if (stamp != databaseStamp) {
         databaseStamp = stamp;
         Say(L"notch: notification directory changed");
-        Poll();
+        // SQLite makes a transaction visible in the shared-memory index after
+        // it has written the log, and that last step changes neither file's
+        // size or time: a poll that came between the two read the old rows,
+        // so two more polls follow shortly.
+        bool stop = false;
+        for (DWORD delay : {0u, 150u, 400u}) {
+          if (delay && WaitForSingleObject(stopEvent.get(), delay) == WAIT_OBJECT_0) {
+            stop = true;
+            break;
+          }
+          Poll();
+        }
+        if (stop) break;
       }
     } else {
       FindNextChangeNotification(dataChange.get());
