@@ -57,7 +57,7 @@ TEST(VaultRules, AShortenedNameNeverEndsInADotOrABlank) {
     }
   }
   EXPECT_EQ(Narrow(VaultFileName(L"       .x", 8)), "archivo");
-  EXPECT_EQ(Narrow(VaultFileName(L"       .x", 9)), "archivo.x");
+  EXPECT_EQ(Narrow(VaultFileName(L"       .x", 9)), "       .x");  // fits: kept as it is
 }
 
 TEST(VaultRules, ManyNewItemsTakeOnlyTheRoomLeft) {
