@@ -3,7 +3,8 @@
 //       drags a data object from (X0,Y0) to (X1,Y1) like drag-files: KIND
 //       "virtual" offers one 4-byte virtual file named ARG
 //       (FileGroupDescriptorW + FileContents), "url" only the URL ARG
-//       (UniformResourceLocatorW); the exit code is 100 + the effect of a
+//       (UniformResourceLocatorW), "png" the bytes of the file ARG as "PNG";
+//       the exit code is 100 + the effect of a
 //       drop, 10 for a cancelled drag
 //   qvtools drop-target X Y W H EFFECT LOGFILE [SECONDS]
 //       a topmost window at that rectangle taking any drop with EFFECT
@@ -65,6 +66,19 @@ inline int DragData(int x0, int y0, int x1, int y1, const std::wstring& kind, co
     memcpy(group.data() + sizeof(UINT), &fd, sizeof(fd));
     obj->Add(ClipFormatFileGroupW(), MakeClipboardGlobal(group.data(), group.size()));
     obj->Add(ClipFormatFileContents(), MakeClipboardGlobal("LNK!", 4));
+  } else if (kind == L"png") {
+    std::string bytes;
+    if (FILE* f = _wfopen(arg.c_str(), L"rb")) {
+      char buf[65536];
+      size_t n;
+      while ((n = fread(buf, 1, sizeof(buf), f)) > 0) bytes.append(buf, n);
+      fclose(f);
+    }
+    if (bytes.empty()) {
+      obj->Release();
+      return 2;
+    }
+    obj->Add(ClipFormatPng(), MakeClipboardGlobal(bytes.data(), bytes.size()));
   } else if (kind == L"url") {
     obj->Add(static_cast<CLIPFORMAT>(RegisterClipboardFormatW(L"UniformResourceLocatorW")),
              MakeClipboardGlobal(arg.c_str(), (arg.size() + 1) * sizeof(wchar_t)));

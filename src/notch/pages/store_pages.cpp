@@ -139,9 +139,11 @@ void NotchWindow::ImportClipboard() {
 
 bool NotchWindow::AddToVault(IDataObject* data) {
   host.LoadVault();
-  const bool added = data && host.VaultDrop(data);
+  VaultAddResult result;
+  if (data) result = host.VaultDropResult(data);
+  const bool added = result.added > 0;
   if (added) dropGlow = 1;
-  Flash(added ? L"Guardado en la bóveda" : L"No se pudo guardar");
+  Flash(VaultAddMessage(result));
   dirty = true;
   return added;
 }

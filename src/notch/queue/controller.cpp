@@ -446,7 +446,14 @@ void NotchController::OpenVaultOn(const std::wstring& device) {
   }
 }
 
-bool NotchController::AddToVault(IDataObject* data) {
+VaultAddResult NotchController::AddToVaultResult(IDataObject* data) {
   EnsureVault();
-  return vault.AddFrom(data) > 0;
+  return vault.AddFromData(data);
+}
+
+bool NotchController::AddToVault(IDataObject* data) {
+  VaultAddResult r = AddToVaultResult(data);
+  const std::wstring text = VaultAddMessage(r);
+  for (auto& w : windows) w->ShowStatus(text);
+  return r.added > 0;
 }

@@ -196,7 +196,11 @@ class NotchController {
   // The vault.
   void EnsureVault();
   void OpenVaultOn(const std::wstring& device);
+  // A drop on a vault zone: adds the data and tells every notch window what
+  // came of it; whether anything was added.
   bool AddToVault(IDataObject* data);
+  // Adds the data, loading the vault first; tells no one.
+  VaultAddResult AddToVaultResult(IDataObject* data);
 
   // ---- The online sources' data, meeting reminders, media and the
   // countdown: what the agenda, media and timer pages read.

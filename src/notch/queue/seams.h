@@ -40,6 +40,8 @@ class INotchWindow {
   virtual RECT Rect() const = 0;
   // The plugin page on screen now (panel open), -1 none.
   virtual int32_t ShownPluginPage() const { return -1; }
+  // A status line for the user (what came of a drop on a vault zone).
+  virtual void ShowStatus(const std::wstring& text) { (void)text; }
   // Destroys the system window; the controller deletes the object after.
   virtual void Destroy() = 0;
 };

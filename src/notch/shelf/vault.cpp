@@ -140,7 +140,7 @@ bool ToBgra(IWICImagingFactory* wic, IWICBitmapSource* src, std::vector<uint32_t
                               WICBitmapPaletteTypeCustom)))
     return false;
   UINT cw = 0, ch = 0;
-  if (FAILED(conv->GetSize(&cw, &ch)) || cw == 0 || ch == 0 || cw > 32768 || ch > 32768) return false;
+  if (FAILED(conv->GetSize(&cw, &ch)) || !VaultFrameFits(cw, ch)) return false;
   pixels.assign(size_t(cw) * ch, 0);
   if (FAILED(conv->CopyPixels(nullptr, cw * 4, static_cast<UINT>(pixels.size() * 4),
                               reinterpret_cast<BYTE*>(pixels.data()))))
@@ -159,7 +159,7 @@ bool Encode(IWICImagingFactory* wic, IWICBitmapSource* src, REFGUID container, W
       FAILED(conv->Initialize(src, pixelFormat, WICBitmapDitherTypeNone, nullptr, 0, WICBitmapPaletteTypeCustom)))
     return false;
   UINT w = 0, h = 0;
-  if (FAILED(conv->GetSize(&w, &h))) return false;
+  if (FAILED(conv->GetSize(&w, &h)) || !VaultFrameFits(w, h)) return false;
   ComPtr<IStream> stream;
   if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &stream))) return false;
   ComPtr<IWICBitmapEncoder> enc;
@@ -199,7 +199,8 @@ bool DibToPngBytes(const uint8_t* dib, size_t size, std::string& png) {
   if (bmp.empty()) return false;
   ComPtr<IWICImagingFactory> wic = Wic();
   ComPtr<IWICBitmapFrameDecode> frame = DecodeBytes(wic.Get(), bmp.data(), bmp.size());
-  if (!frame) return false;
+  UINT w = 0, h = 0;
+  if (!frame || FAILED(frame->GetSize(&w, &h)) || !VaultFrameFits(w, h)) return false;
   return Encode(wic.Get(), frame.Get(), GUID_ContainerFormatPng, GUID_WICPixelFormat32bppBGRA, 0, png);
 }
 
@@ -300,6 +301,9 @@ std::wstring VaultFileName(const std::wstring& descriptorName, size_t maxChars) 
     if (name.empty()) name = L"archivo";
     name += ext;
     if (name.size() > maxChars) name.resize(maxChars);
+    // A cut may end the name in the extension's dot or on a blank.
+    while (!name.empty() && (name.back() == L'.' || name.back() == L' ')) name.pop_back();
+    if (name.empty()) name = std::wstring(L"archivo").substr(0, maxChars);
   }
   return name;
 }
@@ -362,6 +366,68 @@ std::vector<VaultItem> VaultInsert(std::vector<VaultItem>& items, std::vector<Va
     items.pop_back();
   }
   return dropped;
+}
+
+size_t VaultTake(const std::vector<VaultItem>& items, const std::vector<VaultItem>& added) {
+  if (added.size() <= 1) return added.size();
+  std::vector<bool> replaced(items.size(), false);
+  size_t count = items.size(), taken = 0;
+  for (const VaultItem& a : added) {
+    bool replaces = false;
+    if (a.kind == 0 && !a.owned) {
+      for (size_t i = 0; i < items.size(); ++i) {
+        const VaultItem& it = items[i];
+        if (!replaced[i] && it.kind == 0 && !it.owned && SameText(it.path, a.path)) {
+          replaced[i] = replaces = true;
+          break;
+        }
+      }
+    }
+    if (!replaces && count >= kVaultMaxItems) break;
+    if (!replaces) ++count;
+    ++taken;
+  }
+  return taken;
+}
+
+bool VaultIndexIsWhole(const std::string& bytes, size_t sectionsRead) {
+  if (bytes.size() < 2 || uint8_t(bytes[0]) != 0xFF || uint8_t(bytes[1]) != 0xFE || bytes.size() % 2) return false;
+  std::wstring text((bytes.size() - 2) / 2, L'\0');
+  if (!text.empty()) memcpy(text.data(), bytes.data() + 2, text.size() * sizeof(wchar_t));
+  size_t end = text.size();
+  while (end > 0 && (text[end - 1] == L' ' || text[end - 1] == L'\t' || text[end - 1] == L'\0')) --end;
+  bool blank = true;
+  for (size_t i = 0; i < end && blank; ++i)
+    if (!IsBlankChar(text[i]) && text[i] != L'\0') blank = false;
+  if (blank) return true;
+  // The profile writer ends every line, the last included.
+  if (text[end - 1] != L'\n') return false;
+  return sectionsRead > 0;
+}
+
+bool PngFrameSize(const uint8_t* png, size_t size, uint32_t& width, uint32_t& height) {
+  // Signature, then the first chunk: length, "IHDR", width and height big-endian.
+  if (!png || size < 24 || memcmp(png, kPngSignature, 8) != 0 || memcmp(png + 12, "IHDR", 4) != 0) return false;
+  auto be32 = [](const uint8_t* p) {
+    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | uint32_t(p[3]);
+  };
+  width = be32(png + 16);
+  height = be32(png + 20);
+  return true;
+}
+
+bool VaultFrameFits(uint32_t width, uint32_t height) {
+  return width > 0 && height > 0 && width <= kMaxToastFrameSide && height <= kMaxToastFrameSide;
+}
+
+std::wstring VaultAddMessage(const VaultAddResult& r) {
+  if (r.refusal == VaultRefusal::IndexUnreadable) return L"La bóveda no se puede cambiar ahora; inténtalo más tarde";
+  if (r.refusal == VaultRefusal::SaveFailed) return L"No se pudo guardar";
+  if (r.added > 0 && r.full) return FormatW(L"Guardados %d de %d: la bóveda está llena", r.added, r.offered);
+  if (r.full) return L"La bóveda está llena";
+  if (r.added > 0 && r.evictedOwned) return L"Guardado en la bóveda; se quitó el elemento más antiguo";
+  if (r.added > 0) return L"Guardado en la bóveda";
+  return L"No se pudo guardar";
 }
 
 DWORD DragOutAllowed(int kind, bool moveMode) {
@@ -458,14 +524,28 @@ UniqueHandle Vault::CreateNewFile(const std::function<std::wstring(uint64_t)>& m
     id = NewId();
     path = folder + L"\\" + make(id);
     UniqueHandle f(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (f) return f;
+    if (f) {
+      // The index keeps the name the file system gave the file, which may
+      // differ from the one asked for (Windows drops trailing dots and
+      // blanks); a name the sweep could not match would lose the file.
+      wchar_t real[MAX_PATH * 4];
+      DWORD n = GetFinalPathNameByHandleW(f.get(), real, MAX_PATH * 4, FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+      if (n > 0 && n < MAX_PATH * 4) {
+        std::wstring c = VaultComponent(std::wstring(real, n));
+        if (!c.empty()) path = folder + L"\\" + c;
+      }
+      return f;
+    }
     if (GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS) break;
   }
   path.clear();
   return {};
 }
 
-void Vault::Save() {
+std::wstring Vault::BackupPath() const { return Folder() + L"\\backup\\index.ini"; }
+
+bool Vault::Save() {
+  if (blocked) return false;  // an index that could not be read is never written over
   std::wstring index = IndexPath();
   std::wstring tmp = index + L".tmp";
   DeleteFileW(tmp.c_str());
@@ -482,21 +562,46 @@ void Vault::Save() {
   if (!ok || !MoveFileExW(tmp.c_str(), index.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
     Log(L"notch: the vault index could not be written");
     DeleteFileW(tmp.c_str());
+    return false;
   }
+  // The copy beside it is what the next load falls back on when index.ini
+  // goes missing, and what the sweep keeps when the two differ.
+  std::wstring backup = BackupPath();
+  CreateDirectoryW(backup.substr(0, backup.find_last_of(L'\\')).c_str(), nullptr);
+  if (!CopyFileW(index.c_str(), backup.c_str(), FALSE)) Log(L"notch: the vault index copy could not be written");
+  return true;
 }
 
-void Vault::Load() {
-  loaded = true;
-  moveMode = ReadIniInt(NotchIniPath(), L"Vault", L"Mode", 0) != 0;
-  items.clear();
-  std::wstring folder = Folder();
-  std::wstring index = IndexPath();
-  bool dirty = false;
-  size_t readable = 0;
-  for (const std::wstring& sec : IniSectionNames(index)) {
+namespace {
+
+enum class IndexState { Missing, Unreadable, Whole };
+
+struct IndexRead {
+  IndexState state = IndexState::Missing;
+  std::vector<VaultItem> items;  // as parsed; owned paths not yet rebased
+};
+
+// One index file: its bytes are checked first, so that a file held open by
+// another program or cut short is never taken for an empty vault.
+IndexRead ReadIndex(const std::wstring& path) {
+  IndexRead r;
+  std::string bytes;
+  {
+    UniqueHandle f(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                               nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f) {
+      DWORD e = GetLastError();
+      r.state = e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? IndexState::Missing : IndexState::Unreadable;
+      return r;
+    }
+  }
+  r.state = IndexState::Unreadable;
+  if (!ReadCapped(path, 8ull << 20, bytes) || bytes.empty()) return r;
+  size_t sections = 0;
+  for (const std::wstring& sec : IniSectionNames(path)) {
     if (sec.empty() || sec[0] != L'i') continue;
     auto read = [&](const wchar_t* key, const wchar_t* def) {
-      std::wstring v = ReadIniString(index, sec, key, def);
+      std::wstring v = ReadIniString(path, sec, key, def);
       if (v.size() > kIniValueChars) v.resize(kIniValueChars);
       return v;
     };
@@ -504,18 +609,53 @@ void Vault::Load() {
                           read(L"Owned", L"0"), read(L"Size", L"0")};
     VaultItem item;
     if (!ParseVaultSection(raw, item)) continue;
-    ++readable;
+    ++sections;
+    r.items.push_back(std::move(item));
+  }
+  if (!VaultIndexIsWhole(bytes, sections)) {
+    r.items.clear();
+    return r;
+  }
+  r.state = IndexState::Whole;
+  return r;
+}
+
+}  // namespace
+
+void Vault::Load() {
+  moveMode = ReadIniInt(NotchIniPath(), L"Vault", L"Mode", 0) != 0;
+  items.clear();
+  loaded = false;
+  blocked = false;
+  std::wstring folder = Folder();
+  IndexRead current = ReadIndex(IndexPath());
+  IndexRead backup = ReadIndex(BackupPath());
+  const bool fromBackup = current.state == IndexState::Missing && backup.state != IndexState::Missing;
+  const IndexRead& index = fromBackup ? backup : current;
+  if (index.state == IndexState::Unreadable) {
+    // Saving over it, or sweeping by it, would lose every file it lists:
+    // nothing changes until a later load reads it.
+    blocked = true;
+    Log(L"notch: the vault index cannot be read now; the vault stays as it is");
+    return;
+  }
+  bool dirty = fromBackup;
+  // The vault's own files are found in its folder whatever the index says,
+  // so a moved data folder keeps them and no entry can point outside it.
+  auto rebase = [&](VaultItem& item) {
+    if (!item.OwnsFile()) return true;
+    std::wstring c = VaultComponent(item.path);
+    if (c.empty()) return false;
+    item.path = folder + L"\\" + c;
+    return true;
+  };
+  for (VaultItem item : index.items) {
     lastId = std::max(lastId, item.id);
+    if (!rebase(item)) {
+      dirty = true;
+      continue;
+    }
     if (item.OwnsFile()) {
-      // The vault's own files are found in its folder whatever the index
-      // says, so a moved data folder keeps them and no entry can point
-      // outside it.
-      std::wstring c = VaultComponent(item.path);
-      if (c.empty()) {
-        dirty = true;
-        continue;
-      }
-      item.path = folder + L"\\" + c;
       if (!FileExistsW(item.path)) {
         dirty = true;
         continue;
@@ -530,10 +670,37 @@ void Vault::Load() {
     }
     items.push_back(std::move(item));
   }
+  // What the sweep keeps: the files of both indexes. A file of the vault's
+  // own that only the kept copy lists and that is still there comes back
+  // as an item (index.ini was cut short or replaced behind the vault's back).
+  std::vector<std::wstring> kept;
+  if (backup.state == IndexState::Whole && !fromBackup) {
+    for (VaultItem item : backup.items) {
+      if (!item.OwnsFile() || !rebase(item)) continue;
+      kept.push_back(item.path);
+      if (Find(item.id) || !FileExistsW(item.path)) continue;
+      bool listed = false;
+      for (const VaultItem& i : items)
+        if (i.OwnsFile() && SameText(i.path, item.path)) listed = true;
+      if (listed) continue;
+      lastId = std::max(lastId, item.id);
+      if (item.kind == 1) {
+        std::string bytes;
+        if (ReadCapped(item.path, kPreviewReadCap, bytes)) {
+          if (bytes.size() > 600) bytes.resize(600);
+          item.preview = VaultPreview(DecodeUtf8(bytes));
+        }
+      }
+      items.push_back(std::move(item));
+      dirty = true;
+    }
+  }
   std::stable_sort(items.begin(), items.end(), [](const VaultItem& a, const VaultItem& b) { return a.id > b.id; });
-  // Orphans go only when the index could be read: an unreadable index must
-  // not empty the folder.
-  if (readable > 0) {
+  for (const VaultItem& i : items)
+    if (i.OwnsFile()) kept.push_back(i.path);
+  // Orphans go only when an index was read: with none, nothing tells the
+  // vault's files from anything else in the folder.
+  if (index.state == IndexState::Whole) {
     WIN32_FIND_DATAW fd;
     UniqueFindHandle h(FindFirstFileW((folder + L"\\*").c_str(), &fd));
     if (h) {
@@ -543,30 +710,60 @@ void Vault::Load() {
         std::wstring name = fd.cFileName;
         if (SameText(name, L"index.ini")) continue;
         std::wstring full = folder + L"\\" + name;
-        bool kept = false;
-        for (const VaultItem& i : items)
-          if (i.OwnsFile() && SameText(i.path, full)) kept = true;
-        if (!kept) orphans.push_back(full);
+        bool keep = false;
+        for (const std::wstring& k : kept)
+          if (SameText(k, full)) keep = true;
+        if (!keep) orphans.push_back(full);
       } while (FindNextFileW(h.get(), &fd));
       h.reset();
       for (const std::wstring& o : orphans) DeleteVaultFile(o);
     }
   }
+  loaded = true;
   if (dirty) Save();
 }
 
+bool Vault::Writable() {
+  if (!loaded) Load();
+  return loaded;
+}
+
 void Vault::Changed(bool thumbs) {
-  Save();
   if (thumbs) RequestThumbs();
   if (onChanged) onChanged();
 }
 
-void Vault::Insert(std::vector<VaultItem> added) {
+VaultAddResult Vault::Insert(std::vector<VaultItem> added) {
+  VaultAddResult r;
+  r.offered = static_cast<int>(added.size());
+  auto dropFiles = [this](const std::vector<VaultItem>& list) {
+    for (const VaultItem& i : list)
+      if (i.OwnsFile() && !i.path.empty()) DeleteVaultFile(i.path);
+  };
+  size_t take = VaultTake(items, added);
+  if (take < added.size()) {
+    r.full = true;
+    dropFiles(std::vector<VaultItem>(added.begin() + static_cast<std::ptrdiff_t>(take), added.end()));
+    added.resize(take);
+  }
+  if (added.empty()) return r;
   for (VaultItem& a : added)
     if (a.id == 0) a.id = NewId();
-  for (VaultItem& gone : VaultInsert(items, std::move(added)))
-    if (gone.OwnsFile() && !gone.path.empty()) DeleteVaultFile(gone.path);
+  std::vector<VaultItem> before = items;
+  std::vector<VaultItem> fresh = added;
+  std::vector<VaultItem> gone = VaultInsert(items, std::move(added));
+  if (!Save()) {
+    items = std::move(before);
+    dropFiles(fresh);
+    r.refusal = VaultRefusal::SaveFailed;
+    return r;
+  }
+  for (const VaultItem& g : gone)
+    if (g.OwnsFile()) r.evictedOwned = true;
+  dropFiles(gone);
+  r.added = static_cast<int>(fresh.size());
   Changed(true);
+  return r;
 }
 
 bool Vault::AddFileRef(const std::wstring& path, bool checkExists, std::vector<VaultItem>& out) {
@@ -582,11 +779,28 @@ bool Vault::AddFileRef(const std::wstring& path, bool checkExists, std::vector<V
   return true;
 }
 
+namespace {
+
+VaultAddResult Refused() {
+  VaultAddResult r;
+  r.refusal = VaultRefusal::IndexUnreadable;
+  return r;
+}
+
+}  // namespace
+
 bool Vault::AddFile(const std::wstring& path) {
   std::vector<VaultItem> added;
-  if (!AddFileRef(path, true, added)) return false;
-  Insert(std::move(added));
-  return true;
+  if (!AddFileRef(path, true, added) || !Writable()) return false;
+  return Insert(std::move(added)).added > 0;
+}
+
+VaultAddResult Vault::AddFiles(const std::vector<std::wstring>& paths) {
+  std::vector<VaultItem> added;
+  for (const std::wstring& p : paths) AddFileRef(p, true, added);
+  if (added.empty()) return {};
+  if (!Writable()) return Refused();
+  return Insert(std::move(added));
 }
 
 bool Vault::WriteTextItem(const std::wstring& text, std::vector<VaultItem>& out) {
@@ -613,15 +827,22 @@ bool Vault::WriteTextItem(const std::wstring& text, std::vector<VaultItem>& out)
   return true;
 }
 
-bool Vault::AddText(const std::wstring& text) {
+bool Vault::AddText(const std::wstring& text) { return AddTextResult(text).added > 0; }
+
+VaultAddResult Vault::AddTextResult(const std::wstring& text) {
+  if (VaultTextIsBlank(text)) return {};
+  if (!Writable()) return Refused();
   std::vector<VaultItem> added;
-  if (!WriteTextItem(text, added)) return false;
-  Insert(std::move(added));
-  return true;
+  if (!WriteTextItem(text, added)) return {};
+  return Insert(std::move(added));
 }
 
 bool Vault::WritePngItem(const uint8_t* png, size_t size, std::vector<VaultItem>& out) {
   if (size < 8 || memcmp(png, kPngSignature, 8) != 0 || size > kVaultMaxFileBytes) return false;
+  // A few bytes can declare a frame whose pixels would not fit in memory
+  // when the image is copied or dragged out.
+  uint32_t w = 0, h = 0;
+  if (PngFrameSize(png, size, w, h) && !VaultFrameFits(w, h)) return false;
   uint64_t id = 0;
   std::wstring path;
   UniqueHandle f(CreateNewFile([](uint64_t i) { return FormatW(L"img_%llu.png", (unsigned long long)i); }, id, path));
@@ -648,11 +869,13 @@ bool Vault::WriteDibItem(const uint8_t* dib, size_t size, std::vector<VaultItem>
   return WritePngItem(reinterpret_cast<const uint8_t*>(png.data()), png.size(), out);
 }
 
-bool Vault::AddDib(const std::vector<uint8_t>& dib) {
+bool Vault::AddDib(const std::vector<uint8_t>& dib) { return AddDibResult(dib).added > 0; }
+
+VaultAddResult Vault::AddDibResult(const std::vector<uint8_t>& dib) {
+  if (!Writable()) return Refused();
   std::vector<VaultItem> added;
-  if (!WriteDibItem(dib.data(), dib.size(), added)) return false;
-  Insert(std::move(added));
-  return true;
+  if (!WriteDibItem(dib.data(), dib.size(), added)) return {};
+  return Insert(std::move(added));
 }
 
 bool Vault::SaveDibAsPng(const std::vector<uint8_t>& dib, const std::wstring& path) {
@@ -666,8 +889,11 @@ bool Vault::SaveDibAsPng(const std::vector<uint8_t>& dib, const std::wstring& pa
   return ok;
 }
 
-int Vault::AddFrom(IDataObject* data) {
-  if (!data) return 0;
+int Vault::AddFrom(IDataObject* data) { return AddFromData(data).added; }
+
+VaultAddResult Vault::AddFromData(IDataObject* data) {
+  if (!data) return {};
+  if (!Writable()) return Refused();
   std::vector<VaultItem> added;
   // 1. Files.
   {
@@ -755,7 +981,11 @@ int Vault::AddFrom(IDataObject* data) {
       item.id = id;
       item.kind = 0;
       item.owned = true;
-      item.name = name;
+      // The name the file system gave the file (CreateNewFile), after "<id>_".
+      std::wstring stored = AfterLastSlash(path), prefix = FormatW(L"%llu_", (unsigned long long)id);
+      item.name = stored.compare(0, prefix.size(), prefix) == 0 && stored.size() > prefix.size()
+                      ? stored.substr(prefix.size())
+                      : name;
       item.path = path;
       item.size = total;
       added.push_back(std::move(item));
@@ -788,26 +1018,39 @@ int Vault::AddFrom(IDataObject* data) {
     if (text.size() > kVaultMaxTextChars) text.resize(kVaultMaxTextChars);
     if (!text.empty()) WriteTextItem(text, added);
   }
-  int n = static_cast<int>(added.size());
-  if (n > 0) Insert(std::move(added));
-  return n;
+  if (added.empty()) return {};
+  return Insert(std::move(added));
 }
 
-void Vault::Remove(uint64_t id, bool deleteFile) {
+bool Vault::Remove(uint64_t id, bool deleteFile) {
   for (auto it = items.begin(); it != items.end(); ++it) {
     if (it->id != id) continue;
-    if (deleteFile && it->OwnsFile()) DeleteVaultFile(it->path);
+    // The index goes first: a file is deleted only once no index lists it.
+    VaultItem gone = std::move(*it);
+    size_t at = static_cast<size_t>(it - items.begin());
     items.erase(it);
+    if (!Save()) {
+      items.insert(items.begin() + static_cast<std::ptrdiff_t>(at), std::move(gone));
+      return false;
+    }
+    if (deleteFile && gone.OwnsFile()) DeleteVaultFile(gone.path);
     Changed(false);
-    return;
+    return true;
   }
+  return false;
 }
 
-void Vault::Clear() {
-  for (const VaultItem& i : items)
-    if (i.OwnsFile() && !i.path.empty()) DeleteVaultFile(i.path);
+bool Vault::Clear() {
+  std::vector<VaultItem> gone = std::move(items);
   items.clear();
+  if (!Save()) {
+    items = std::move(gone);
+    return false;
+  }
+  for (const VaultItem& i : gone)
+    if (i.OwnsFile() && !i.path.empty()) DeleteVaultFile(i.path);
   Changed(false);
+  return true;
 }
 
 void Vault::SetMode(bool move) {

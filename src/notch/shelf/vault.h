@@ -40,12 +40,29 @@ constexpr size_t kVaultMaxVirtualFiles = 20;
 constexpr uint64_t kVaultMaxFileBytes = 104857600;
 constexpr size_t kVaultMaxTextChars = 1000000;
 
+// What one add did; the page's words come from it (VaultAddMessage).
+enum class VaultRefusal {
+  None,
+  IndexUnreadable,  // index.ini exists but cannot be read now: nothing may be saved over it
+  SaveFailed,       // the new index could not be written: nothing was added
+};
+struct VaultAddResult {
+  int offered = 0;            // items the source gave
+  int added = 0;              // items the vault took
+  bool full = false;          // some were left out: the vault had no room
+  bool evictedOwned = false;  // the oldest item, a file of the vault's own, went to make room
+  VaultRefusal refusal = VaultRefusal::None;
+};
+// The words the notch shows for an add.
+std::wstring VaultAddMessage(const VaultAddResult& result);
+
 // ---- rules on plain values ----
 
 // A virtual file's name as stored after "<id>_": the part after the last '\'
 // or '/', unsafe characters made '_', trailing dots and blanks dropped,
 // "archivo" when nothing is left, shortened (keeping a short extension) to at
-// most maxChars.
+// most maxChars. It never ends in '.' or a blank, which Windows would drop
+// from the file it creates.
 std::wstring VaultFileName(const std::wstring& descriptorName, size_t maxChars);
 // The last component of a stored path when it may name a vault file; empty
 // for "", ".", "..", a name with ':' and "index.ini".
@@ -65,6 +82,24 @@ bool ParseVaultSection(const VaultIndexSection& in, VaultItem& out);
 // path (no case); the new items go to the front in order; items beyond 60
 // are cut from the end and returned (the caller deletes their files).
 std::vector<VaultItem> VaultInsert(std::vector<VaultItem>& items, std::vector<VaultItem> added);
+// How many of the added items, from the front, an add takes. One new item
+// always goes in (into a full vault it pushes out the oldest); of several,
+// only as many as there is room for beside the items held, a new reference
+// that replaces one held taking no room.
+size_t VaultTake(const std::vector<VaultItem>& items, const std::vector<VaultItem>& added);
+
+// Whether index.ini's bytes, as read, can be trusted: UTF-16 with its
+// byte-order mark and whole characters, blank or ending its last line, and
+// when it holds more than blanks, at least one item section was read from
+// it. An empty file, garbage and a file cut short are not.
+bool VaultIndexIsWhole(const std::string& bytes, size_t sectionsRead);
+
+// The frame size a PNG declares (its IHDR chunk); false when the bytes hold
+// no IHDR.
+bool PngFrameSize(const uint8_t* png, size_t size, uint32_t& width, uint32_t& height);
+// Whether an image of that frame may be stored, copied or dragged out: both
+// sides within the limit card pictures use (kMaxToastFrameSide).
+bool VaultFrameFits(uint32_t width, uint32_t height);
 
 // What a finished drag out does to the item.
 struct DragOutcome {
@@ -96,6 +131,10 @@ class Vault {
   bool thumbsRunning = false;
   uint64_t lastId = 0;
   bool loaded = false;
+  // The last load found an index.ini it could not read (held open by
+  // another program, cut short, garbage): the vault shows nothing, changes
+  // nothing and loads again at its next use.
+  bool blocked = false;
 
   // The thumbnail maker (any thread); tests replace it. It gives top-down
   // BGRA pixels of at most about 160 x 160, or false.
@@ -105,16 +144,28 @@ class Vault {
 
   std::wstring Folder() const;
   std::wstring IndexPath() const;
+  // A copy of the last index saved whole, kept in the vault's "backup"
+  // subfolder (out of the sweep's way): the sweep at load keeps every file
+  // either index names, and the copy stands in for a missing index.ini.
+  std::wstring BackupPath() const;
 
   void Load();
-  void Save();
+  // False when the index could not be written (or must not be: blocked).
+  bool Save();
   int AddFrom(IDataObject* data);
+  VaultAddResult AddFromData(IDataObject* data);
   bool AddFile(const std::wstring& path);
+  // Several files at once (a clipboard entry of files): references, as
+  // many as there is room for.
+  VaultAddResult AddFiles(const std::vector<std::wstring>& paths);
   bool AddText(const std::wstring& text);
   bool AddDib(const std::vector<uint8_t>& dib);
+  VaultAddResult AddDibResult(const std::vector<uint8_t>& dib);
+  VaultAddResult AddTextResult(const std::wstring& text);
   bool SaveDibAsPng(const std::vector<uint8_t>& dib, const std::wstring& path);
-  void Remove(uint64_t id, bool deleteFile);
-  void Clear();
+  // False (the item and its file stay) when the index could not be saved.
+  bool Remove(uint64_t id, bool deleteFile);
+  bool Clear();
   bool CopyToClipboard(uint64_t id);
   bool SaveAs(uint64_t id, const std::wstring& target);
   bool DragOut(uint64_t id, bool& vanished);
@@ -133,7 +184,15 @@ class Vault {
   // Lets a thumbnail result that arrives late find out whether its vault is
   // still there.
   std::shared_ptr<Vault*> alive_ = std::make_shared<Vault*>(this);
-  void Insert(std::vector<VaultItem> added);
+  // Loads when the vault was never loaded or its index was unreadable; false
+  // when it still cannot be changed.
+  bool Writable();
+  // Takes what there is room for, saves, and only then deletes the files of
+  // what was pushed out; on a failed save the list is as before and the new
+  // items' files are deleted.
+  VaultAddResult Insert(std::vector<VaultItem> added);
+  // After a change: thumbnails and the callback (the index is saved by the
+  // change itself).
   void Changed(bool thumbs);
   // A new file in the vault folder named by make(id), created with
   // CREATE_NEW (another id when the name is taken).

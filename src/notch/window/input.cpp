@@ -381,7 +381,7 @@ void NotchWindow::RunHit(const NotchHit& hit) {
     case 28: host.ClipboardClear(); break;
     case 29:
       host.LoadVault();
-      Flash(host.ClipboardToVault(arg) ? L"Guardado en la bóveda" : L"No se pudo guardar");
+      Flash(VaultAddMessage(host.ClipboardToVaultResult(arg)));
       break;
     case 31:
       if (!host.VaultEdit(hit.id)) Flash(L"No se encontró el archivo");

@@ -120,6 +120,13 @@ class NotchHost {
   virtual void LoadVault() {}
   // Adds dropped data to the vault; whether anything was added.
   virtual bool VaultDrop(IDataObject* data) { (void)data; return false; }
+  // The same with what came of it, for the words the window shows.
+  virtual VaultAddResult VaultDropResult(IDataObject* data) {
+    VaultAddResult r;
+    r.offered = 1;
+    r.added = VaultDrop(data) ? 1 : 0;
+    return r;
+  }
 
   // Cards.
   virtual void RemoveToast(uint64_t id) { (void)id; }
@@ -170,6 +177,12 @@ class NotchHost {
   virtual void ClipboardRemove(int index) { (void)index; }
   virtual void ClipboardClear() {}
   virtual bool ClipboardToVault(int index) { (void)index; return false; }
+  virtual VaultAddResult ClipboardToVaultResult(int index) {
+    VaultAddResult r;
+    r.offered = 1;
+    r.added = ClipboardToVault(index) ? 1 : 0;
+    return r;
+  }
   virtual bool ClipboardEdit(int index) { (void)index; return false; }
   // Plugin pages: the click of a page element (kinds 44 and 45), a slider.
   virtual void PluginClick(int page, int32_t arg, int kind) { (void)page, (void)arg, (void)kind; }
@@ -229,6 +242,7 @@ class NotchWindow : public SurfaceWindow, public INotchWindow {
   std::wstring Device() const override { return display; }
   RECT Rect() const override { return monitorRect; }
   int32_t ShownPluginPage() const override { return pluginOnScreen ? CurrentPluginIndex() : -1; }
+  void ShowStatus(const std::wstring& text) override { Flash(text); }
   void Destroy() override { SurfaceWindow::Destroy(); }
 
   void RaiseTopmost();

@@ -44,7 +44,8 @@ class ControllerHost final : public NotchHost {
   void SensorsWanted(bool wanted) override { c.SensorsWanted(wanted); }
   void TrackPluginPages() override { c.TrackPluginPages(); }
   void LoadVault() override { c.EnsureVault(); }
-  bool VaultDrop(IDataObject* data) override { return c.AddToVault(data); }
+  bool VaultDrop(IDataObject* data) override { return c.AddToVaultResult(data).added > 0; }
+  VaultAddResult VaultDropResult(IDataObject* data) override { return c.AddToVaultResult(data); }
 
   void RemoveToast(uint64_t id) override { c.RemoveToast(id); }
   void ToggleFavourite(uint64_t id) override {
@@ -184,17 +185,15 @@ class ControllerHost final : public NotchHost {
     if (index >= 0 && index < ClipboardCount()) c.clipboard.Remove(static_cast<size_t>(index));
   }
   void ClipboardClear() override { c.clipboard.Clear(); }
-  bool ClipboardToVault(int index) override {
-    if (index < 0 || index >= ClipboardCount()) return false;
+  bool ClipboardToVault(int index) override { return ClipboardToVaultResult(index).added > 0; }
+  VaultAddResult ClipboardToVaultResult(int index) override {
+    if (index < 0 || index >= ClipboardCount()) return {};
     c.EnsureVault();
     const ClipEntry& e = c.clipboard.entries[static_cast<size_t>(index)];
-    if (e.kind == 1) return c.vault.AddDib(e.dib);
-    if (e.kind == 2) {
-      bool any = false;
-      for (const std::wstring& f : e.files) any = c.vault.AddFile(f) || any;
-      return any;
-    }
-    return c.vault.AddText(e.text);
+    if (e.kind == 1) return c.vault.AddDibResult(e.dib);
+    // The entry's files go in as one add: as many as there is room for.
+    if (e.kind == 2) return c.vault.AddFiles(e.files);
+    return c.vault.AddTextResult(e.text);
   }
   std::vector<std::wstring> PluginPlacements() const override {
     std::vector<std::wstring> out;

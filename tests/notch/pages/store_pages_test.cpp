@@ -14,6 +14,7 @@
 #include "notch/queue/notch_ini.h"
 #include "notch/window/notch_window.h"
 #include "notch/pages/page_draw.h"
+#include "notch/shelf/data_exchange.h"
 #include "support/offering_data.h"
 #include "support/popup_ui_env.h"
 #include "ui/input_box.h"
@@ -584,6 +585,63 @@ TEST_F(StoreController, APageActionWithAPromptAsksFirst) {
 
   NotchPlugins::Pages().clear();
   NotchPlugins::SetClickHook(nullptr);
+}
+
+TEST_F(StoreController, ManyFilesIntoTheVaultSayHowManyWentInAndKeepItsOwnFiles) {
+  ASSERT_TRUE(ctl.vault.AddText(L"uno"));
+  ASSERT_TRUE(ctl.vault.AddText(L"dos"));
+  const std::vector<std::wstring> texts = {ctl.vault.items[0].path, ctl.vault.items[1].path};
+  ClipEntry entry;
+  entry.kind = 2;
+  for (int i = 0; i < 70; ++i) {
+    entry.files.push_back(dir + L"\\f" + std::to_wstring(i) + L".txt");
+    qvtest::WriteFileBytes(entry.files.back(), "f");
+  }
+  ctl.clipboard.entries.push_back(std::move(entry));
+  Hit(29, 0, 0);  // "Guardar en la bóveda" on the entry
+  EXPECT_EQ(window->flashText, L"Guardados 58 de 70: la bóveda está llena");
+  EXPECT_EQ(ctl.vault.items.size(), 60u);
+  for (const std::wstring& t : texts) EXPECT_TRUE(qvtest::FileExists(t)) << WideToUtf8(t);
+
+  // Files dropped on the full vault's window: none of them has room.
+  std::vector<std::wstring> others;
+  for (int i = 0; i < 5; ++i) others.push_back(dir + L"\\g" + std::to_wstring(i) + L".txt");
+  auto* drop = new DataObj();
+  std::vector<uint8_t> block = DropFilesBytes(others);
+  drop->Add(CF_HDROP, MakeClipboardGlobal(block.data(), block.size()));
+  EXPECT_FALSE(window->AddToVault(drop));
+  drop->Release();
+  EXPECT_EQ(window->flashText, L"La bóveda está llena");
+  for (const std::wstring& t : texts) EXPECT_TRUE(qvtest::FileExists(t)) << WideToUtf8(t);
+
+  // A drop on a vault zone tells the notch windows too.
+  ctl.windows.clear();
+  ctl.windows.push_back(std::move(window));
+  drop = new DataObj();
+  drop->Add(CF_HDROP, MakeClipboardGlobal(block.data(), block.size()));
+  EXPECT_FALSE(ctl.AddToVault(drop));
+  drop->Release();
+  window.reset(static_cast<NotchWindow*>(ctl.windows[0].release()));
+  ctl.windows.clear();
+  EXPECT_EQ(window->flashText, L"La bóveda está llena");
+}
+
+TEST_F(StoreController, AVaultWhoseIndexCannotBeReadSaysSoAndChangesNothing) {
+  ASSERT_TRUE(ctl.vault.AddText(L"uno"));
+  const std::wstring file = ctl.vault.items[0].path;
+  HANDLE held = CreateFileW(ctl.vault.IndexPath().c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(held, INVALID_HANDLE_VALUE);
+  ctl.vault.Load();  // a start while another program holds the index
+  ASSERT_TRUE(ctl.vault.blocked);
+  PutText(L"nuevo");
+  Hit(19);  // "Pegar"
+  EXPECT_EQ(window->flashText, L"La bóveda no se puede cambiar ahora; inténtalo más tarde");
+  CloseHandle(held);
+  EXPECT_TRUE(qvtest::FileExists(file));
+  // Let go: the next use loads it again and the paste goes in.
+  Hit(19);
+  EXPECT_EQ(window->flashText, L"Guardado en la bóveda");
+  EXPECT_EQ(ctl.vault.items.size(), 2u);
 }
 
 }  // namespace

@@ -44,6 +44,80 @@ TEST(VaultRules, LongNamesAreShortenedKeepingTheExtension) {
   EXPECT_EQ(VaultFileName(longName, 50).size(), 50u);
 }
 
+TEST(VaultRules, AShortenedNameNeverEndsInADotOrABlank) {
+  // Windows would create the file without them while the index kept them.
+  for (const wchar_t* name : {L"       .x", L"ab .x", L"a. . .txt", L"x.", L"informe final.pdf", L"...."}) {
+    for (size_t max = 1; max <= 12; ++max) {
+      std::wstring got = VaultFileName(name, max);
+      SCOPED_TRACE(Narrow(name) + " in " + std::to_string(max) + ": " + Narrow(got));
+      ASSERT_FALSE(got.empty());
+      EXPECT_LE(got.size(), max);
+      EXPECT_NE(got.back(), L'.');
+      EXPECT_NE(got.back(), L' ');
+    }
+  }
+  EXPECT_EQ(Narrow(VaultFileName(L"       .x", 8)), "archivo");
+  EXPECT_EQ(Narrow(VaultFileName(L"       .x", 9)), "       .x");  // fits: kept as it is
+}
+
+TEST(VaultRules, ManyNewItemsTakeOnlyTheRoomLeft) {
+  auto refs = [](uint64_t from, size_t n, const wchar_t* stem) {
+    std::vector<VaultItem> v;
+    for (size_t i = 0; i < n; ++i) {
+      VaultItem r;
+      r.id = from + i;
+      r.path = stem + std::to_wstring(i);
+      v.push_back(r);
+    }
+    return v;
+  };
+  VaultItem text;
+  text.kind = 1;
+  text.path = L"C:\\v\\text_1.txt";
+  struct Case {
+    size_t held, added;
+    const wchar_t* addedStem;  // the same stem as the held ones: they replace them
+    size_t taken;
+  } cases[] = {
+      {2, 70, L"C:\\new", 58}, {0, 70, L"C:\\new", 60}, {60, 3, L"C:\\new", 0}, {60, 1, L"C:\\new", 1},
+      {59, 2, L"C:\\new", 1},  {60, 5, L"C:\\held", 5}, {58, 4, L"C:\\held", 4}, {0, 0, L"C:\\new", 0},
+  };
+  for (const Case& c : cases) {
+    std::vector<VaultItem> items = refs(1000, c.held, L"C:\\held");
+    EXPECT_EQ(VaultTake(items, refs(1, c.added, c.addedStem)), c.taken)
+        << c.held << " held, " << c.added << " " << Narrow(c.addedStem);
+  }
+  // An owned copy or a text never replaces anything.
+  std::vector<VaultItem> full = refs(1000, 60, L"C:\\held");
+  EXPECT_EQ(VaultTake(full, {text, text}), 0u);
+}
+
+TEST(VaultRules, IndexBytesThatCanBeTrusted) {
+  auto utf16 = [](const std::wstring& text) {
+    std::string b("\xFF\xFE", 2);
+    b.append(reinterpret_cast<const char*>(text.data()), text.size() * sizeof(wchar_t));
+    return b;
+  };
+  const std::wstring one = L"[i5]\r\nKind=1\r\nName=Texto\r\nPath=C:\\v\\text_5.txt\r\nOwned=0\r\nSize=3\r\n";
+  struct Case {
+    const char* what;
+    std::string bytes;
+    size_t sections;
+    bool whole;
+  } cases[] = {
+      {"one item", utf16(one), 1, true},
+      {"an emptied vault", utf16(L""), 0, true},
+      {"blank lines", utf16(L"\r\n\r\n"), 0, true},
+      {"an empty file", "", 0, false},
+      {"no byte-order mark", std::string(reinterpret_cast<const char*>(one.data()), one.size() * 2), 1, false},
+      {"cut inside a character", utf16(one).substr(0, 31), 1, false},
+      {"cut inside a line", utf16(one.substr(0, one.size() - 5)), 1, false},
+      {"text but no item read", utf16(L"[x]\r\nKind=1\r\n"), 0, false},
+      {"garbage", std::string("\x00\x01garbage\xff\xfe[[[", 14), 0, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(VaultIndexIsWhole(c.bytes, c.sections), c.whole) << c.what;
+}
+
 TEST(VaultRules, StoredComponents) {
   EXPECT_EQ(Narrow(VaultComponent(L"C:\\old\\vault\\img_5.png")), "img_5.png");
   EXPECT_EQ(Narrow(VaultComponent(L"C:\\users\\Public\\victim.txt")), "victim.txt");

@@ -17,6 +17,7 @@
 #include "notch/shelf/vault.h"
 #include "notch/shelf/data_exchange.h"
 #include "support/test_support.h"
+#include "huge_png.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -217,6 +218,20 @@ TEST_F(VaultStore, UnreadableIndexDeletesNothingAndAReadableOneSweepsStrays) {
   EXPECT_TRUE(vault.items.empty());
   EXPECT_TRUE(qvtest::FileExists(folder + L"\\img_1.png"));
   EXPECT_TRUE(qvtest::FileExists(folder + L"\\text_2.txt"));
+  // Adding, saving and starting again over it lose nothing either: the
+  // index is never written over and nothing is swept by it.
+  VaultAddResult add = vault.AddTextResult(L"nuevo");
+  EXPECT_EQ(add.refusal, VaultRefusal::IndexUnreadable);
+  EXPECT_EQ(add.added, 0);
+  EXPECT_FALSE(vault.Save());
+  EXPECT_TRUE(vault.items.empty());
+  Vault restarted;
+  restarted.folderOverride = folder;
+  restarted.Load();
+  EXPECT_TRUE(restarted.blocked);
+  EXPECT_TRUE(qvtest::FileExists(folder + L"\\img_1.png"));
+  EXPECT_TRUE(qvtest::FileExists(folder + L"\\text_2.txt"));
+  EXPECT_EQ(qvtest::ReadFileBytes(Index()), std::string("\x00\x01garbage\xff\xfe[[[", 14));
 
   DeleteFileW(Index().c_str());
   WriteSection(2, 1, L"Texto", L"D:\\moved\\elsewhere\\TEXT_2.TXT", false);  // rebased, no case
@@ -582,6 +597,249 @@ TEST_F(VaultStore, ThumbnailsArriveOnceForItemsThatAreNotText) {
     return !vault.thumbsRunning;
   }, 10000));
   EXPECT_EQ(asked, 2);
+}
+
+// ---- what no index trouble, failed save or full vault may lose ----
+
+// Holds index.ini open as a backup or sync tool would, with the given share.
+class IndexHolder {
+ public:
+  IndexHolder(const std::wstring& path, DWORD share)
+      : h_(CreateFileW(path.c_str(), GENERIC_READ, share, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+  ~IndexHolder() { Release(); }
+  bool Held() const { return h_ != INVALID_HANDLE_VALUE; }
+  void Release() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+TEST_F(VaultStore, NoIndexTroubleOrFailedSaveLosesAListedFile) {
+  // Each case starts from a vault of two texts and an image, does harm to
+  // its index at a start or before an add, and ends with a start of the
+  // vault that must list all three with their files.
+  enum Harm { HeldAtStart, HeldBeforeAdd, CutShort, Emptied, Deleted };
+  struct Case {
+    const char* name;
+    Harm harm;
+    VaultRefusal refusal;  // what the add in between says
+  } cases[] = {
+      {"held without sharing at the start", HeldAtStart, VaultRefusal::IndexUnreadable},
+      {"held so that the save is refused", HeldBeforeAdd, VaultRefusal::SaveFailed},
+      {"cut short", CutShort, VaultRefusal::IndexUnreadable},
+      {"emptied", Emptied, VaultRefusal::IndexUnreadable},
+      {"deleted (the kept copy stands in)", Deleted, VaultRefusal::None},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qvtest::RemoveTree(folder);
+    Vault first;
+    first.folderOverride = folder;
+    first.thumbSource = vault.thumbSource;
+    first.Load();
+    ASSERT_TRUE(first.AddText(L"uno"));
+    ASSERT_TRUE(first.AddText(L"dos"));
+    std::vector<uint32_t> px(4, 0xFF336699u);
+    ASSERT_TRUE(first.AddDib(BgraToDib(px.data(), 2, 2)));
+    std::vector<std::wstring> files;
+    for (const VaultItem& i : first.items) files.push_back(i.path);
+    const std::string whole = qvtest::ReadFileBytes(Index());
+
+    std::unique_ptr<IndexHolder> holder;
+    Vault next;
+    next.folderOverride = folder;
+    next.thumbSource = vault.thumbSource;
+    switch (c.harm) {
+      case HeldAtStart: holder = std::make_unique<IndexHolder>(Index(), 0); break;
+      case CutShort: qvtest::WriteFileBytes(Index(), whole.substr(0, whole.size() / 2 + 1)); break;
+      case Emptied: qvtest::WriteFileBytes(Index(), ""); break;
+      case Deleted: DeleteFileW(Index().c_str()); break;
+      case HeldBeforeAdd: break;
+    }
+    next.Load();
+    if (c.harm == HeldBeforeAdd) holder = std::make_unique<IndexHolder>(Index(), FILE_SHARE_READ);
+    if (holder) ASSERT_TRUE(holder->Held());
+    EXPECT_EQ(next.blocked, c.refusal == VaultRefusal::IndexUnreadable);
+    VaultAddResult add = next.AddTextResult(L"tres");
+    EXPECT_EQ(add.refusal, c.refusal);
+    EXPECT_EQ(add.added, c.refusal == VaultRefusal::None ? 1 : 0);
+    if (c.refusal != VaultRefusal::None) {
+      EXPECT_NE(VaultAddMessage(add), L"Guardado en la bóveda");
+      EXPECT_EQ(next.items.size(), c.harm == HeldBeforeAdd ? 3u : 0u);
+    }
+    // Removing and emptying change nothing either while the index is in trouble.
+    if (c.refusal != VaultRefusal::None && !next.items.empty()) {
+      EXPECT_FALSE(next.Remove(next.items[0].id, true));
+      EXPECT_FALSE(next.Clear());
+      EXPECT_EQ(next.items.size(), 3u);
+    }
+    for (const std::wstring& f : files) EXPECT_TRUE(qvtest::FileExists(f)) << Narrow(f);
+    if (holder) holder->Release();
+    if (c.harm == CutShort || c.harm == Emptied) qvtest::WriteFileBytes(Index(), whole);  // the user mends it
+
+    Vault restarted;
+    restarted.folderOverride = folder;
+    restarted.thumbSource = vault.thumbSource;
+    restarted.Load();
+    EXPECT_FALSE(restarted.blocked);
+    for (const std::wstring& f : files) {
+      EXPECT_TRUE(qvtest::FileExists(f)) << Narrow(f);
+      bool listed = false;
+      for (const VaultItem& i : restarted.items) listed = listed || i.path == f;
+      EXPECT_TRUE(listed) << Narrow(f);
+    }
+    EXPECT_EQ(restarted.items.size(), c.refusal == VaultRefusal::None ? 4u : 3u);
+    // A refused add leaves no file behind.
+    EXPECT_EQ(FolderFiles().size(), restarted.items.size() + 1);
+  }
+}
+
+TEST_F(VaultStore, ABlockedVaultLoadsAgainAtItsNextUse) {
+  ASSERT_TRUE(vault.AddText(L"uno"));
+  std::wstring file = vault.items[0].path;
+  Vault next;
+  next.folderOverride = folder;
+  next.thumbSource = vault.thumbSource;
+  {
+    IndexHolder holder(Index(), 0);
+    ASSERT_TRUE(holder.Held());
+    next.Load();
+    EXPECT_TRUE(next.blocked);
+    EXPECT_FALSE(next.loaded);
+    EXPECT_TRUE(next.items.empty());
+  }
+  // The other program let go: the next add loads first and keeps what was there.
+  ASSERT_TRUE(next.AddText(L"dos"));
+  EXPECT_FALSE(next.blocked);
+  ASSERT_EQ(next.items.size(), 2u);
+  EXPECT_EQ(next.items[1].path, file);
+  EXPECT_EQ(IniSectionNames(Index()).size(), 2u);
+  EXPECT_EQ(IniSectionNames(next.BackupPath()).size(), 2u);
+}
+
+TEST_F(VaultStore, AnIndexCutAtALineKeepsTheFilesTheKeptCopyLists) {
+  // index.ini replaced behind the vault's back by an older, shorter one
+  // (a sync tool): the files only the kept copy lists come back as items
+  // instead of being swept.
+  ASSERT_TRUE(vault.AddText(L"uno"));
+  const std::string older = qvtest::ReadFileBytes(Index());
+  ASSERT_TRUE(vault.AddText(L"dos"));
+  std::vector<std::wstring> files = {vault.items[0].path, vault.items[1].path};
+  qvtest::WriteFileBytes(Index(), older);
+  Vault next;
+  next.folderOverride = folder;
+  next.Load();
+  ASSERT_EQ(next.items.size(), 2u);
+  for (const std::wstring& f : files) EXPECT_TRUE(qvtest::FileExists(f)) << Narrow(f);
+  EXPECT_EQ(IniSectionNames(Index()).size(), 2u);
+}
+
+TEST_F(VaultStore, ManyItemsTakeOnlyTheRoomLeftAndKeepTheOwnedOnes) {
+  ASSERT_TRUE(vault.AddText(L"uno"));
+  ASSERT_TRUE(vault.AddText(L"dos"));
+  std::vector<std::wstring> texts = {vault.items[0].path, vault.items[1].path};
+  std::vector<std::wstring> paths;
+  for (int i = 0; i < 70; ++i) paths.push_back(dir + L"\\f" + std::to_wstring(i) + L".txt");
+  auto* files = new DataObj();
+  std::vector<uint8_t> block = DropFilesBytes(paths);
+  files->Add(CF_HDROP, MakeClipboardGlobal(block.data(), block.size()));
+  VaultAddResult r = vault.AddFromData(files);
+  EXPECT_EQ(r.offered, 70);
+  EXPECT_EQ(r.added, 58);
+  EXPECT_TRUE(r.full);
+  EXPECT_EQ(VaultAddMessage(r), L"Guardados 58 de 70: la bóveda está llena");
+  ASSERT_EQ(vault.items.size(), 60u);
+  EXPECT_EQ(vault.items[0].path, paths[0]);
+  EXPECT_EQ(vault.items[57].path, paths[57]);
+  for (const std::wstring& t : texts) EXPECT_TRUE(qvtest::FileExists(t)) << Narrow(t);
+  // A full vault takes none of several, and says so.
+  r = vault.AddFromData(files);
+  files->Release();
+  // The same 58 paths replace their references; the 12 others find no room.
+  EXPECT_EQ(r.added, 58);
+  EXPECT_TRUE(r.full);
+  for (const std::wstring& t : texts) EXPECT_TRUE(qvtest::FileExists(t)) << Narrow(t);
+  for (int i = 0; i < 3; ++i) qvtest::WriteFileBytes(dir + L"\\n" + std::to_wstring(i) + L".txt", "n");
+  r = vault.AddFiles({dir + L"\\n0.txt", dir + L"\\n1.txt", dir + L"\\n2.txt"});
+  EXPECT_EQ(r.added, 0);
+  EXPECT_EQ(VaultAddMessage(r), L"La bóveda está llena");
+  // One item into a full vault still pushes out the oldest, and says so
+  // when that was the vault's own file.
+  r = vault.AddTextResult(L"tres");
+  EXPECT_EQ(r.added, 1);
+  EXPECT_TRUE(r.evictedOwned);
+  EXPECT_EQ(VaultAddMessage(r), L"Guardado en la bóveda; se quitó el elemento más antiguo");
+  EXPECT_FALSE(qvtest::FileExists(texts[1]));  // "uno", the oldest
+  EXPECT_TRUE(qvtest::FileExists(texts[0]));
+
+  Vault restarted;
+  restarted.folderOverride = folder;
+  restarted.Load();
+  EXPECT_EQ(restarted.items.size(), 60u);
+  EXPECT_TRUE(qvtest::FileExists(texts[0]));
+  EXPECT_TRUE(restarted.Find(vault.items[0].id) != nullptr);
+}
+
+TEST_F(VaultStore, ANameWindowsWouldCutIsStoredAsTheFileSystemKeepsIt) {
+  // A folder path of 229 characters leaves 8 for the name: "       .x"
+  // once became "archivo.", a file Windows creates as "archivo".
+  std::wstring deep = dir + L"\\";
+  while (deep.size() < 229) deep += L'd';
+  deep.resize(229);
+  vault.folderOverride = deep;
+  folder = deep;
+  auto* obj = new DataObj();
+  std::vector<uint8_t> group = GroupDescriptor(L"       .x", 4);
+  obj->Add(ClipFormatFileGroupW(), MakeClipboardGlobal(group.data(), group.size()));
+  obj->Add(ClipFormatFileContents(), MakeClipboardGlobal("data", 4));
+  ASSERT_EQ(vault.AddFrom(obj), 1);
+  obj->Release();
+  const VaultItem& i = vault.items[0];
+  EXPECT_NE(i.path.back(), L'.');
+  EXPECT_NE(i.path.back(), L' ');
+  EXPECT_TRUE(qvtest::FileExists(i.path)) << Narrow(i.path);
+  EXPECT_EQ(ReadIniString(Index(), L"i" + std::to_wstring(i.id), L"Path", L""), i.path);
+  Vault restarted;
+  restarted.folderOverride = deep;
+  restarted.Load();
+  ASSERT_EQ(restarted.items.size(), 1u);
+  EXPECT_EQ(qvtest::ReadFileBytes(restarted.items[0].path), "data");
+  qvtest::RemoveTree(deep);
+}
+
+TEST_F(VaultStore, AHugeFrameIsRefusedAndNeverDecoded) {
+  const std::string png = vaulttest::HugePng(30000);
+  ASSERT_LT(png.size(), 1u << 20);
+  auto* image = new DataObj();
+  image->Add(ClipFormatPng(), MakeClipboardGlobal(png.data(), png.size()));
+  VaultAddResult r = vault.AddFromData(image);
+  image->Release();
+  EXPECT_EQ(r.added, 0);
+  EXPECT_EQ(VaultAddMessage(r), L"No se pudo guardar");
+  EXPECT_TRUE(vault.items.empty());
+  for (const std::wstring& f : FolderFiles()) EXPECT_EQ(f, L"index.ini");
+  // One at the limit's edge is taken.
+  const std::string edge = vaulttest::HugePng(kMaxToastFrameSide);
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(PngFrameSize(reinterpret_cast<const uint8_t*>(edge.data()), edge.size(), w, h));
+  EXPECT_EQ(w, kMaxToastFrameSide);
+  EXPECT_TRUE(VaultFrameFits(w, h));
+  EXPECT_FALSE(VaultFrameFits(kMaxToastFrameSide + 1, 1));
+  EXPECT_FALSE(VaultFrameFits(1, 30000));
+
+  // One that an index lists already (stored before the limit) is neither
+  // copied nor re-encoded: both would decode the whole frame.
+  CreateDirectoryW(folder.c_str(), nullptr);
+  qvtest::WriteFileBytes(folder + L"\\img_9.png", png);
+  WriteSection(9, 2, L"Imagen", folder + L"\\img_9.png", false);
+  vault.Load();
+  ASSERT_EQ(vault.items.size(), 1u);
+  EXPECT_FALSE(vault.CopyToClipboard(9));
+  EXPECT_FALSE(vault.SaveAs(9, dir + L"\\grande.jpg"));
+  EXPECT_FALSE(qvtest::FileExists(dir + L"\\grande.jpg"));
 }
 
 }  // namespace

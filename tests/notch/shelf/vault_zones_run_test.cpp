@@ -23,6 +23,7 @@
 #include "support/desktop_support.h"
 #include "notch/notch_test_waits.h"
 #include "support/test_support.h"
+#include "huge_png.h"
 
 namespace {
 
@@ -444,6 +445,22 @@ TEST_F(VaultZonesRun, AVirtualFileCannotClimbOutOfTheVault) {
   wchar_t appdata[MAX_PATH] = {};
   GetEnvironmentVariableW(L"APPDATA", appdata, MAX_PATH);
   EXPECT_FALSE(qvtest::FileExists(std::wstring(appdata) + L"\\Microsoft\\Windows\\Start Menu\\Programs\\Startup\\x.lnk"));
+}
+
+TEST_F(VaultZonesRun, AHugePngIsRefusedAndTheNotchRunsOn) {
+  StartNotch();
+  ASSERT_TRUE(desk::PumpUntil([&] { return Zone() != nullptr; }, 10000));
+  const std::wstring png = dir + L"\\grande.png";
+  qvtest::WriteFileBytes(png, vaulttest::HugePng(30000));
+  bool seen = false;
+  // The drop returns once the notch has handled it.
+  long code = Drag(L"drag-data 960 400 960 40 png \"" + png + L"\"", seen);
+  EXPECT_TRUE(code == 101 || code == 100) << code;
+  EXPECT_TRUE(seen);
+  EXPECT_TRUE(notch->Running());
+  EXPECT_NE(qvtest::FindWindowOf(L"Notch.Main", notch->pid), nullptr);
+  EXPECT_TRUE(IniSectionNames(Index()).empty());
+  for (const std::wstring& f : VaultFiles()) EXPECT_EQ(f, L"index.ini");
 }
 
 TEST_F(VaultZonesRun, AUrlOnlyDragIsRefused) {
