@@ -11,12 +11,10 @@
 #include "desktop/app_identity.h"
 #include "desktop/window_tracker.h"
 #include "gfx/gfx.h"
+#include "menubar/calendar.h"
 #include "menubar/menubar.h"
 #include "menubar/menus/dropdown_rows.h"
 #include "menubar/panels.h"
-#if __has_include("menubar/calendar.h")
-#include "menubar/calendar.h"  // CalendarPopup, once it has a file of its own
-#endif
 #include "menubar/sys_status.h"
 #include "menubar/menus/system_actions.h"
 #include "menubar/sensors/temps.h"

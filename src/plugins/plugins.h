@@ -53,6 +53,17 @@ void MenuCommand(const std::wstring& pluginId, const std::string& surface, const
 // The main menu's "Plugins" submenu, built each time it opens.
 std::vector<MenuItem> ManageMenu();
 
+// Until a plugins host runs, a stand-in can play the running plugins (tests):
+// the menu-bar items MenuBarItems lists and the clicks Click delivers. Parts
+// left empty: no items, and clicks reach nobody.
+struct StandIn {
+  std::function<std::vector<PluginItem>()> menuBarItems;
+  std::function<void(const std::wstring& pluginId, const std::string& surface, const std::wstring& itemId,
+                     const std::string& button)>
+      click;
+};
+void SetStandIn(StandIn standIn);
+
 // A plugin item's menu entries as menu items: separators stay separators; an
 // entry with children opens them as its submenu; picking any other entry
 // sends the plugin that entry's id as a menu command (also an empty id).

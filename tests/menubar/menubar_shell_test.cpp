@@ -12,6 +12,7 @@
 #include "config/config.h"
 #include "desktop/app_identity.h"
 #include "desktop/window_tracker.h"
+#include "menubar/calendar.h"
 #include "support/shell_run.h"
 #include "support/test_support.h"
 
@@ -67,14 +68,7 @@ TEST_F(ShellBarE2E, OneBarThatSlidesInAfterTheIntroAndFollowsNotepad) {
   notepad.Wait(5000);
 }
 
-#if __has_include("menubar/calendar.h")
-constexpr bool kCalendarBuilt = true;
-#else
-constexpr bool kCalendarBuilt = false;
-#endif
-
 TEST_F(ShellBarE2E, AClickOnTheClockOpensTheCalendarAndEscClosesIt) {
-  if (!kCalendarBuilt) GTEST_SKIP() << "the calendar popup is not built yet";
   Process shell = Start(exe, L"--no-watchdog");
   HWND bar = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));

@@ -92,6 +92,7 @@ class MenuBarWindowTest : public ::testing::Test {
     PopupMenu::Close(false);
     HideTip();
     bar_.reset();
+    Plugins::SetStandIn({});
     for (TrayIcon& icon : tray_.icons)
       if (icon.icon) DestroyIcon(icon.icon);
     tray_.icons.clear();
@@ -624,6 +625,80 @@ TEST_F(MenuBarWindowTest, PluginSlotsAnswerOnlyForTheItemTheyWereLaidOutFor) {
   bar_->pluginItems[0].note.clear();
   bar_->ShowPluginTip(slot);
   EXPECT_FALSE(IsTipVisible()) << "no tooltip, no tip";
+}
+
+TEST_F(MenuBarWindowTest, ALaidOutPluginSlotSendsItsPluginTheButton) {
+  struct Sent {
+    std::wstring plugin, item;
+    std::string surface, button;
+  };
+  std::vector<Sent> sent;
+  PluginItem plain;
+  plain.plugin = L"clima";
+  plain.id = L"temp";
+  plain.text = L"21°";
+  PluginItem withMenu;
+  withMenu.plugin = L"radio";
+  withMenu.id = L"emisora";
+  withMenu.text = L"FM";
+  Plugins::MenuEntry entry;
+  entry.id = L"siguiente";
+  entry.text = L"Siguiente";
+  withMenu.menu = {entry};
+  Plugins::SetStandIn({[&] { return std::vector<PluginItem>{plain, withMenu}; },
+                       [&](const std::wstring& plugin, const std::string& surface, const std::wstring& item,
+                           const std::string& button) { sent.push_back({plugin, item, surface, button}); }});
+  MakeBar();  // the layout lists the stand-in's items
+  auto slotFor = [&](const std::wstring& plugin) {
+    for (size_t i = 0; i < bar_->slots.size(); ++i)
+      if (bar_->slots[i].kind == MenuBar::Slot::PluginSlot && bar_->slots[i].pluginId == plugin)
+        return static_cast<int32_t>(i);
+    return -1;
+  };
+
+  // An item without entries sends "left" on the release over its slot and
+  // "right" on the right button; one with entries opens its menu on the left
+  // button instead, and still sends "right".
+  struct Case {
+    const char* what;
+    const wchar_t* plugin;
+    const wchar_t* item;
+    bool right;
+    const char* button;  // what reaches the plugin, or null for nothing
+    bool opens;
+  } cases[] = {{"plain, left", L"clima", L"temp", false, "left", false},
+               {"plain, right", L"clima", L"temp", true, "right", false},
+               {"with entries, left", L"radio", L"emisora", false, nullptr, true},
+               {"with entries, right", L"radio", L"emisora", true, "right", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sent.clear();
+    const int32_t slot = slotFor(c.plugin);
+    ASSERT_GE(slot, 0);
+    if (c.right) {
+      SendMessageW(bar_->hwnd, WM_RBUTTONDOWN, MK_RBUTTON, ClientPoint(slot));
+      SendMessageW(bar_->hwnd, WM_RBUTTONUP, 0, ClientPoint(slot));
+    } else {
+      SendMessageW(bar_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(slot));
+      SendMessageW(bar_->hwnd, WM_LBUTTONUP, 0, ClientPoint(slot));
+    }
+    if (c.button) {
+      ASSERT_EQ(sent.size(), 1u);
+      EXPECT_EQ(sent[0].plugin, c.plugin);
+      EXPECT_EQ(sent[0].surface, "menubar");
+      EXPECT_EQ(sent[0].item, c.item);
+      EXPECT_EQ(sent[0].button, c.button);
+    } else {
+      EXPECT_TRUE(sent.empty()) << sent[0].button;
+    }
+    EXPECT_EQ(PopupMenu::IsOpen(), c.opens);
+    if (c.opens) {
+      EXPECT_EQ(bar_->openSlot, slot);
+    }
+    PopupMenu::Close(false);
+    Frames(1);
+  }
+  Plugins::SetStandIn({});
 }
 
 TEST_F(MenuBarWindowTest, ASeeThroughBarTakesBlackTextOverALightScreen) {

@@ -26,19 +26,41 @@ struct Run {
   std::wstring preferredId, preferredName;
 };
 
+// The brightness hand-over (defined before the runs, whose queued jobs may
+// still release the mark when they are destroyed). The mark says that a
+// brightness job is queued or running, and which one: only that job clears
+// it, when it finds nothing pending, or gives it back when it is destroyed
+// unrun (refused by a full queue or dropped by Stop). A Stop never clears it
+// itself: a worker that took the job just before may still run it after a
+// Stop that timed out.
+std::mutex g_brightLock;
+HMONITOR g_brightMonitor = nullptr;
+int g_brightValue = -1;
+enum class BrightJob { Idle, Queued, Running };
+BrightJob g_brightJob = BrightJob::Idle;
+uint64_t g_brightOwner = 0;  // the ticket of the job that holds the mark
+uint64_t g_brightTickets = 0;
+
+// Carried by a queued brightness job; the last copy's destruction before the
+// job started gives the mark back.
+struct BrightTicket {
+  uint64_t id = 0;
+  ~BrightTicket() {
+    if (id == 0) return;  // never queued
+    std::lock_guard<std::mutex> g(g_brightLock);
+    if (g_brightOwner == id && g_brightJob == BrightJob::Queued) {
+      g_brightJob = BrightJob::Idle;
+      g_brightOwner = 0;
+    }
+  }
+};
+
 std::mutex g_runsLock;
 std::shared_ptr<Run> g_run;  // the run that takes jobs; null when stopped
 UniqueHandle g_thread;
 std::function<std::shared_ptr<Platform>()> g_factory;
 std::function<void()> g_changeCallback;
 thread_local Run* t_run = nullptr;  // the worker's own run
-
-// The brightness hand-over.
-std::mutex g_brightLock;
-HMONITOR g_brightMonitor = nullptr;
-int g_brightValue = -1;
-enum class BrightJob { Idle, Queued, Running };
-BrightJob g_brightJob = BrightJob::Idle;
 
 std::shared_ptr<Run> CurrentRun() {
   std::lock_guard<std::mutex> g(g_runsLock);
@@ -105,6 +127,7 @@ DWORD WINAPI ControlsWorker(void* param) {
         job = std::move(run->jobs.front());
         run->jobs.pop_front();
       }
+      run->platform->JobTaken();
       job();
     }
     {
@@ -119,14 +142,16 @@ DWORD WINAPI ControlsWorker(void* param) {
   return 0;
 }
 
-void BrightnessJob() {
+void BrightnessJob(uint64_t ticket) {
   for (;;) {
     HMONITOR monitor;
     int value;
     {
       std::lock_guard<std::mutex> g(g_brightLock);
+      if (g_brightOwner != ticket) return;  // not this job's mark
       if (g_brightValue < 0) {
         g_brightJob = BrightJob::Idle;
+        g_brightOwner = 0;
         return;
       }
       g_brightJob = BrightJob::Running;
@@ -170,14 +195,10 @@ void Stop() {
   }
   if (!run) return;
   {
+    // A brightness job dropped here gives its mark back as it goes.
     std::lock_guard<std::mutex> g(run->lock);
     run->jobs.clear();
     run->stopping = true;
-  }
-  {
-    // A brightness job dropped unrun must not keep the slider blocked.
-    std::lock_guard<std::mutex> g(g_brightLock);
-    if (g_brightJob == BrightJob::Queued) g_brightJob = BrightJob::Idle;
   }
   SetEvent(run->wake.get());
   // A worker that does not end in time keeps its run (and so its event)
@@ -304,18 +325,18 @@ void SetDefaultOutput(const std::wstring& id) {
 void SetBrightness(HMONITOR monitor, int percent) {
   percent = ControlsRules::ClampPercent(percent);
   State().brightness = percent;
+  auto ticket = std::make_shared<BrightTicket>();
   {
     std::lock_guard<std::mutex> g(g_brightLock);
     g_brightMonitor = monitor;
     g_brightValue = percent;
-    if (g_brightJob != BrightJob::Idle) return;
+    if (g_brightJob != BrightJob::Idle) return;  // the job that holds the mark takes the value
     g_brightJob = BrightJob::Queued;
+    g_brightOwner = ticket->id = ++g_brightTickets;
   }
-  if (!EnqueueJob(BrightnessJob)) {
-    // Refused (full or stopping): the next move must be able to queue again.
-    std::lock_guard<std::mutex> g(g_brightLock);
-    if (g_brightJob == BrightJob::Queued) g_brightJob = BrightJob::Idle;
-  }
+  // Refused (full or stopping), the job is destroyed at once and its ticket
+  // gives the mark back, so the next move can queue again.
+  EnqueueJob([ticket] { BrightnessJob(ticket->id); });
 }
 
 void SetDarkMode(bool dark) {

@@ -64,6 +64,9 @@ class Platform {
   virtual void WritePreferred(const std::wstring& id, const std::wstring& name);
   // Called last on the worker: releases what the run opened.
   virtual void Close();
+  // Called on the worker between taking a job from the queue and running
+  // it; nothing on the real platform (tests hold the worker there).
+  virtual void JobTaken() {}
 
  protected:
   struct Impl;
@@ -133,7 +136,9 @@ void Set(bool on);
 // (the first call of a run always acts).
 void Apply();
 // The rule over a store: applied holds -1 before the first call, then the
-// value applied last. Returns whether it acted.
+// value applied last. Returns whether it acted; switching on while Windows'
+// toasts are on is left undone (applied unchanged, toasts untouched, false)
+// when the saved copy of their setting does not read back.
 bool ApplyTo(bool on, int& applied, Store& store);
 // Tests: the next Apply acts again.
 void ForgetApplied();

@@ -41,12 +41,19 @@ void WriteDword(const wchar_t* key, const wchar_t* name, DWORD value) {
 
 bool ApplyTo(bool on, int& applied, Store& store) {
   if (applied == (on ? 1 : 0)) return false;
-  applied = on ? 1 : 0;
   DWORD toasts = 1;
   if (!store.ReadDword(kNotificationsKey, kToastsValue, toasts)) toasts = 1;
   if (on) {
     if (toasts != 0) {
+      // Windows' own setting can only be given back if it was kept: switch
+      // toasts off only once the saved copy reads back as written. Else the
+      // switch is left undone, and the next Apply tries again.
       store.WriteDword(kDndKey, kPrevValue, toasts);
+      DWORD saved = 0;
+      if (!store.ReadDword(kDndKey, kPrevValue, saved) || saved != toasts) {
+        Log(L"do not disturb: could not save the toast setting, toasts left as they are");
+        return false;
+      }
       store.WriteDword(kNotificationsKey, kToastsValue, 0);
     }
   } else {
@@ -56,6 +63,7 @@ bool ApplyTo(bool on, int& applied, Store& store) {
       store.DeleteKey(kDndKey);
     }
   }
+  applied = on ? 1 : 0;
   Log(L"do not disturb: %ls", on ? L"on" : L"off");
   return true;
 }

@@ -63,7 +63,7 @@ class WlanClient {
 
 struct WlanApi {
   UniqueLibrary lib;
-  bool tried = false;
+  ControlsRules::WlanSetup setup;
   decltype(&::WlanOpenHandle) Open = nullptr;
   decltype(&::WlanEnumInterfaces) EnumInterfaces = nullptr;
   decltype(&::WlanGetAvailableNetworkList) GetAvailableNetworkList = nullptr;
@@ -173,39 +173,44 @@ struct Platform::Impl {
   }
 
   // Loads the library once, opens the client once and takes the first
-  // interface; false acts as "no Wi-Fi".
+  // interface; false acts as "no Wi-Fi". A failed load or open stays failed
+  // for the run.
   bool WlanReady() {
-    if (!wlan.tried) {
-      wlan.tried = true;
-      wlan.lib.reset(LoadLibraryW(L"wlanapi.dll"));
-      HMODULE lib = wlan.lib.get();
-      auto lookup = [lib](const char* name) { return reinterpret_cast<void*>(GetProcAddress(lib, name)); };
-      if (lib && !ControlsRules::WlanComplete(lookup)) wlan.lib.reset();
-      if (wlan.lib) {
-        Bind(lib, "WlanOpenHandle", wlan.Open);
-        Bind(lib, "WlanCloseHandle", wlan.client.close);
-        Bind(lib, "WlanEnumInterfaces", wlan.EnumInterfaces);
-        Bind(lib, "WlanGetAvailableNetworkList", wlan.GetAvailableNetworkList);
-        Bind(lib, "WlanQueryInterface", wlan.QueryInterface);
-        Bind(lib, "WlanConnect", wlan.Connect);
-        Bind(lib, "WlanDisconnect", wlan.Disconnect);
-        Bind(lib, "WlanScan", wlan.Scan);
-        Bind(lib, "WlanFreeMemory", wlan.FreeMemory);
-      }
-    }
+    return wlan.setup.Ready([this] { return WlanLoad(); },
+                            [this] {
+                              DWORD negotiated = 0;
+                              HANDLE opened = nullptr;
+                              if (wlan.Open(2, nullptr, &negotiated, &opened) != ERROR_SUCCESS) return false;
+                              wlan.client.reset(opened);
+                              return true;
+                            },
+                            [this] {
+                              PWLAN_INTERFACE_INFO_LIST list = nullptr;
+                              if (wlan.EnumInterfaces(wlan.client.get(), nullptr, &list) != ERROR_SUCCESS || !list)
+                                return false;
+                              bool any = list->dwNumberOfItems > 0;
+                              if (any) iface = list->InterfaceInfo[0].InterfaceGuid;
+                              wlan.FreeMemory(list);
+                              return any;
+                            });
+  }
+
+  bool WlanLoad() {
+    wlan.lib.reset(LoadLibraryW(L"wlanapi.dll"));
+    HMODULE lib = wlan.lib.get();
+    auto lookup = [lib](const char* name) { return reinterpret_cast<void*>(GetProcAddress(lib, name)); };
+    if (lib && !ControlsRules::WlanComplete(lookup)) wlan.lib.reset();
     if (!wlan.lib) return false;
-    if (!wlan.client) {
-      DWORD negotiated = 0;
-      HANDLE opened = nullptr;
-      if (wlan.Open(2, nullptr, &negotiated, &opened) != ERROR_SUCCESS) return false;
-      wlan.client.reset(opened);
-    }
-    PWLAN_INTERFACE_INFO_LIST list = nullptr;
-    if (wlan.EnumInterfaces(wlan.client.get(), nullptr, &list) != ERROR_SUCCESS || !list) return false;
-    bool any = list->dwNumberOfItems > 0;
-    if (any) iface = list->InterfaceInfo[0].InterfaceGuid;
-    wlan.FreeMemory(list);
-    return any;
+    Bind(lib, "WlanOpenHandle", wlan.Open);
+    Bind(lib, "WlanCloseHandle", wlan.client.close);
+    Bind(lib, "WlanEnumInterfaces", wlan.EnumInterfaces);
+    Bind(lib, "WlanGetAvailableNetworkList", wlan.GetAvailableNetworkList);
+    Bind(lib, "WlanQueryInterface", wlan.QueryInterface);
+    Bind(lib, "WlanConnect", wlan.Connect);
+    Bind(lib, "WlanDisconnect", wlan.Disconnect);
+    Bind(lib, "WlanScan", wlan.Scan);
+    Bind(lib, "WlanFreeMemory", wlan.FreeMemory);
+    return true;
   }
 
   void LoadRadios() {

@@ -16,6 +16,14 @@ bool WlanComplete(const std::function<void*(const char*)>& lookup) {
   return true;
 }
 
+bool WlanSetup::Ready(const std::function<bool()>& load, const std::function<bool()>& open,
+                      const std::function<bool()>& firstInterface) {
+  if (step_ == Step::Untried) step_ = load() ? Step::Loaded : Step::Failed;
+  if (step_ == Step::Loaded) step_ = open() ? Step::Open : Step::Failed;
+  if (step_ == Step::Failed) return false;
+  return firstInterface();
+}
+
 std::wstring SsidText(const unsigned char* bytes, size_t length) {
   if (!bytes || length == 0) return {};
   const char* s = reinterpret_cast<const char*>(bytes);

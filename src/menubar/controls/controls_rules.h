@@ -64,6 +64,22 @@ inline constexpr const char* kWlanFunctions[] = {
     "WlanConnect", "WlanDisconnect", "WlanScan", "WlanFreeMemory"};
 bool WlanComplete(const std::function<void*(const char*)>& lookup);
 
+// The WLAN set-up of one run: the library (with its functions) is loaded
+// once and the client handle opened once; when either fails, the run has no
+// Wi-Fi, and the failed step is not tried again. The first interface is
+// looked up on every use.
+class WlanSetup {
+ public:
+  // load, open and firstInterface each say whether their step succeeded;
+  // the result: whether Wi-Fi can be used now.
+  bool Ready(const std::function<bool()>& load, const std::function<bool()>& open,
+             const std::function<bool()>& firstInterface);
+
+ private:
+  enum class Step { Untried, Loaded, Open, Failed };
+  Step step_ = Step::Untried;
+};
+
 // An SSID as text: UTF-8 over its byte length, else the ANSI code page.
 std::wstring SsidText(const unsigned char* bytes, size_t length);
 

@@ -14,6 +14,7 @@
 #include "menubar/panels.h"
 #include "menubar/sys_status.h"
 #include "support/popup_ui_env.h"
+#include "fake_volume.h"
 
 namespace {
 
@@ -241,21 +242,32 @@ TEST_F(ControlCenterWindow, OutputsAndListMessages) {
 
 TEST_F(ControlCenterWindow, VolumeDragClicksOnlyWhenSounding) {
   Panel& p = Open();
-  status.muted = true;
+  // A known output, muted. The press on the slider sets a level above 0,
+  // which unmutes it; the drag goes on to 0 while the output is muted again
+  // (its mute key), which the status reads back before the release: the
+  // drag ends without the click.
+  FakeVolume* volume = FakeVolume::Into(status, 0.5f, true);
   int before = ControlCenter::ClickCount();
   SendMessageW(p.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 322));
+  EXPECT_FALSE(volume->mute);
   SendMessageW(p.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(22, 322));
+  EXPECT_FLOAT_EQ(volume->level, 0.f);
+  volume->mute = TRUE;
+  status.RefreshVolume(false);
+  ASSERT_TRUE(status.muted);
   SendMessageW(p.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(22, 322));
-  if (status.muted) {
-    EXPECT_EQ(ControlCenter::ClickCount(), before);
-  }
+  EXPECT_EQ(ControlCenter::ClickCount(), before);
+  EXPECT_EQ(p.drag, 0);
 
-  status.muted = false;
+  // Sounding: one click at the end of the drag.
+  volume = FakeVolume::Into(status, 0.5f, false);
   before = ControlCenter::ClickCount();
   SendMessageW(p.hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 322));
   SendMessageW(p.hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(160, 322));
   SendMessageW(p.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(160, 322));
-  EXPECT_EQ(ControlCenter::ClickCount(), before + (status.muted ? 0 : 1));
+  ASSERT_FALSE(status.muted);
+  EXPECT_EQ(ControlCenter::ClickCount(), before + 1);
+  EXPECT_NEAR(volume->level, (160.f - 22.f) / (298.f - 22.f), 0.01f);
   EXPECT_EQ(p.drag, 0);
 }
 

@@ -13,6 +13,7 @@
 #include "menubar/controls/controls.h"
 #include "menubar/sys_status.h"
 #include "support/popup_ui_env.h"
+#include "fake_volume.h"
 
 namespace {
 
@@ -254,24 +255,25 @@ TEST_F(ControlCenterWorker, WheelStepsOnTheSliders) {
   ASSERT_TRUE(PumpUntilFake([](RecordingPlatform& f) { return f.brightnessWrites.size() == 2; }));
   EXPECT_EQ(fake->Read([&] { return fake->brightnessWrites[1]; }), 95);
 
-  // The volume slider and the mute area step the volume within 0..1 when the
-  // system has an output to set.
-  status.volume = 0.97f;
-  status.muted = false;
+  // The volume slider and the mute area step the volume within 0..1 of a
+  // known output.
+  FakeVolume* output = FakeVolume::Into(status, 0.97f, false);
   const POINT vol = Centre(p, kVolume);
   Wheel(p, vol.x, vol.y, WHEEL_DELTA);
-  if (status.hasAudio) {
-    EXPECT_FLOAT_EQ(status.volume, 1.f);
-    status.volume = 0.02f;
-    const POINT mute = Centre(p, kMuteArea);
-    Wheel(p, mute.x, mute.y, -WHEEL_DELTA);
-    EXPECT_FLOAT_EQ(status.volume, 0.f);
-  }
+  EXPECT_FLOAT_EQ(status.volume, 1.f);
+  EXPECT_FLOAT_EQ(output->level, 1.f);
+  status.volume = 0.02f;
+  const POINT mute = Centre(p, kMuteArea);
+  Wheel(p, mute.x, mute.y, -WHEEL_DELTA);
+  EXPECT_FLOAT_EQ(status.volume, 0.f);
+  EXPECT_FLOAT_EQ(output->level, 0.f);
   // Anywhere else the wheel changes nothing.
   status.volume = 0.5f;
+  const int sets = output->levelSets;
   const POINT dnd = Centre(p, kDndRow);
   Wheel(p, dnd.x, dnd.y, WHEEL_DELTA);
   EXPECT_FLOAT_EQ(status.volume, 0.5f);
+  EXPECT_EQ(output->levelSets, sets);
 }
 
 TEST_F(ControlCenterWorker, WheelOnAnUnknownBrightnessDoesNothing) {

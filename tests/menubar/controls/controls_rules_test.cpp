@@ -116,6 +116,34 @@ TEST(ControlsWlan, OneMissingFunctionMeansNoWifi) {
   }
 }
 
+TEST(ControlsWlan, AFailedSetUpStaysFailedForTheRun) {
+  // Four jobs in one run; each step's answer and how often it may be asked.
+  struct Case {
+    const char* what;
+    bool load, open, iface;
+    int loads, opens, lookups;
+    bool ready;
+  } cases[] = {
+      {"no library", false, true, true, 1, 0, 0, false},
+      {"the client handle does not open", true, false, true, 1, 1, 0, false},
+      {"no interface: looked up again on every job", true, true, false, 1, 1, 4, false},
+      {"ready", true, true, true, 1, 1, 4, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WlanSetup setup;
+    int loads = 0, opens = 0, lookups = 0;
+    for (int job = 0; job < 4; ++job) {
+      bool ready = setup.Ready([&] { return ++loads, c.load; }, [&] { return ++opens, c.open; },
+                               [&] { return ++lookups, c.iface; });
+      EXPECT_EQ(ready, c.ready) << job;
+    }
+    EXPECT_EQ(loads, c.loads);
+    EXPECT_EQ(opens, c.opens);
+    EXPECT_EQ(lookups, c.lookups);
+  }
+}
+
 // A scripted async operation on a fake clock.
 struct FakeOp {
   std::vector<int> statuses;  // one per poll; the last repeats
@@ -196,6 +224,19 @@ TEST(ControlsOutputs, Decisions) {
        OutputAction::Adopt, 0},
       {"a user choice long after a device change: adopted", {spk, phonesDef}, kSpeakers, spk.name, false, 20000,
        10000, OutputAction::Adopt, 0},
+      // The 4000 ms gap that tells a user's choice from Windows following a device.
+      {"default changed 3999 ms after a device change: back", {spk, phonesDef}, kSpeakers, spk.name, false, 13999,
+       10000, OutputAction::SwitchBack, 0},
+      {"default changed 4000 ms after a device change: adopted", {spk, phonesDef}, kSpeakers, spk.name, false,
+       14000, 10000, OutputAction::Adopt, 0},
+      {"device change 3999 ms after the default changed: back", {spk, phonesDef}, kSpeakers, spk.name, false,
+       10000, 13999, OutputAction::SwitchBack, 0},
+      {"device change 4000 ms after the default changed: adopted", {spk, phonesDef}, kSpeakers, spk.name, false,
+       10000, 14000, OutputAction::Adopt, 0},
+      {"nothing stored, 3999 ms after a device change: not stored", {spk, phonesDef}, L"", L"", false, 13999,
+       10000, OutputAction::None, -1},
+      {"nothing stored, 4000 ms after a device change: stored", {spk, phonesDef}, L"", L"", false, 14000, 10000,
+       OutputAction::Adopt, -1},
       {"no default change seen: nothing", {spk, phonesDef}, kSpeakers, spk.name, false, 0, 10000,
        OutputAction::None, 0},
       {"already on the preferred output", {spkDef, phones}, kSpeakers, spk.name, true, 10000, 10000,
@@ -346,6 +387,40 @@ TEST(ControlsDnd, FirstApplyRestoresALeftover) {
   EXPECT_TRUE(Dnd::ApplyTo(true, applied, empty));
   EXPECT_EQ(empty.Get(Dnd::kDndKey, Dnd::kPrevValue), 1u);
   EXPECT_EQ(empty.Get(Dnd::kNotificationsKey, Dnd::kToastsValue), 0u);
+}
+
+// A store whose Quorvane key cannot be written: the write is lost, and what
+// reads back is whatever was there before.
+struct LockedDndStore : MemoryStore {
+  void WriteDword(const wchar_t* key, const wchar_t* name, DWORD value) override {
+    if (std::wstring(key) == Dnd::kDndKey) return;
+    MemoryStore::WriteDword(key, name, value);
+  }
+};
+
+TEST(ControlsDnd, ToastsStayOnWhenTheirSettingCannotBeSaved) {
+  struct Case {
+    const char* what;
+    bool stale;      // a PrevToasts of an earlier run is there
+    DWORD staleValue;
+  } cases[] = {{"nothing saved", false, 0}, {"a different value left from before", true, 7}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    LockedDndStore s;
+    s.MemoryStore::WriteDword(Dnd::kNotificationsKey, Dnd::kToastsValue, 1);
+    if (c.stale) s.MemoryStore::WriteDword(Dnd::kDndKey, Dnd::kPrevValue, c.staleValue);
+    int applied = 0;
+    EXPECT_FALSE(Dnd::ApplyTo(true, applied, s));  // not done
+    EXPECT_EQ(s.Get(Dnd::kNotificationsKey, Dnd::kToastsValue), 1u);
+    EXPECT_EQ(applied, 0);
+    // Not counted as applied: once the key can be written, the next call acts.
+    MemoryStore& plain = s;
+    MemoryStore writable = plain;
+    EXPECT_TRUE(Dnd::ApplyTo(true, applied, writable));
+    EXPECT_EQ(writable.Get(Dnd::kDndKey, Dnd::kPrevValue), 1u);
+    EXPECT_EQ(writable.Get(Dnd::kNotificationsKey, Dnd::kToastsValue), 0u);
+    EXPECT_EQ(applied, 1);
+  }
 }
 
 }  // namespace

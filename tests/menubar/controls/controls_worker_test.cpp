@@ -40,6 +40,9 @@ struct FakePlatform : Controls::Platform {
   ControlsRules::OutputTiming* timing = nullptr;
   std::function<void()> wake;
   std::atomic<bool> closed{false};
+  // The next job taken signals takenSignal and waits for takenGate.
+  HANDLE takenSignal = nullptr, takenGate = nullptr;
+  std::function<void()> onWrite;  // at the start of every write
 
   int RadioState(int kind) override { return kind == Controls::kRadioWifi ? wifi : bt; }
   void SetRadio(int kind, bool on) override { (kind == Controls::kRadioWifi ? wifi : bt) = on ? 1 : 2; }
@@ -68,6 +71,7 @@ struct FakePlatform : Controls::Platform {
   }
   int ReadBrightness(HMONITOR) override { return brightness; }
   void WriteBrightness(HMONITOR, int percent) override {
+    if (onWrite) onWrite();
     if (writing.fetch_add(1) != 0) ++overlap;
     if (HANDLE g = std::exchange(firstGate, nullptr)) WaitForSingleObject(g, 10000);
     if (writeDelay) Sleep(writeDelay);
@@ -91,6 +95,12 @@ struct FakePlatform : Controls::Platform {
     prefWrites.push_back(id);
   }
   void Close() override { closed = true; }
+  void JobTaken() override {
+    HANDLE gate = std::exchange(takenGate, nullptr);
+    if (!gate) return;
+    SetEvent(takenSignal);
+    WaitForSingleObject(gate, 20000);
+  }
 
   size_t Writes() {
     std::lock_guard<std::mutex> g(lock);
@@ -348,6 +358,61 @@ TEST_F(ControlsWorker, ABrightnessJobDroppedByStopLeavesTheSliderWorking) {
   std::lock_guard<std::mutex> g(fake->lock);
   ASSERT_EQ(fake->writes.size(), 1u);
   EXPECT_EQ(fake->writes[0], 70);  // the dropped job never ran
+}
+
+TEST_F(ControlsWorker, AStopThatTimedOutLeavesTheBrightnessToTheWorkerThatTookIt) {
+  StartAndSettle();
+  HMONITOR mon = MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY);
+  UniqueHandle taken(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle release(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  fake->takenSignal = taken.get();
+  fake->takenGate = release.get();
+  // The old worker takes the brightness job and is held before running it.
+  Controls::SetBrightness(mon, 30);
+  ASSERT_EQ(WaitForSingleObject(taken.get(), qvtest::Deadline(10000)), WAIT_OBJECT_0);
+  Controls::Stop();  // times out: the worker is held
+  EXPECT_FALSE(fake->closed.load());
+
+  auto second = std::make_shared<FakePlatform>();
+  UniqueHandle secondGate(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  second->firstGate = secondGate.get();  // a write of the new worker stays in progress
+  Controls::SetPlatformFactory([second] { return second; });
+  Controls::Start(main);
+  ASSERT_TRUE(Controls::Running());
+  ASSERT_TRUE(qvtest::WaitFor([&] {
+    std::lock_guard<std::mutex> g(second->lock);
+    return second->timing != nullptr;
+  }, 10000));
+  Controls::SetBrightness(mon, 70);
+  // Either the new worker is writing 70 (the mark was lost) or it ran the
+  // next job with no brightness job before it.
+  std::atomic<bool> marker{false};
+  ASSERT_TRUE(Controls::EnqueueJob([&] { marker = true; }));
+  ASSERT_TRUE(qvtest::WaitFor([&] { return marker.load() || second->writing.load() == 1; }, 10000));
+  Controls::SetBrightness(mon, 80);
+
+  std::atomic<int> crossOverlap{0};
+  fake->onWrite = [&] {
+    if (second->writing.load() != 0) ++crossOverlap;
+  };
+  SetEvent(release.get());
+  // The worker that took the job keeps the mark and sets the latest value.
+  EXPECT_TRUE(qvtest::WaitFor([&] { return fake->Writes() >= 1; }, 10000));
+  SetEvent(secondGate.get());
+  EXPECT_TRUE(qvtest::WaitFor([&] { return fake->closed.load(); }, 10000));
+  EXPECT_EQ(crossOverlap.load(), 0);  // never two workers writing at once
+  {
+    std::lock_guard<std::mutex> g(fake->lock);
+    ASSERT_EQ(fake->writes.size(), 1u);
+    EXPECT_EQ(fake->writes[0], 80);
+  }
+  // Its job ended and gave the mark back: the new worker takes the next move.
+  Controls::SetBrightness(mon, 20);
+  ASSERT_TRUE(qvtest::WaitFor([&] {
+    std::lock_guard<std::mutex> g(second->lock);
+    return !second->writes.empty() && second->writes.back() == 20;
+  }, 10000));
+  EXPECT_EQ(second->overlap.load(), 0);
 }
 
 TEST_F(ControlsWorker, BackToThePreferredOutputAfterHeadphonesArrive) {

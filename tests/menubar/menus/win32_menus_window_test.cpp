@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "menubar/menus/win32_menus.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -174,8 +175,15 @@ TEST(Win32MenusWindow, NotifyByPositionPostsMenuCommand) {
 
 TEST(Win32MenusWindow, AHungApplicationStillGivesItsItems) {
   MenuTestWindow window(false, true);
+  const auto start = std::chrono::steady_clock::now();
   const std::vector<MenuItem> items = Win32Menus::Build(window.hwnd, window.drops[0], 0);
+  const long long waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
   // The window is still inside WM_INITMENUPOPUP: the read gave up waiting.
+  // It gave the application its 200 ms, and a hung one blocks the bar's
+  // thread for not much longer than that (the window hangs for 10 s).
+  EXPECT_GE(waited, 180);
+  EXPECT_LE(waited, 200 + static_cast<long long>(qvtest::Deadline(200)));
   ASSERT_EQ(items.size(), 3u);
   EXPECT_EQ(items[2].text, L"Guardar");
   window.Release();

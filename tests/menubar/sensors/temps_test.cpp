@@ -347,6 +347,37 @@ TEST(TempApply, ChangeRule) {
   s.running = false;
 }
 
+TEST(TempApply, TheGpuAloneRedrawsFromHalfADegree) {
+  // Only the GPU maximum moves; the CPU and the sensor lists stay as they were.
+  struct Case {
+    float gpu;
+    bool redraw;
+  } cases[] = {{60.49f, false}, {60.5f, true}, {59.51f, false}, {59.5f, true}, {65.f, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.gpu);
+    TempSnapshot a;
+    a.cpuValid = a.gpuValid = true;
+    a.cpu = 50;
+    a.gpu = 60;
+    a.cpuSensors = {{L"A", 50}};
+    a.gpuSensors = {{L"GPU", 60}};
+    TempSnapshot b = a;
+    b.gpu = c.gpu;
+    b.gpuSensors[0].value = c.gpu;
+    EXPECT_EQ(SnapshotChanged(a, b), c.redraw);
+    Sensors s;
+    int calls = 0;
+    s.onChanged = [&] { ++calls; };
+    s.running = true;  // as while its thread runs
+    s.Apply(a);
+    ASSERT_EQ(calls, 1);
+    s.Apply(b);
+    EXPECT_EQ(calls, c.redraw ? 2 : 1);
+    EXPECT_FLOAT_EQ(s.gpu, c.gpu);  // taken either way
+    s.running = false;
+  }
+}
+
 // --- Who made the mapping --------------------------------------------------------
 
 std::vector<BYTE> Sid(const wchar_t* sddl) {
