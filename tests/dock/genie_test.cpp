@@ -485,20 +485,27 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
     qvtest::Process app = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe",
                                         L"color-window \"Genio\" D02060 500 150 800 600 60");
     HWND window = nullptr;
-    ASSERT_TRUE(qvtest::WaitFor([&] { return (window = qvtest::FindWindowOf(L"QvToolsColorWindow", app.pid)) != nullptr; }, 10000));
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (window = qvtest::FindWindowOf(L"QvToolsColorWindow", app.pid)) != nullptr; }, qvtest::kStartMs));
     qvtest::Process shell = qvtest::Start(exe, L"--no-watchdog");
     HWND main = nullptr;
-    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr; }, 20000));
-    PumpMessages(2000);  // the tracker's scan and the dock
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr; }, qvtest::kStartMs));
+    // The dock is up and the tracker has listed the window: the shell then
+    // knows where the minimized window pours to.
+    const std::wstring log = dir + L"\\Quorvane.log";
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      const std::string text = qvtest::ReadFileBytes(log);
+      return text.find("dock: created on") != std::string::npos &&
+             text.find("\"Genio\"") != std::string::npos;
+    }, qvtest::kStartMs)) << qvtest::ReadFileBytes(log);
     PostMessageW(window, WM_APP + 2, 0, 0);
     HWND surface = nullptr;
     bool seen = qvtest::WaitFor([&] {
       surface = qvtest::FindWindowOf(L"Quorvane.GenieSurface", shell.pid);
       return surface && IsWindowVisible(surface);
-    }, 3000);
-    std::string log = qvtest::ReadFileBytes(dir + L"\\Quorvane.log");
-    EXPECT_TRUE(seen) << log;
-    EXPECT_NE(log.find("genie from 500,150,1300,750 to "), std::string::npos) << log;
+    }, qvtest::kStartMs);
+    const std::string text = qvtest::ReadFileBytes(log);
+    EXPECT_TRUE(seen) << text;
+    EXPECT_NE(text.find("genie from 500,150,1300,750 to "), std::string::npos) << text;
     if (seen) {
       // The window's picture on its way below the window's place (without a
       // window manager Wine leaves the minimized window itself on screen),
@@ -510,7 +517,7 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
       // of the effect.
       int pink = 0, widest = 0;
       PresentedImage fullest;
-      const ULONGLONG until = GetTickCount64() + 8000;
+      const ULONGLONG until = GetTickCount64() + qvtest::Deadline(8000);
       while (GetTickCount64() < until && pink < 5000 && IsWindowVisible(surface)) {
         PumpMessages(10);
         PresentedImage img;
@@ -537,7 +544,6 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
     }
     EXPECT_TRUE(qvtest::WaitFor([&] { return !IsWindowVisible(surface); }, 5000));
     EXPECT_TRUE(IsIconic(window));
-    PumpMessages(300);
     PresentedImage after;
     GrabScreenPng(L"shell_dock_minimized", after);
 

@@ -18,6 +18,14 @@ using namespace effects_test;
 
 namespace {
 
+// Pixels within 24 of that colour in every channel.
+int CountColour(const PresentedImage& img, int r, int g, int b) {
+  int n = 0;
+  for (uint32_t p : img.pixels)
+    n += std::abs(Red(p) - r) < 24 && std::abs(Green(p) - g) < 24 && std::abs(Blue(p) - b) < 24;
+  return n;
+}
+
 std::vector<SIZE> Sizes(int n, int w, int h) { return std::vector<SIZE>(static_cast<size_t>(n), SIZE{w, h}); }
 
 TEST(MissionGridTest, FiveEqualWindowsTakeTheColumnsWithTheLargestScale) {
@@ -272,8 +280,13 @@ TEST_F(MissionControlTest, ShowsOtherProgramsWindowsAndKeepsThemUnderTheOverlay)
     wa = qvtest::FindWindowOf(L"QvToolsColorWindow", a.pid);
     wb = qvtest::FindWindowOf(L"QvToolsColorWindow", b.pid);
     return wa && wb && IsWindowVisible(wa) && IsWindowVisible(wb);
-  }, 10000));
-  PumpMessages(300);
+  }, qvtest::kStartMs));
+  // Both programs have painted their windows.
+  PresentedImage shown;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    return GrabScreen(shown) && CountColour(shown, 0, 200, 200) > 300000 &&
+           CountColour(shown, 240, 140, 0) > 300000;
+  }, qvtest::kStartMs));
   MissionControl::SetWindowSource([&] { return std::vector<HWND>{wa, wb}; });
   MissionControl::Open();
   AnimateAll(10.3);
@@ -381,11 +394,11 @@ TEST(MissionShortcutTest, HotKeysArriveAndATakenKeyIsReported) {
   g_hotKeys = 0;
   ASSERT_TRUE(MissionControl::RegisterShortcut(main, 0));
   SendChord({VK_CONTROL, VK_UP});
-  PumpMessages(200);
+  PumpMessagesUntil([] { return g_hotKeys >= 1; }, 200);
   EXPECT_EQ(g_hotKeys, 1);
   ASSERT_TRUE(MissionControl::RegisterShortcut(main, 2));
   SendChord({VK_F3});
-  PumpMessages(200);
+  PumpMessagesUntil([] { return g_hotKeys >= 2; }, 200);
   EXPECT_EQ(g_hotKeys, 2);
   SendChord({VK_CONTROL, VK_UP});  // no longer ours
   PumpMessages(100);
@@ -446,11 +459,13 @@ TEST(MissionShortcutTest, WinAltMFromTheKeyboardTogglesOncePerPress) {
   PumpMessages(100);
   ASSERT_TRUE(MissionControl::RegisterShortcut(main, 4));
   ASSERT_TRUE(RunXdotool(L"key super+alt+m"));
-  PumpMessages(600);
+  PumpMessagesUntil([] { return g_hotKeys >= 1; }, 600);
+  PumpMessages(100);  // room for a wrong second toggle
   EXPECT_EQ(g_hotKeys, 1);
   // Pressed and held, then released in another order: one toggle.
   ASSERT_TRUE(RunXdotool(L"keydown super+alt+m keydown m keydown m keyup m keyup alt keyup super"));
-  PumpMessages(600);
+  PumpMessagesUntil([] { return g_hotKeys >= 2; }, 600);
+  PumpMessages(300);  // room for a wrong toggle on the repeats or the releases
   EXPECT_EQ(g_hotKeys, 2);
   // Without the Windows key nothing happens.
   ASSERT_TRUE(RunXdotool(L"key alt+m"));
@@ -470,13 +485,6 @@ namespace {
 
 // ---- Mission control in the real shell ----
 
-int CountColour(const PresentedImage& img, int r, int g, int b) {
-  int n = 0;
-  for (uint32_t p : img.pixels)
-    n += std::abs(Red(p) - r) < 24 && std::abs(Green(p) - g) < 24 && std::abs(Blue(p) - b) < 24;
-  return n;
-}
-
 // A shell of its own folder, with the settings written for it and the user's
 // settings.ini put back afterwards.
 class ShellMissionControl : public ::testing::Test {
@@ -495,7 +503,7 @@ class ShellMissionControl : public ::testing::Test {
     ASSERT_TRUE(qvtest::WaitFor([&] {
       return qvtest::FindWindowOf(L"QvToolsColorWindow", cyan->pid) &&
              qvtest::FindWindowOf(L"QvToolsColorWindow", orange->pid);
-    }, 10000));
+    }, qvtest::kStartMs));
   }
   void TearDown() override {
     if (main) PostMessageW(main, WM_QUIT, 0, 0);
@@ -521,8 +529,12 @@ class ShellMissionControl : public ::testing::Test {
     WritePrivateProfileStringW(L"General", L"MissionControlKey", std::to_wstring(key).c_str(), settings.c_str());
     WritePrivateProfileStringW(L"General", L"ShowIntro", L"0", settings.c_str());
     shell.emplace(qvtest::Start(exe, L"--no-watchdog"));
-    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell->pid)) != nullptr; }, 20000));
-    PumpMessages(1500);  // the tracker's first scan
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell->pid)) != nullptr; }, qvtest::kStartMs));
+    // The tracker's first scan has listed both windows.
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      const std::string log = Log();
+      return log.find("\"Cian\"") != std::string::npos && log.find("\"Naranja\"") != std::string::npos;
+    }, qvtest::kStartMs)) << Log();
   }
   HWND Overlay() {
     HWND o = qvtest::FindWindowOf(L"Quorvane.MissionControl", shell->pid);
@@ -541,9 +553,16 @@ TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
   StartShell(0);
   SetCursorPos(960, 540);
   SendChord({VK_CONTROL, VK_UP});
-  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, 5000)) << Log();
-  PumpMessages(700);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, qvtest::kStartMs)) << Log();
+  // The overlay fades in and its windows fly to their slots: look until the
+  // picture below holds (or the deadline), then check the last look.
   PresentedImage screen;
+  PumpMessagesUntil([&] {
+    if (!GrabScreen(screen)) return false;
+    const uint32_t c = screen.At(20, 40);
+    return Red(c) < 40 && Blue(c) < 45 && std::abs(CountColour(screen, 0, 200, 200) - 350000) <= 10000 &&
+           std::abs(CountColour(screen, 240, 140, 0) - 350000) <= 10000 && Blue(screen.At(497, 504)) > 150;
+  }, 5000);
   ASSERT_TRUE(GrabScreen(screen));
   WritePng(screen, qvtest::BinDir() + L"\\..\\effects-png\\shell_mission_control.png");
   EXPECT_NE(Log().find("mission control: 2 windows on 1 screens"), std::string::npos) << Log();
@@ -564,8 +583,10 @@ TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
 TEST_F(ShellMissionControl, F3TogglesIt) {
   StartShell(2);
   SendChord({VK_F3});
-  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, 5000)) << Log();
-  PumpMessages(500);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, qvtest::kStartMs)) << Log();
+  // Open with its windows gathered before the second press.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Log().find("mission control: 2 windows") != std::string::npos; },
+                                5000)) << Log();
   SendChord({VK_F3});
   EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
 }

@@ -90,6 +90,20 @@ void PumpMessages(int ms) {
   } while (static_cast<int>(end - GetTickCount()) > 0);
 }
 
+bool PumpMessagesUntil(const std::function<bool()>& pred, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
+  for (;;) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    if (pred()) return true;
+    if (GetTickCount64() >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
 std::wstring PngPath(const std::wstring& name) {
   std::wstring dir = qvtest::BinDir() + L"\\..\\effects-png";
   CreateDirectoryW(dir.c_str(), nullptr);

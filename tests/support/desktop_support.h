@@ -33,7 +33,9 @@ inline void PumpOnce() {
   }
 }
 
-// Pumps this thread's messages (window events arrive through them) for ms.
+// Pumps this thread's messages (window events arrive through them) for ms,
+// unscaled: a step of a polling loop, or the span a test measures. A test
+// that waits for something uses PumpUntil.
 inline void PumpFor(DWORD ms) {
   ULONGLONG end = GetTickCount64() + ms;
   while (GetTickCount64() < end) {
@@ -43,8 +45,9 @@ inline void PumpFor(DWORD ms) {
   PumpOnce();
 }
 
+// Pumps until pred holds or qvtest::Deadline(ms) passes.
 inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
-  ULONGLONG end = GetTickCount64() + ms;
+  ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
   for (;;) {
     PumpOnce();
     if (pred()) return true;
@@ -74,12 +77,12 @@ inline bool StartHelper(Helper& h, const std::wstring& args, const wchar_t* cls)
   h.proc.emplace(qvtest::Start(Tools(), args));
   if (!h.proc->handle) return false;
   return PumpUntil([&] { return (h.window = qvtest::FindWindowOf(cls, h.proc->pid)) != nullptr; },
-                   10000);
+                   qvtest::kStartMs);
 }
 
 inline LRESULT Command(HWND hwnd, UINT msg, WPARAM w = 0, LPARAM l = 0) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(hwnd, msg, w, l, SMTO_NORMAL, 5000, &result);
+  SendMessageTimeoutW(hwnd, msg, w, l, SMTO_NORMAL, qvtest::Deadline(5000), &result);
   return static_cast<LRESULT>(result);
 }
 

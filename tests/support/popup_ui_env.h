@@ -35,7 +35,9 @@ inline HWND MakeMainWindow() {
                          wc.hInstance, nullptr);
 }
 
-// Dispatches messages for ms, animating and painting every live surface.
+// Dispatches messages for ms (unscaled: a step of a polling loop, or the span
+// a test measures), animating and painting every live surface. A test that
+// waits for something uses PumpUntil.
 inline void Pump(DWORD ms) {
   ULONGLONG end = GetTickCount64() + ms;
   do {
@@ -52,9 +54,9 @@ inline void Pump(DWORD ms) {
   } while (GetTickCount64() < end);
 }
 
-// Pumps until pred holds or ms pass.
+// Pumps until pred holds or qvtest::Deadline(ms) passes.
 inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
-  ULONGLONG end = GetTickCount64() + ms;
+  ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
   while (!pred()) {
     if (GetTickCount64() > end) return false;
     Pump(10);
