@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "gfx/surface.h"
 
@@ -21,6 +22,9 @@ void PumpMessages(int ms);
 // Dispatches this thread's messages until pred holds or qvtest::Deadline(ms)
 // passes; false on time-out.
 bool PumpMessagesUntil(const std::function<bool()>& pred, DWORD ms);
+// Pumps until every shown window of MakeSolidWindow shows its colour on the
+// screen where nothing covers it (or the deadline); false on time-out.
+bool PumpUntilPainted(const std::vector<HWND>& windows);
 // Renders the surface, reads back what it presented and writes it as PNG.
 bool RenderAndSave(SurfaceWindow& w, const std::wstring& name, PresentedImage& out);
 // The screen as the user sees it (Xvfb's framebuffer), opaque.

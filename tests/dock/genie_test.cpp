@@ -377,7 +377,7 @@ TEST_F(GenieTest, SnapshotGenieDrawsTheWindowInStrips) {
   // As under Wine: no thumbnail, so the genie window stays hidden and the
   // capture sees the window itself.
   thumbs.fake.refuse = [](HWND, HWND) { return true; };
-  PumpMessages(50);
+  PumpUntilPainted({target});
   genie.Play(target, kFrom, kIcon, true, 0, 0.5, nullptr, &kFrom);
   ASSERT_TRUE(genie.UsingSnapshot());
   GenieSurface* surface = genie.Surface();
@@ -427,7 +427,7 @@ TEST(GenieStandInTest, ScaleEffectDrawsThroughTheSurface) {
   genie.postForTest = [&](std::function<void()> fn) { posted.push_back(std::move(fn)); };
   ASSERT_TRUE(genie.Create());
   HWND target = MakeSolidWindow(L"escala", RGB(30, 160, 220), 400, 200, 800, 600, true);
-  PumpMessages(50);
+  PumpUntilPainted({target});
   genie.Play(target, kFrom, kIcon, true, 1, 0.5, nullptr, nullptr);
   ASSERT_TRUE(genie.IsBusy());
   ASSERT_EQ(genie.ThumbnailCount(), 1u);

@@ -134,7 +134,7 @@ class MissionControlTest : public ::testing::Test {
                MakeSolidWindow(L"Azul \U0001F600 con un título bastante largo para el rótulo", RGB(40, 60, 210), 300, 420, 700, 500, true)};
     for (HWND w : windows) ASSERT_TRUE(w);
     MissionControl::SetWindowSource([this] { return windows; });
-    PumpMessages(50);
+    PumpUntilPainted(windows);
   }
   void TearDown() override {
     MissionControl::Shutdown();
@@ -456,7 +456,8 @@ TEST(MissionShortcutTest, WinAltMFromTheKeyboardTogglesOncePerPress) {
   HWND focus = MakeSolidWindow(L"Foco", RGB(90, 90, 90), 700, 400, 500, 300, true);
   SetForegroundWindow(focus);
   SetCursorPos(950, 550);
-  PumpMessages(100);
+  // X has given it the focus.
+  PumpMessagesUntil([&] { return GetFocus() == focus && GetForegroundWindow() == focus; }, 1000);
   ASSERT_TRUE(MissionControl::RegisterShortcut(main, 4));
   ASSERT_TRUE(RunXdotool(L"key super+alt+m"));
   PumpMessagesUntil([] { return g_hotKeys >= 1; }, 600);

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "base/util.h"
 #include "config/config.h"
 #include "support/test_support.h"
 
@@ -54,6 +56,15 @@ inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
     if (GetTickCount64() >= end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
   }
+}
+
+// Runs every closure posted to the UI thread (PostToUi) before this call:
+// posts one more and pumps until it has run, since they run in order. What
+// a test would otherwise give a few milliseconds to happen has then happened.
+inline bool DrainPosted(DWORD ms = 5000) {
+  auto done = std::make_shared<bool>(false);
+  PostToUi([done] { *done = true; });
+  return PumpUntil([&] { return *done; }, ms);
 }
 
 inline std::wstring Tools() { return qvtest::BinDir() + L"\\qvtools.exe"; }
