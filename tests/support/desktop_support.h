@@ -67,6 +67,14 @@ inline bool DrainPosted(DWORD ms = 5000) {
   return PumpUntil([&] { return *done; }, ms);
 }
 
+// The screen shows that colour at p (a window of another program has painted).
+inline bool ScreenShows(POINT p, COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF seen = GetPixel(screen, p.x, p.y);
+  ReleaseDC(nullptr, screen);
+  return seen == colour;
+}
+
 inline std::wstring Tools() { return qvtest::BinDir() + L"\\qvtools.exe"; }
 
 // A started stand-in and its first top-level window of a class.
