@@ -54,6 +54,29 @@ inline void Pump(DWORD ms) {
   } while (GetTickCount64() < end);
 }
 
+// Pumps as Pump does until w has had n ticks of its timer id (WM_TIMER
+// dispatched here), or qvtest::Deadline(ms) passes; returns how many it had.
+// "Still so after a few polls" waits for the polls themselves, so that a
+// slow machine cannot make the span shorter than the polls it stands for.
+inline int PumpTicks(HWND w, UINT_PTR id, int n, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
+  int ticks = 0;
+  while (ticks < n && GetTickCount64() < end) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_TIMER && msg.hwnd == w && msg.wParam == id) ++ticks;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    double now = NowSeconds();
+    auto all = SurfaceWindow::All();
+    for (SurfaceWindow* s : all) s->Animate(now, 1.f / 60);
+    for (SurfaceWindow* s : SurfaceWindow::All()) s->Render();
+    Sleep(5);
+  }
+  return ticks;
+}
+
 // Pumps until pred holds or qvtest::Deadline(ms) passes.
 inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
   ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
@@ -62,6 +85,12 @@ inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
     Pump(10);
   }
   return true;
+}
+
+// Pumps until the key or button reads as up again (an injected release has
+// gone through), so that the next poll sees it let go.
+inline bool PumpUntilUp(int vk) {
+  return PumpUntil([vk] { return (GetAsyncKeyState(vk) & 0x8000) == 0; }, 2000);
 }
 
 inline std::wstring PngDir() {
