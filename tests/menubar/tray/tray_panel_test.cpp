@@ -273,13 +273,13 @@ TEST_F(TrayPanelTest, ClicksReachTheOwnerAndCloseThePanel) {
   // the chevron.
   TrayPanel::Toggle(&tray_, Anchor());
   popuptest::Click(POINT{1511, 12}, true, false);
-  popuptest::Pump(300);
+  EXPECT_GE(popuptest::PumpTicks(Panel().hwnd, PanelWindow::kPollTimer, 5, 2000), 5) << "several polls";
   EXPECT_TRUE(TrayPanel::IsVisible());
   popuptest::Click(POINT{1511, 12}, false, true);
   popuptest::Click(POINT{300, 900}, true, false);
   EXPECT_TRUE(popuptest::PumpUntil([] { return !TrayPanel::IsVisible(); }, 3000));
   popuptest::Click(POINT{300, 900}, false, true);
-  popuptest::Pump(50);
+  popuptest::PumpUntilUp(VK_LBUTTON);
 
   // Outside a cell nothing is sent.
   TrayPanel::Toggle(&tray_, Anchor());
@@ -334,7 +334,7 @@ TEST_F(TrayPanelTest, ShiftRightClickPutsTheCapturedIconBackInTheBar) {
   GetWindowRect(levels[0]->hwnd, &entry);
   const POINT onEntry{(entry.left + entry.right) / 2, entry.top + 5 + 11};
   popuptest::Click(onEntry, true, false);
-  popuptest::Pump(300);
+  EXPECT_GE(popuptest::PumpTicks(Panel().hwnd, PanelWindow::kPollTimer, 5, 2000), 5) << "several polls";
   EXPECT_TRUE(TrayPanel::IsVisible()) << "a press inside the panel's menu";
   popuptest::Click(onEntry, false, true);
   EXPECT_TRUE(popuptest::PumpUntil([] { return !PopupMenu::IsOpen(); }, 3000));
