@@ -489,8 +489,15 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
     qvtest::Process shell = qvtest::Start(exe, L"--no-watchdog");
     HWND main = nullptr;
     ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr; }, qvtest::kStartMs));
-    // The dock is up and the tracker has listed the window: the shell then
-    // knows where the minimized window pours to.
+    // The window has painted (the genie pours its picture), the dock is up
+    // and the tracker has listed the window (the shell then knows where the
+    // minimized window pours to).
+    ASSERT_TRUE(PumpMessagesUntil([] {
+      HDC screen = GetDC(nullptr);
+      const COLORREF seen = GetPixel(screen, 900, 450);
+      ReleaseDC(nullptr, screen);
+      return seen == RGB(0xD0, 0x20, 0x60);
+    }, qvtest::kStartMs)) << "the window painted";
     const std::wstring log = dir + L"\\Quorvane.log";
     ASSERT_TRUE(PumpMessagesUntil([&] {
       const std::string text = qvtest::ReadFileBytes(log);

@@ -531,10 +531,12 @@ class ShellMissionControl : public ::testing::Test {
     WritePrivateProfileStringW(L"General", L"ShowIntro", L"0", settings.c_str());
     shell.emplace(qvtest::Start(exe, L"--no-watchdog"));
     ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell->pid)) != nullptr; }, qvtest::kStartMs));
-    // The tracker's first scan has listed both windows.
+    // The tracker's first scan has listed both windows, and the shell has
+    // gone on to its docks (after its shortcut is registered).
     ASSERT_TRUE(PumpMessagesUntil([&] {
       const std::string log = Log();
-      return log.find("\"Cian\"") != std::string::npos && log.find("\"Naranja\"") != std::string::npos;
+      return log.find("\"Cian\"") != std::string::npos && log.find("\"Naranja\"") != std::string::npos &&
+             log.find("dock: created on") != std::string::npos;
     }, qvtest::kStartMs)) << Log();
   }
   HWND Overlay() {
