@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gfx/gfx.h"
@@ -91,6 +92,14 @@ inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
 // gone through), so that the next poll sees it let go.
 inline bool PumpUntilUp(int vk) {
   return PumpUntil([vk] { return (GetAsyncKeyState(vk) & 0x8000) == 0; }, 2000);
+}
+
+// Runs every closure posted to the UI thread (PostToUi) before this call:
+// posts one more and pumps until it has run, since they run in order.
+inline bool DrainPosted(DWORD ms = 5000) {
+  auto done = std::make_shared<bool>(false);
+  PostToUi([done] { *done = true; });
+  return PumpUntil([&] { return *done; }, ms);
 }
 
 inline std::wstring PngDir() {

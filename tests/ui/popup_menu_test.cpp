@@ -88,7 +88,7 @@ class PopupMenuTest : public popuptest::UiSuite {
   void TearDown() override {
     PopupMenu::Close(false);
     PopupMenu::FailLevelCreationForTest(false);
-    Pump(30);
+    popuptest::DrainPosted();
   }
   static inline qvtest::Process* other = nullptr;
   static inline HWND otherWnd = nullptr;
