@@ -136,21 +136,21 @@ class RealProgramsInTheShell : public ::testing::Test {
                                settings_.c_str());
     shell_.emplace(qvtest::Start(exe_, L"--no-watchdog"));
     ASSERT_TRUE(qvtest::WaitFor([&] { return (main_ = qvtest::FindWindowOf(L"Quorvane.Main", shell_->pid)) != nullptr; },
-                                20000));
+                                qvtest::kStartMs));
     ASSERT_TRUE(qvtest::WaitFor([&] { return HasLine(Log(), {"tracker: the system raises no window events"}); },
                                 10000))
         << Log();
     ASSERT_TRUE(qvtest::WaitFor([&] {
       dock_ = qvtest::FindWindowOf(L"Quorvane.Dock", shell_->pid);
       return dock_ && IsWindowVisible(dock_);
-    }, 20000));
+    }, qvtest::kStartMs));
     SetCursorPos(960, 300);  // away from the dock: no magnification
     // Drawn (the bar shows on the black desktop) and at rest.
     ASSERT_TRUE(qvtest::WaitFor([&] {
       PresentedImage img;
       return GrabDock(img) && std::any_of(img.pixels.begin(), img.pixels.end(),
                                           [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
-    }, 20000));
+    }, qvtest::kStartMs));
     ASSERT_TRUE(SteadyDock(before_));
     Save(before_, L"realprog_dock_before");
   }
@@ -214,7 +214,7 @@ class RealProgramsInTheShell : public ::testing::Test {
     proc.emplace(qvtest::Start(SystemProgram(name), L""));
     HWND window = nullptr;
     if (!proc->handle ||
-        !qvtest::WaitFor([&] { return (window = AppWindowOf(proc->pid)) != nullptr; }, 15000))
+        !qvtest::WaitFor([&] { return (window = AppWindowOf(proc->pid)) != nullptr; }, qvtest::kStartMs))
       return nullptr;
     SetWindowPos(window, nullptr, x, y, w, h, (w ? 0 : SWP_NOSIZE) | SWP_NOZORDER | SWP_NOACTIVATE);
     return window;

@@ -108,6 +108,15 @@ inline std::wstring PngDir() {
   return dir;
 }
 
+// The surface of that window has presented a frame (what Snapshot reads).
+inline bool Presented(HWND hwnd) {
+  for (SurfaceWindow* w : SurfaceWindow::All()) {
+    PresentedImage img;
+    if (w->hwnd == hwnd) return ReadPresentedPixels(*w, img);
+  }
+  return false;
+}
+
 // Writes what the surface last presented to build/png/<name>.png.
 inline bool Snapshot(SurfaceWindow& w, const std::wstring& name, PresentedImage* out = nullptr) {
   PresentedImage img;
