@@ -105,7 +105,7 @@ TEST_F(SensorServiceTest, WithoutTheLibraryInstallReportsAtOnceAndStartsNothing)
   ASSERT_TRUE(r.called);  // before Install returned
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, kNotFound);
-  PumpUntil([] { return false; }, 300);
+  PumpUntil([&] { return runs != 0; }, 300);  // room for a wrong run
   EXPECT_EQ(runs, 0);
   EXPECT_FALSE(qvtest::FileExists(TempCopy()));
 }
@@ -240,7 +240,8 @@ TEST_F(SensorServiceTest, ElevationOutcomesThroughTheSeam) {
   EXPECT_EQ(runs, 0);
   // A missing callback is skipped.
   SensorService::RunAsync(L"--uninstall", false, nullptr);
-  PumpUntil([] { return false; }, 300);
+  PumpUntil([&] { return runs != 0; }, 300);  // nothing runs, nothing fails
+  EXPECT_EQ(runs, 0);
 }
 
 TEST_F(SensorServiceTest, TheProgramCarriesTheServiceByteForByte) {

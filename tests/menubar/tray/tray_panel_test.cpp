@@ -285,7 +285,7 @@ TEST_F(TrayPanelTest, ClicksReachTheOwnerAndCloseThePanel) {
   TrayPanel::Toggle(&tray_, Anchor());
   g_calls.clear();
   SendMessageW(w.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-  desk::PumpFor(50);
+  desk::PumpUntil([] { return !g_calls.empty(); }, 50);
   EXPECT_TRUE(g_calls.empty());
 }
 
@@ -320,7 +320,7 @@ TEST_F(TrayPanelTest, ShiftRightClickPutsTheCapturedIconBackInTheBar) {
   ASSERT_EQ(levels.size(), 1u);
   ASSERT_EQ(levels[0]->items.size(), 1u);
   EXPECT_EQ(levels[0]->items[0].text, L"Mostrar en la barra de men\u00fas");
-  desk::PumpFor(30);
+  desk::PumpUntil([] { return !g_calls.empty() || !TrayPanel::IsVisible(); }, 30);
   EXPECT_TRUE(g_calls.empty());
   EXPECT_TRUE(TrayPanel::IsVisible()) << "the panel stays while its menu is open";
 
