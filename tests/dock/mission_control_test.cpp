@@ -579,6 +579,13 @@ TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
   EXPECT_NEAR(CountColour(screen, 0, 200, 200), 350000, 10000);
   EXPECT_NEAR(CountColour(screen, 240, 140, 0), 350000, 10000);
   EXPECT_GT(Blue(screen.At(497, 504)), 150);  // the first slot's centre
+  // Esc goes to the window with the keyboard: the overlay, once Wine has
+  // given it the focus the shell asked for.
+  PumpMessagesUntil([] {
+    wchar_t cls[64] = {};
+    GetClassNameW(GetForegroundWindow(), cls, 64);
+    return wcscmp(cls, L"Quorvane.MissionControl") == 0;
+  }, 5000);
   SendChord({VK_ESCAPE});
   EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
 }

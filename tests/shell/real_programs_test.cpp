@@ -145,11 +145,17 @@ class RealProgramsInTheShell : public ::testing::Test {
       return dock_ && IsWindowVisible(dock_);
     }, qvtest::kStartMs));
     SetCursorPos(960, 300);  // away from the dock: no magnification
-    // Drawn (the bar shows on the black desktop) and at rest.
+    // Drawn (the bar shows on the black desktop) with the pins' icons, which
+    // the loader hands over after the bar (on a loaded machine seconds after:
+    // a bar of plain tiles has a few colours, one with icons hundreds), and
+    // at rest.
     ASSERT_TRUE(qvtest::WaitFor([&] {
       PresentedImage img;
-      return GrabDock(img) && std::any_of(img.pixels.begin(), img.pixels.end(),
-                                          [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
+      if (!GrabDock(img)) return false;
+      std::vector<uint32_t> colours;
+      for (uint32_t p : img.pixels) colours.push_back(p & 0xFFFFFF);
+      std::sort(colours.begin(), colours.end());
+      return std::unique(colours.begin(), colours.end()) - colours.begin() > 200;
     }, qvtest::kStartMs));
     ASSERT_TRUE(SteadyDock(before_));
     Save(before_, L"realprog_dock_before");
@@ -187,13 +193,14 @@ class RealProgramsInTheShell : public ::testing::Test {
     return ok;
   }
   // The dock as it rests: three pictures 400 ms apart that are the same (an
-  // icon the loader hands over late must not count as a later change).
+  // icon the loader hands over late must not count as a later change). The
+  // spacing is scaled as deadlines are: a loaded machine's loader is slower.
   bool SteadyDock(PresentedImage& out) const {
     PresentedImage last;
     if (!GrabDock(last)) return false;
     int same = 0;
     return qvtest::WaitFor([&] {
-      Sleep(400);
+      Sleep(qvtest::Deadline(400));
       PresentedImage now;
       if (!GrabDock(now)) return false;
       same = Compare(last, now).count == 0 ? same + 1 : 0;
