@@ -608,6 +608,9 @@ TEST_F(ShellMissionControl, F3TogglesIt) {
   ASSERT_TRUE(PumpMessagesUntil([&] { return Log().find("mission control: 2 windows") != std::string::npos; },
                                 5000)) << Log();
   WaitForOverlayFocus();
+  // The first press is let go, so that the second is a new press and not a
+  // repeat (the hot key is registered without repeats).
+  PumpMessagesUntil([] { return (GetAsyncKeyState(VK_F3) & 0x8000) == 0; }, 2000);
   SendChord({VK_F3});
   EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
 }
