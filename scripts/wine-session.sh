@@ -31,9 +31,20 @@ source "$here/wine-env.sh" "$session"
 source "$here/xvfb.sh"
 
 code=1
+child=
+guard=
 cleanup() {
+  # Ended by a signal while the program still runs: end it first.
+  if [ -n "$child" ] && kill -0 "$child" 2>/dev/null; then
+    kill "$child" >/dev/null 2>&1
+    wait "$child" 2>/dev/null
+  fi
   wineserver -k >/dev/null 2>&1 || true
   stop_xvfb
+  if [ -n "$guard" ]; then
+    kill -KILL "$guard" >/dev/null 2>&1
+    wait "$guard" 2>/dev/null
+  fi
   # A session's prefix is a copy of the template, hundreds of megabytes: keep
   # it only when the program failed (to look at) or when asked to.
   if [ "$code" = 0 ] && [ "${QV_KEEP_SESSIONS:-0}" != 1 ]; then
@@ -42,9 +53,20 @@ cleanup() {
   fi
 }
 trap cleanup EXIT
-trap 'exit 130' INT TERM
+trap 'exit 130' INT
+trap 'exit 143' TERM HUP
 
 start_xvfb || exit 1
+# Should this script be killed outright (no trap runs then), a guard ends the
+# session's wineserver and Xvfb once it has gone.
+script_pid=$$
+(
+  trap '' INT TERM HUP
+  while kill -0 "$script_pid" 2>/dev/null; do sleep 1; done
+  wineserver -k
+  kill "$xvfb_pid"
+) </dev/null >/dev/null 2>&1 &
+guard=$!
 wineserver -p </dev/null >/dev/null 2>&1
 wine cmd /c exit </dev/null >/dev/null 2>&1
 if [ "${QV_WINE_MANAGED:-N}" = Y ]; then
@@ -53,7 +75,15 @@ if [ "${QV_WINE_MANAGED:-N}" = Y ]; then
   wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f </dev/null >/dev/null 2>&1
 fi
 start=$(date +%s)
-"$@"
+# The program runs in the background and the script waits for it, so that a
+# TERM (ctest's time-out, a caller giving up) is handled at once rather than
+# after the program: the trap ends the program, the wineserver and the Xvfb.
+exec 3<&0
+"$@" <&3 3<&- &
+child=$!
+exec 3<&-
+wait "$child"
 code=$?
+child=
 echo "$name took $(( $(date +%s) - start )) s in its own Wine session"
 exit $code

@@ -234,7 +234,7 @@ TEST_F(IdentityTest, FrameHostResolvesToTheHostedProcess) {
   std::wstring host = ToolCopy(Temp(), L"ApplicationFrameHost.exe");
   std::wstring ready1 = Temp() + L"\\frame.txt", ready2 = Temp() + L"\\child.txt";
   qvtest::Process frame = qvtest::Start(host, L"frame-window QvTest.Frame \"" + ready1 + L"\" 30");
-  ASSERT_TRUE(qvtest::WaitFor([&] { return !qvtest::ReadFileBytes(ready1).empty(); }, 10000));
+  ASSERT_TRUE(qvtest::WaitFor([&] { return !qvtest::ReadFileBytes(ready1).empty(); }, qvtest::kStartMs));
   HWND frameWnd = reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(qvtest::ReadFileBytes(ready1))));
   ASSERT_TRUE(IsWindow(frameWnd));
   aumids.windows[frameWnd] = L"Contoso.Paint_8wek!App";
@@ -252,7 +252,7 @@ TEST_F(IdentityTest, FrameHostResolvesToTheHostedProcess) {
   std::wstring tool = qvtest::BinDir() + L"\\qvtools.exe";
   qvtest::Process child = qvtest::Start(tool, L"child-window " + std::to_wstring(reinterpret_cast<uintptr_t>(frameWnd)) +
                                                   L" \"" + ready2 + L"\" 30");
-  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready2); }, 10000));
+  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready2); }, qvtest::kStartMs));
   AppIdentity hosted = AppIdentityForWindow(frameWnd);
   EXPECT_EQ(hosted.pid, child.pid);
   EXPECT_EQ(Lower(hosted.exePath), Lower(tool));
@@ -517,7 +517,7 @@ TEST(Launch, StartsARealProgram) {
   std::wstring dir = qvtest::NewTempDir(L"launch");
   std::wstring marker = dir + L"\\marker.txt";
   LaunchAsync(qvtest::BinDir() + L"\\qvtools.exe", L"write-marker \"" + marker + L"\" lanzado", L"");
-  EXPECT_TRUE(qvtest::WaitFor([&] { return qvtest::ReadFileBytes(marker) == "lanzado"; }, 15000));
+  EXPECT_TRUE(qvtest::WaitFor([&] { return qvtest::ReadFileBytes(marker) == "lanzado"; }, qvtest::kStartMs));
   SetShellExecuteForLaunch(old);
   qvtest::RemoveTree(dir);
 }

@@ -155,11 +155,13 @@ TEST_F(AppBarTest, ThicknessIsReappliedToWhatExplorerAnswers) {
 TEST_F(AppBarTest, PositionNoticesAreCoalesced) {
   bar_.Reserve(ABE_BOTTOM, mon_, 80);
   calls_.clear();
+  // When the query comes is measured from before the notices, so a busy
+  // machine can only make it look later, never sooner.
+  const ULONGLONG noticed = GetTickCount64();
   for (int i = 0; i < 5; ++i) SendMessageW(bar_.hwnd, kMsgAppBar, ABN_POSCHANGED, 0);
-  desk::PumpFor(60);
-  EXPECT_EQ(Count(ABM_QUERYPOS), 0) << "not before 150 ms";
   ASSERT_TRUE(desk::PumpUntil([&] { return Count(ABM_QUERYPOS) > 0; }, 2000));
-  desk::PumpFor(300);
+  EXPECT_GE(GetTickCount64() - noticed, 120u) << "not before 150 ms";
+  desk::PumpUntil([&] { return Count(ABM_QUERYPOS) > 1; }, 300);  // room for a second one
   EXPECT_EQ(Count(ABM_QUERYPOS), 1);
   EXPECT_EQ(Count(ABM_SETPOS), 0) << "unchanged and still reserved";
 

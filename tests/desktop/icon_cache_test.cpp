@@ -502,7 +502,7 @@ TEST_F(LoaderTest, AHungWindowCostsTheLoaderLittle) {
   qvtest::Process hung = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe", L"hang-window QvTest.HungIcon 30");
   HWND hwnd = nullptr;
   ASSERT_TRUE(qvtest::WaitFor([&] { return (hwnd = qvtest::FindWindowOf(L"QvTest.HungIcon", hung.pid)) != nullptr; },
-                              10000));
+                              qvtest::kStartMs));
   std::wstring missing = dir + L"\\gone\\app.exe";
   std::wstring exe = qvtest::BinDir() + L"\\qvtools.exe";
   store->Get(missing, 32, hwnd, nullptr);

@@ -124,7 +124,7 @@ TEST_F(TaskbarTest, GuardHidesAReappearingTaskbarUntilItsDeadline) {
   g_fakeTick += 12001;  // past the deadline: the guard ends
   ASSERT_TRUE(desk::PumpUntil([] { return !Taskbar::GuardRunning(); }, 3000));
   ShowWindow(tray_, SW_SHOWNOACTIVATE);
-  desk::PumpFor(100);
+  desk::PumpUntil([&] { return !IsWindowVisible(tray_); }, 100);
   EXPECT_TRUE(IsWindowVisible(tray_)) << "nobody hides it after the deadline";
 
   // A taskbar that shows itself is hidden and guarded again for 3 s.

@@ -245,7 +245,8 @@ TEST_F(LiveTracker, ABurstOfTitleChangesGivesOneChange) {
     const WindowInfo* w = tracker_.Find(app_.window);
     return w && w->title == L"Probe 12";
   }, 5000));
-  desk::PumpFor(200);
+  // The change that carries it has reached us too.
+  desk::PumpUntil([&] { return std::find(titles_.begin(), titles_.end(), L"Probe 12") != titles_.end(); }, 1000);
   // Other programs' windows may cause changes of their own, but no rescan ran
   // in the middle of the burst: no intermediate title was ever seen.
   std::set<std::wstring> seen(titles_.begin(), titles_.end());
@@ -276,7 +277,7 @@ TEST_F(LiveTracker, OwnedDialogReportsItsRootOwner) {
   }, 5000));
   EXPECT_EQ(std::find(foregrounds_.begin(), foregrounds_.end(), dialog), foregrounds_.end());
   EXPECT_EQ(tracker_.foreground, app_.window);
-  desk::PumpFor(150);
+  desk::PumpUntil([&] { return tracker_.Find(dialog) != nullptr; }, 150);
   EXPECT_EQ(tracker_.Find(dialog), nullptr) << "an owned dialog is not an app window";
 }
 
@@ -319,7 +320,7 @@ TEST_F(LiveTracker, ShellHookActivationMovesTheLocationHookToo) {
   EXPECT_TRUE(desk::PumpUntil([&] { return !moved_.empty(); }, 5000));
   // The same window reported again by the event path is no new foreground.
   desk::Command(app_.window, desk::kAppActivate);
-  desk::PumpFor(150);
+  desk::PumpUntil([&] { return foregrounds_.size() > 1; }, 150);
   EXPECT_EQ(foregrounds_, std::vector<HWND>{app_.window});
 }
 
@@ -334,7 +335,7 @@ TEST_F(LiveTracker, OwnWindowsAreIgnoredEvenWhenTheirEventsArrive) {
                              200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(own, nullptr);
   NotifyWinEvent(EVENT_SYSTEM_FOREGROUND, own, OBJID_WINDOW, CHILDID_SELF);
-  desk::PumpFor(150);
+  desk::PumpUntil([&] { return !foregrounds_.empty() || tracker_.Find(own) != nullptr; }, 150);
   EXPECT_TRUE(foregrounds_.empty());
   EXPECT_EQ(tracker_.Find(own), nullptr);
   DestroyWindow(own);
@@ -343,7 +344,7 @@ TEST_F(LiveTracker, OwnWindowsAreIgnoredEvenWhenTheirEventsArrive) {
 TEST_F(LiveTracker, ToolWindowsAndHiddenWindowsAreNotTracked) {
   HWND tool = reinterpret_cast<HWND>(desk::Command(app_.window, desk::kAppToolWindow));
   ASSERT_NE(tool, nullptr);
-  desk::PumpFor(150);
+  desk::PumpUntil([&] { return tracker_.Find(tool) != nullptr; }, 150);
   EXPECT_EQ(tracker_.Find(tool), nullptr);
   desk::Command(app_.window, desk::kAppHide);
   EXPECT_TRUE(desk::PumpUntil([&] { return tracker_.Find(app_.window) == nullptr; }, 5000));

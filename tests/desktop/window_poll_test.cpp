@@ -159,7 +159,7 @@ class PolledNotepad : public ::testing::Test {
     ASSERT_TRUE(desk::PumpUntil([&] {
       window_ = qvtest::FindWindowOf(L"Notepad", notepad_->pid);
       return window_ && tracker_.Find(window_) != nullptr;
-    }, 15000));
+    }, qvtest::kStartMs));
   }
   void TearDown() override {
     if (notepad_ && notepad_->Running()) {

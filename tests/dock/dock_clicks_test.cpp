@@ -80,7 +80,7 @@ class DockClicksTest : public docktest::RealDockTest {
   }
   int32_t RunningApp(desk::Helper& app, const wchar_t* title) {
     if (!desk::StartHelper(app, std::wstring(L"app-window ") + title + L" 60", L"QvApp")) return -1;
-    if (!desk::PumpUntil([&] { return IndexOfKey(L"run:") >= 0; }, 5000)) return -1;
+    if (!desk::PumpUntil([&] { return IndexOfKey(L"run:") >= 0; }, qvtest::kStartMs)) return -1;
     Settle();
     return IndexOfKey(L"run:");
   }
@@ -286,15 +286,18 @@ TEST_F(DockClicksTest, RightClickAndLongPressOpenTheMenus) {
   EXPECT_TRUE(PopupMenu::IsOpen());
   EXPECT_TRUE(dock_->menuOpen);
   PopupMenu::Close(false);
-  desk::PumpFor(20);
+  desk::PumpUntil([&] { return !dock_->menuOpen; }, 1000);
   EXPECT_FALSE(dock_->menuOpen);
 
   int32_t pinned = IndexOfKey(L"pin:");
   ASSERT_GE(pinned, 0);
+  // When the menu opens is measured from before the press, so a busy
+  // machine can only make it look later, never sooner.
+  const ULONGLONG pressed = GetTickCount64();
   Send(WM_LBUTTONDOWN, Centre(pinned), MK_LBUTTON);
-  desk::PumpFor(450);
-  EXPECT_FALSE(PopupMenu::IsOpen()) << "not before 650 ms";
   EXPECT_TRUE(desk::PumpUntil([] { return PopupMenu::IsOpen(); }, 2000));
+  // The long-press timer's 650 ms, less a timer tick of rounding.
+  EXPECT_GE(GetTickCount64() - pressed, 630u) << "not before 650 ms";
   Send(WM_LBUTTONUP, Centre(pinned));
   EXPECT_TRUE(dock_->menuOpen);
 }
@@ -305,7 +308,13 @@ TEST_F(DockClicksTest, ClickOnAnAppWithOnlyMinimizedWindowsRestoresIt) {
   ASSERT_GE(running, 0);
   desk::Command(app.window, desk::kAppMinimize);
   ASSERT_TRUE(desk::PumpUntil([&] { return IsIconic(app.window) != 0; }, 5000));
-  desk::PumpFor(100);
+  // The tracker has seen the minimize: the running item now stands for a
+  // minimized window.
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    for (const WindowInfo& w : tracker_.windows)
+      if (w.hwnd == app.window) return w.minimized;
+    return false;
+  }, 5000));
   Settle();
   running = IndexOfKey(L"run:");
   ASSERT_GE(running, 0);
@@ -333,7 +342,7 @@ TEST_F(DockClicksTest, DockMenuTogglesAutohideForThisDisplayOnly) {
   EXPECT_EQ(items[1].text, L"Desactivar ampliación");
   EXPECT_EQ(items[4].text, L"Ajustes del Dock…");
   levels[0]->Activate(0);
-  desk::PumpFor(50);
+  desk::PumpUntil([] { return !PopupMenu::IsOpen(); }, 1000);
   EXPECT_FALSE(PopupMenu::IsOpen());
   EXPECT_EQ(g_config.ScreenSets[id][L"Autohide"], 1);
   EXPECT_EQ(dock_->config.Autohide, 1);
@@ -441,7 +450,7 @@ TEST_F(DockClicksTest, ChangeIconCopiesThePngAndRestoreDeletesTheCopy) {
   EXPECT_TRUE((*options)[2].enabled);
   (*options)[2].action();
   PopupMenu::Close(false);
-  desk::PumpFor(50);
+  desk::PumpUntil([&] { return g_config.IconOverride(key).empty(); }, 1000);
   EXPECT_TRUE(g_config.IconOverride(key).empty());
   EXPECT_FALSE(qvtest::FileExists(copy));
   EXPECT_TRUE(qvtest::FileExists(png)) << "the chosen file stays where it was";
@@ -458,7 +467,7 @@ long DragOnto(const std::vector<std::wstring>& paths, POINT screen, const std::w
   qvtest::WriteFileBytes(listFile, list);
   qvtest::Process p = qvtest::Start(desk::Tools(), L"drag-files 300 300 " + std::to_wstring(screen.x) + L" " +
                                                        std::to_wstring(screen.y) + L" \"" + listFile + L"\"");
-  desk::PumpUntil([&] { return !p.Running(); }, 30000);
+  desk::PumpUntil([&] { return !p.Running(); }, qvtest::kStartMs);
   return p.Wait(0);
 }
 

@@ -532,7 +532,7 @@ class DockRealDrag : public DockDropFiles {
     qvtest::Process p = qvtest::Start(
         qvtest::BinDir() + L"\\qvtools.exe",
         FormatArgs(200, 200, 600 + clientX, 950) + L" \"" + listFile + L"\"");
-    ULONGLONG until = GetTickCount64() + 30000;
+    ULONGLONG until = GetTickCount64() + qvtest::StartDeadline();
     while (GetTickCount64() < until &&
            MsgWaitForMultipleObjects(1, &p.handle, FALSE, 50, QS_ALLINPUT) != WAIT_OBJECT_0) {
       MSG m;

@@ -505,21 +505,26 @@ TEST(DockPointerWindow, LongPressOpensTheMenuAfter650Ms) {
       Sleep(5);
     }
   };
-  pump(100);
+  // Shown where the pointer goes: the press lands on it.
+  {
+    const ULONGLONG shown = GetTickCount64() + qvtest::Deadline(5000);
+    while (WindowFromPoint(POINT{850, 850}) != w.hwnd && GetTickCount64() < shown) pump(10);
+  }
   SetCursorPos(850, 850);
   INPUT in{};
   in.type = INPUT_MOUSE;
   in.mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
   SendInput(1, &in, sizeof(in));
   double pressed = GetTickCount64() / 1000.0;
-  ULONGLONG until = GetTickCount64() + 3000;
+  ULONGLONG until = GetTickCount64() + qvtest::Deadline(3000);
   while (w.menuAt < 0 && GetTickCount64() < until) pump(10);
   in.mi.dwFlags = MOUSEEVENTF_LEFTUP;
   SendInput(1, &in, sizeof(in));
   pump(100);
   ASSERT_GE(w.menuAt, 0) << "the long press never opened the menu";
   EXPECT_GE(w.menuAt - pressed, 0.6);
-  EXPECT_LT(w.menuAt - pressed, 2.0);
+  // The upper bound is the machine's slack over the 650 ms rule.
+  EXPECT_LT(w.menuAt - pressed, 2.0 * qvtest::TimeScale());
   EXPECT_EQ(w.clicks, 0);
   DestroyWindow(w.hwnd);
 }

@@ -353,7 +353,7 @@ TEST(DockForceQuit, EndsAHelperWithExitCodeOne) {
   qvtest::Process p = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe",
                                     L"app-windows QvTest.ForceQuit 2 \"" + log + L"\" 60");
   ASSERT_TRUE(qvtest::WaitFor(
-      [&] { return qvtest::ReadFileBytes(log).find("ready") != std::string::npos; }, 10000));
+      [&] { return qvtest::ReadFileBytes(log).find("ready") != std::string::npos; }, qvtest::kStartMs));
   std::vector<WindowProcess> procs;
   for (HWND w = nullptr; (w = FindWindowExW(nullptr, w, L"QvTest.ForceQuit", nullptr));)
     procs.push_back(WindowProcessOf(w, nullptr));
@@ -377,7 +377,7 @@ TEST(DockForceQuit, FrameHostWindowEndsTheHostedAppOnly) {
   ASSERT_TRUE(CopyFileW((qvtest::BinDir() + L"\\qvtools.exe").c_str(), host.c_str(), FALSE));
   std::wstring ready1 = dir + L"\\frame.txt", ready2 = dir + L"\\child.txt";
   qvtest::Process frame = qvtest::Start(host, L"frame-window QvTest.QuitFrame \"" + ready1 + L"\" 30");
-  ASSERT_TRUE(qvtest::WaitFor([&] { return !qvtest::ReadFileBytes(ready1).empty(); }, 10000));
+  ASSERT_TRUE(qvtest::WaitFor([&] { return !qvtest::ReadFileBytes(ready1).empty(); }, qvtest::kStartMs));
   HWND frameWnd =
       reinterpret_cast<HWND>(static_cast<uintptr_t>(std::stoull(qvtest::ReadFileBytes(ready1))));
   // Without a hosted app (suspended) there is nothing to end.
@@ -389,7 +389,7 @@ TEST(DockForceQuit, FrameHostWindowEndsTheHostedAppOnly) {
   qvtest::Process app = qvtest::Start(
       qvtest::BinDir() + L"\\qvtools.exe",
       L"child-window " + std::to_wstring(reinterpret_cast<uintptr_t>(frameWnd)) + L" \"" + ready2 + L"\" 30");
-  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready2); }, 10000));
+  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready2); }, qvtest::kStartMs));
   WindowProcess hosted = WindowProcessOf(frameWnd);
   EXPECT_TRUE(hosted.frameHost);
   EXPECT_EQ(hosted.windowPid, frame.pid);

@@ -31,7 +31,7 @@ void RealDockTest::StartShell() {
 
 void RealDockTest::StopShell() {
   DropDock();
-  desk::PumpFor(20);
+  desk::DrainPosted();  // what the dock posted finds it gone
   tracker_.Stop();
   Dock::SetTrackerForTest(nullptr);
   g_tracker = nullptr;

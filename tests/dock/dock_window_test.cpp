@@ -358,7 +358,7 @@ TEST_F(DockWindowTest, RebuildDuringPaintRunsOnceLaterAndNotAfterDestruction) {
   EXPECT_TRUE(dock_->rebuildQueued);
   EXPECT_FALSE(HasKey(*dock_, L"pin:c:\\x\\later.exe"));
   dock_->inPaint = false;
-  desk::PumpFor(30);
+  ASSERT_TRUE(desk::DrainPosted());
   EXPECT_FALSE(dock_->rebuildQueued);
   EXPECT_TRUE(HasKey(*dock_, L"pin:c:\\x\\later.exe"));
 
@@ -366,7 +366,7 @@ TEST_F(DockWindowTest, RebuildDuringPaintRunsOnceLaterAndNotAfterDestruction) {
   dock_->inPaint = true;
   dock_->Rebuild();
   DropDock();
-  desk::PumpFor(30);  // the posted closure finds the dock gone
+  ASSERT_TRUE(desk::DrainPosted());  // the posted closure finds the dock gone
 }
 
 TEST_F(DockWindowTest, RebuildDuringADragWaitsForItsEnd) {
@@ -375,7 +375,7 @@ TEST_F(DockWindowTest, RebuildDuringADragWaitsForItsEnd) {
   dock_->dragging = true;
   dock_->dragIndex = 0;
   dock_->Rebuild();
-  desk::PumpFor(30);
+  ASSERT_TRUE(desk::DrainPosted());
   EXPECT_FALSE(HasKey(*dock_, L"pin:c:\\x\\drag.exe")) << "the order under the drag stays";
   EXPECT_FALSE(dock_->rebuildQueued) << "no posting in a loop while the drag lasts";
   dock_->EndDrag(false);
@@ -450,7 +450,7 @@ TEST_F(DockWindowTest, SavePinsKeepsDockOrderAndDropsUnpinnedItems) {
   EXPECT_EQ(g_config.Pinned[0].args, L"-n");
   EXPECT_EQ(g_config.Pinned[0].name, L"Segunda");
   EXPECT_EQ(changed, 0) << "posted, not called inside";
-  desk::PumpFor(30);
+  ASSERT_TRUE(desk::DrainPosted());
   EXPECT_EQ(changed, 1);
   Config reread;
   reread.Load();

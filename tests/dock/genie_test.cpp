@@ -377,7 +377,7 @@ TEST_F(GenieTest, SnapshotGenieDrawsTheWindowInStrips) {
   // As under Wine: no thumbnail, so the genie window stays hidden and the
   // capture sees the window itself.
   thumbs.fake.refuse = [](HWND, HWND) { return true; };
-  PumpMessages(50);
+  PumpUntilPainted({target});
   genie.Play(target, kFrom, kIcon, true, 0, 0.5, nullptr, &kFrom);
   ASSERT_TRUE(genie.UsingSnapshot());
   GenieSurface* surface = genie.Surface();
@@ -427,7 +427,7 @@ TEST(GenieStandInTest, ScaleEffectDrawsThroughTheSurface) {
   genie.postForTest = [&](std::function<void()> fn) { posted.push_back(std::move(fn)); };
   ASSERT_TRUE(genie.Create());
   HWND target = MakeSolidWindow(L"escala", RGB(30, 160, 220), 400, 200, 800, 600, true);
-  PumpMessages(50);
+  PumpUntilPainted({target});
   genie.Play(target, kFrom, kIcon, true, 1, 0.5, nullptr, nullptr);
   ASSERT_TRUE(genie.IsBusy());
   ASSERT_EQ(genie.ThumbnailCount(), 1u);
@@ -485,20 +485,34 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
     qvtest::Process app = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe",
                                         L"color-window \"Genio\" D02060 500 150 800 600 60");
     HWND window = nullptr;
-    ASSERT_TRUE(qvtest::WaitFor([&] { return (window = qvtest::FindWindowOf(L"QvToolsColorWindow", app.pid)) != nullptr; }, 10000));
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (window = qvtest::FindWindowOf(L"QvToolsColorWindow", app.pid)) != nullptr; }, qvtest::kStartMs));
     qvtest::Process shell = qvtest::Start(exe, L"--no-watchdog");
     HWND main = nullptr;
-    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr; }, 20000));
-    PumpMessages(2000);  // the tracker's scan and the dock
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr; }, qvtest::kStartMs));
+    // The window has painted (the genie pours its picture), the dock is up
+    // and the tracker has listed the window (the shell then knows where the
+    // minimized window pours to).
+    ASSERT_TRUE(PumpMessagesUntil([] {
+      HDC screen = GetDC(nullptr);
+      const COLORREF seen = GetPixel(screen, 900, 450);
+      ReleaseDC(nullptr, screen);
+      return seen == RGB(0xD0, 0x20, 0x60);
+    }, qvtest::kStartMs)) << "the window painted";
+    const std::wstring log = dir + L"\\Quorvane.log";
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      const std::string text = qvtest::ReadFileBytes(log);
+      return text.find("dock: created on") != std::string::npos &&
+             text.find("\"Genio\"") != std::string::npos;
+    }, qvtest::kStartMs)) << qvtest::ReadFileBytes(log);
     PostMessageW(window, WM_APP + 2, 0, 0);
     HWND surface = nullptr;
     bool seen = qvtest::WaitFor([&] {
       surface = qvtest::FindWindowOf(L"Quorvane.GenieSurface", shell.pid);
       return surface && IsWindowVisible(surface);
-    }, 3000);
-    std::string log = qvtest::ReadFileBytes(dir + L"\\Quorvane.log");
-    EXPECT_TRUE(seen) << log;
-    EXPECT_NE(log.find("genie from 500,150,1300,750 to "), std::string::npos) << log;
+    }, qvtest::kStartMs);
+    const std::string text = qvtest::ReadFileBytes(log);
+    EXPECT_TRUE(seen) << text;
+    EXPECT_NE(text.find("genie from 500,150,1300,750 to "), std::string::npos) << text;
     if (seen) {
       // The window's picture on its way below the window's place (without a
       // window manager Wine leaves the minimized window itself on screen),
@@ -510,7 +524,7 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
       // of the effect.
       int pink = 0, widest = 0;
       PresentedImage fullest;
-      const ULONGLONG until = GetTickCount64() + 8000;
+      const ULONGLONG until = GetTickCount64() + qvtest::Deadline(8000);
       while (GetTickCount64() < until && pink < 5000 && IsWindowVisible(surface)) {
         PumpMessages(10);
         PresentedImage img;
@@ -537,7 +551,6 @@ TEST(ShellGenieTest, AMinimizedWindowPoursIntoTheDock) {
     }
     EXPECT_TRUE(qvtest::WaitFor([&] { return !IsWindowVisible(surface); }, 5000));
     EXPECT_TRUE(IsIconic(window));
-    PumpMessages(300);
     PresentedImage after;
     GrabScreenPng(L"shell_dock_minimized", after);
 

@@ -18,6 +18,14 @@ using namespace effects_test;
 
 namespace {
 
+// Pixels within 24 of that colour in every channel.
+int CountColour(const PresentedImage& img, int r, int g, int b) {
+  int n = 0;
+  for (uint32_t p : img.pixels)
+    n += std::abs(Red(p) - r) < 24 && std::abs(Green(p) - g) < 24 && std::abs(Blue(p) - b) < 24;
+  return n;
+}
+
 std::vector<SIZE> Sizes(int n, int w, int h) { return std::vector<SIZE>(static_cast<size_t>(n), SIZE{w, h}); }
 
 TEST(MissionGridTest, FiveEqualWindowsTakeTheColumnsWithTheLargestScale) {
@@ -126,7 +134,7 @@ class MissionControlTest : public ::testing::Test {
                MakeSolidWindow(L"Azul \U0001F600 con un título bastante largo para el rótulo", RGB(40, 60, 210), 300, 420, 700, 500, true)};
     for (HWND w : windows) ASSERT_TRUE(w);
     MissionControl::SetWindowSource([this] { return windows; });
-    PumpMessages(50);
+    PumpUntilPainted(windows);
   }
   void TearDown() override {
     MissionControl::Shutdown();
@@ -272,8 +280,13 @@ TEST_F(MissionControlTest, ShowsOtherProgramsWindowsAndKeepsThemUnderTheOverlay)
     wa = qvtest::FindWindowOf(L"QvToolsColorWindow", a.pid);
     wb = qvtest::FindWindowOf(L"QvToolsColorWindow", b.pid);
     return wa && wb && IsWindowVisible(wa) && IsWindowVisible(wb);
-  }, 10000));
-  PumpMessages(300);
+  }, qvtest::kStartMs));
+  // Both programs have painted their windows.
+  PresentedImage shown;
+  ASSERT_TRUE(PumpMessagesUntil([&] {
+    return GrabScreen(shown) && CountColour(shown, 0, 200, 200) > 300000 &&
+           CountColour(shown, 240, 140, 0) > 300000;
+  }, qvtest::kStartMs));
   MissionControl::SetWindowSource([&] { return std::vector<HWND>{wa, wb}; });
   MissionControl::Open();
   AnimateAll(10.3);
@@ -381,11 +394,11 @@ TEST(MissionShortcutTest, HotKeysArriveAndATakenKeyIsReported) {
   g_hotKeys = 0;
   ASSERT_TRUE(MissionControl::RegisterShortcut(main, 0));
   SendChord({VK_CONTROL, VK_UP});
-  PumpMessages(200);
+  PumpMessagesUntil([] { return g_hotKeys >= 1; }, 200);
   EXPECT_EQ(g_hotKeys, 1);
   ASSERT_TRUE(MissionControl::RegisterShortcut(main, 2));
   SendChord({VK_F3});
-  PumpMessages(200);
+  PumpMessagesUntil([] { return g_hotKeys >= 2; }, 200);
   EXPECT_EQ(g_hotKeys, 2);
   SendChord({VK_CONTROL, VK_UP});  // no longer ours
   PumpMessages(100);
@@ -443,14 +456,17 @@ TEST(MissionShortcutTest, WinAltMFromTheKeyboardTogglesOncePerPress) {
   HWND focus = MakeSolidWindow(L"Foco", RGB(90, 90, 90), 700, 400, 500, 300, true);
   SetForegroundWindow(focus);
   SetCursorPos(950, 550);
-  PumpMessages(100);
+  // X has given it the focus.
+  PumpMessagesUntil([&] { return GetFocus() == focus && GetForegroundWindow() == focus; }, 1000);
   ASSERT_TRUE(MissionControl::RegisterShortcut(main, 4));
   ASSERT_TRUE(RunXdotool(L"key super+alt+m"));
-  PumpMessages(600);
+  PumpMessagesUntil([] { return g_hotKeys >= 1; }, 600);
+  PumpMessages(100);  // room for a wrong second toggle
   EXPECT_EQ(g_hotKeys, 1);
   // Pressed and held, then released in another order: one toggle.
   ASSERT_TRUE(RunXdotool(L"keydown super+alt+m keydown m keydown m keyup m keyup alt keyup super"));
-  PumpMessages(600);
+  PumpMessagesUntil([] { return g_hotKeys >= 2; }, 600);
+  PumpMessages(300);  // room for a wrong toggle on the repeats or the releases
   EXPECT_EQ(g_hotKeys, 2);
   // Without the Windows key nothing happens.
   ASSERT_TRUE(RunXdotool(L"key alt+m"));
@@ -470,13 +486,6 @@ namespace {
 
 // ---- Mission control in the real shell ----
 
-int CountColour(const PresentedImage& img, int r, int g, int b) {
-  int n = 0;
-  for (uint32_t p : img.pixels)
-    n += std::abs(Red(p) - r) < 24 && std::abs(Green(p) - g) < 24 && std::abs(Blue(p) - b) < 24;
-  return n;
-}
-
 // A shell of its own folder, with the settings written for it and the user's
 // settings.ini put back afterwards.
 class ShellMissionControl : public ::testing::Test {
@@ -495,7 +504,7 @@ class ShellMissionControl : public ::testing::Test {
     ASSERT_TRUE(qvtest::WaitFor([&] {
       return qvtest::FindWindowOf(L"QvToolsColorWindow", cyan->pid) &&
              qvtest::FindWindowOf(L"QvToolsColorWindow", orange->pid);
-    }, 10000));
+    }, qvtest::kStartMs));
   }
   void TearDown() override {
     if (main) PostMessageW(main, WM_QUIT, 0, 0);
@@ -521,14 +530,30 @@ class ShellMissionControl : public ::testing::Test {
     WritePrivateProfileStringW(L"General", L"MissionControlKey", std::to_wstring(key).c_str(), settings.c_str());
     WritePrivateProfileStringW(L"General", L"ShowIntro", L"0", settings.c_str());
     shell.emplace(qvtest::Start(exe, L"--no-watchdog"));
-    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell->pid)) != nullptr; }, 20000));
-    PumpMessages(1500);  // the tracker's first scan
+    ASSERT_TRUE(qvtest::WaitFor([&] { return (main = qvtest::FindWindowOf(L"Quorvane.Main", shell->pid)) != nullptr; }, qvtest::kStartMs));
+    // The tracker's first scan has listed both windows, and the shell has
+    // gone on to its docks (after its shortcut is registered).
+    ASSERT_TRUE(PumpMessagesUntil([&] {
+      const std::string log = Log();
+      return log.find("\"Cian\"") != std::string::npos && log.find("\"Naranja\"") != std::string::npos &&
+             log.find("dock: created on") != std::string::npos;
+    }, qvtest::kStartMs)) << Log();
   }
   HWND Overlay() {
     HWND o = qvtest::FindWindowOf(L"Quorvane.MissionControl", shell->pid);
     return o && IsWindowVisible(o) ? o : nullptr;
   }
   std::string Log() { return qvtest::ReadFileBytes(dir + L"\\Quorvane.log"); }
+  // Until the overlay has the keyboard the shell asked Wine to give it: a
+  // key sent while the focus still moves can be lost (Wine lines its key
+  // state up with the X server's when the focus moves).
+  void WaitForOverlayFocus() {
+    PumpMessagesUntil([] {
+      wchar_t cls[64] = {};
+      GetClassNameW(GetForegroundWindow(), cls, 64);
+      return wcscmp(cls, L"Quorvane.MissionControl") == 0;
+    }, 5000);
+  }
 
   std::wstring settings, dir, exe;
   bool had = false;
@@ -541,9 +566,16 @@ TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
   StartShell(0);
   SetCursorPos(960, 540);
   SendChord({VK_CONTROL, VK_UP});
-  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, 5000)) << Log();
-  PumpMessages(700);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, qvtest::kStartMs)) << Log();
+  // The overlay fades in and its windows fly to their slots: look until the
+  // picture below holds (or the deadline), then check the last look.
   PresentedImage screen;
+  PumpMessagesUntil([&] {
+    if (!GrabScreen(screen)) return false;
+    const uint32_t c = screen.At(20, 40);
+    return Red(c) < 40 && Blue(c) < 45 && std::abs(CountColour(screen, 0, 200, 200) - 350000) <= 10000 &&
+           std::abs(CountColour(screen, 240, 140, 0) - 350000) <= 10000 && Blue(screen.At(497, 504)) > 150;
+  }, 5000);
   ASSERT_TRUE(GrabScreen(screen));
   WritePng(screen, qvtest::BinDir() + L"\\..\\effects-png\\shell_mission_control.png");
   EXPECT_NE(Log().find("mission control: 2 windows on 1 screens"), std::string::npos) << Log();
@@ -557,15 +589,28 @@ TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
   EXPECT_NEAR(CountColour(screen, 0, 200, 200), 350000, 10000);
   EXPECT_NEAR(CountColour(screen, 240, 140, 0), 350000, 10000);
   EXPECT_GT(Blue(screen.At(497, 504)), 150);  // the first slot's centre
-  SendChord({VK_ESCAPE});
+  // Esc goes to the window with the keyboard: the overlay.
+  WaitForOverlayFocus();
+  // Pressed again as a person would if nothing happened: Wine now and then
+  // loses a key sent while the focus is still moving on a loaded machine.
+  for (int attempt = 0; attempt < 3 && Overlay() != nullptr; ++attempt) {
+    SendChord({VK_ESCAPE});
+    qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000);
+  }
   EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
 }
 
 TEST_F(ShellMissionControl, F3TogglesIt) {
   StartShell(2);
   SendChord({VK_F3});
-  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, 5000)) << Log();
-  PumpMessages(500);
+  ASSERT_TRUE(qvtest::WaitFor([&] { return Overlay() != nullptr; }, qvtest::kStartMs)) << Log();
+  // Open with its windows gathered before the second press.
+  ASSERT_TRUE(PumpMessagesUntil([&] { return Log().find("mission control: 2 windows") != std::string::npos; },
+                                5000)) << Log();
+  WaitForOverlayFocus();
+  // The first press is let go, so that the second is a new press and not a
+  // repeat (the hot key is registered without repeats).
+  PumpMessagesUntil([] { return (GetAsyncKeyState(VK_F3) & 0x8000) == 0; }, 2000);
   SendChord({VK_F3});
   EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
 }

@@ -137,7 +137,7 @@ class PreviewTest : public ::testing::Test {
                MakeSolidWindow(L"Verde", RGB(40, 190, 60), 300, 150, 800, 600, true),
                MakeSolidWindow(L"", RGB(40, 60, 210), 500, 200, 640, 480, true)};
     for (HWND w : windows) ASSERT_TRUE(w);
-    PumpMessages(50);
+    PumpUntilPainted(windows);
     SetCursorPos(960, 1030);  // on the icon
   }
   void TearDown() override {
@@ -194,7 +194,7 @@ TEST_F(PreviewTest, TheCloseBoxClosesAWindowAndThePreviewShrinks) {
   EXPECT_LT(Green(box), 60);
   SendMessageW(p->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, close);
   SendMessageW(p->hwnd, WM_LBUTTONUP, 0, close);
-  PumpMessages(100);
+  PumpMessagesUntil([&] { return !IsWindow(windows[0]); }, 1000);
   EXPECT_FALSE(IsWindow(windows[0]));  // SC_CLOSE reached it
   ASSERT_TRUE(IsPreviewVisible());
   RECT rc{};
@@ -205,24 +205,30 @@ TEST_F(PreviewTest, TheCloseBoxClosesAWindowAndThePreviewShrinks) {
     SendMessageW(p->hwnd, WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(100, 100));
     SendMessageW(p->hwnd, WM_RBUTTONUP, 0, MAKELPARAM(100, 100));
   }
-  PumpMessages(100);
+  PumpMessagesUntil([] { return !IsPreviewVisible(); }, 1000);
   EXPECT_FALSE(IsPreviewVisible());
 }
 
 TEST_F(PreviewTest, AClosedWindowLeavesAndThePointerBandHides) {
   ShowPreview(windows, kIcon);
   DestroyWindow(windows[2]);
-  PumpMessages(200);  // the 80 ms timer notices
   RECT rc{};
+  // The 80 ms timer notices.
+  PumpMessagesUntil([&] {
+    GetWindowRect(PreviewSurface()->hwnd, &rc);
+    return rc.right - rc.left == 430;
+  }, 1000);
   GetWindowRect(PreviewSurface()->hwnd, &rc);
   EXPECT_EQ(rc.right - rc.left, 430);
   SetCursorPos(960, 995);  // between preview and icon
   PumpMessages(500);
   EXPECT_TRUE(IsPreviewVisible());
+  // When it hides is measured from before the pointer leaves, so a busy
+  // machine can only make it look later, never sooner.
+  const ULONGLONG left = GetTickCount64();
   SetCursorPos(100, 100);
-  PumpMessages(200);
-  EXPECT_TRUE(IsPreviewVisible());  // not yet 0.35 s
-  PumpMessages(400);
+  EXPECT_TRUE(PumpMessagesUntil([] { return !IsPreviewVisible(); }, 600));
+  EXPECT_GE(GetTickCount64() - left, 200u) << "hidden before 0.35 s";
   EXPECT_FALSE(IsPreviewVisible());
 }
 

@@ -90,6 +90,46 @@ void PumpMessages(int ms) {
   } while (static_cast<int>(end - GetTickCount()) > 0);
 }
 
+bool PumpMessagesUntil(const std::function<bool()>& pred, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
+  for (;;) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
+    if (pred()) return true;
+    if (GetTickCount64() >= end) return false;
+    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
+  }
+}
+
+bool PumpUntilPainted(const std::vector<HWND>& windows) {
+  auto painted = [](HWND w) {
+    if (!IsWindowVisible(w)) return true;
+    RECT r{};
+    GetWindowRect(w, &r);
+    const COLORREF colour = static_cast<COLORREF>(GetWindowLongPtrW(w, GWLP_USERDATA));
+    const POINT corners[] = {{r.left + 4, r.top + 4}, {r.right - 5, r.top + 4},
+                             {r.left + 4, r.bottom - 5}, {r.right - 5, r.bottom - 5}};
+    HDC screen = GetDC(nullptr);
+    bool seen = false, shown = false;
+    for (POINT p : corners) {
+      if (WindowFromPoint(p) != w) continue;
+      seen = true;
+      shown = GetPixel(screen, p.x, p.y) == colour;
+      break;
+    }
+    ReleaseDC(nullptr, screen);
+    return !seen || shown;  // covered at every corner: nothing to look at
+  };
+  return PumpMessagesUntil([&] {
+    for (HWND w : windows)
+      if (!painted(w)) return false;
+    return true;
+  }, 5000);
+}
+
 std::wstring PngPath(const std::wstring& name) {
   std::wstring dir = qvtest::BinDir() + L"\\..\\effects-png";
   CreateDirectoryW(dir.c_str(), nullptr);
@@ -196,7 +236,7 @@ TEST_F(ThumbnailTest, StandInDrawsTheSourcePixelsAfterPaint) {
   PlainSurface dest;
   ASSERT_TRUE(dest.Make(40, 500, 300, 200));
   HWND src = MakeSolidWindow(L"green", RGB(0, 200, 0), 700, 100, 320, 240, true);
-  PumpMessages(50);
+  PumpUntilPainted({src});
   HTHUMBNAIL t = nullptr;
   ASSERT_HRESULT_SUCCEEDED(soft.Register(dest.hwnd, src, &t));
   DWM_THUMBNAIL_PROPERTIES p{};
@@ -236,7 +276,7 @@ TEST_F(ThumbnailTest, StandInCopiesAtMostEveryQuarterSecond) {
   PlainSurface dest;
   ASSERT_TRUE(dest.Make(40, 500, 200, 150));
   HWND src = MakeSolidWindow(L"blue", RGB(0, 0, 220), 700, 100, 200, 150, true);
-  PumpMessages(30);
+  PumpUntilPainted({src});
   HTHUMBNAIL t = nullptr;
   g_fakeNow = 100.0;
   int before = soft.CaptureCount();

@@ -200,8 +200,14 @@ class CalendarWindowTest : public popuptest::UiSuite {
     if (CalendarPopup::IsOpen()) CalendarPopup::Hide();
     CalendarPopup::Show(kAnchor);
     EXPECT_TRUE(CalendarPopup::IsOpen());
-    popuptest::Pump(30);
-    return *CalendarPopup::Window();
+    CalendarWindow& w = *CalendarPopup::Window();
+    // Shown where the pointer goes: the presses below land on it.
+    EXPECT_TRUE(popuptest::PumpUntil([&] {
+      RECT r{};
+      GetWindowRect(w.hwnd, &r);
+      return WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}) == w.hwnd;
+    }, 5000));
+    return w;
   }
 
   static void KeyState(WORD vk, bool down) {
@@ -270,20 +276,20 @@ TEST_F(CalendarWindowTest, OutsidePressAndEscCloseIt) {
   popuptest::Click({500, 600}, true, false);
   EXPECT_TRUE(popuptest::PumpUntil([] { return !CalendarPopup::IsOpen(); }, 5000));
   popuptest::Click({500, 600}, false, true);
-  popuptest::Pump(30);
+  popuptest::PumpUntilUp(VK_LBUTTON);
 
   // A right press counts too.
   Open();
   popuptest::Click({300, 900}, true, false, true);
   EXPECT_TRUE(popuptest::PumpUntil([] { return !CalendarPopup::IsOpen(); }, 5000));
   popuptest::Click({300, 900}, false, true, true);
-  popuptest::Pump(30);
+  popuptest::PumpUntilUp(VK_RBUTTON);
 
   Open();
   KeyState(VK_ESCAPE, true);
   EXPECT_TRUE(popuptest::PumpUntil([] { return !CalendarPopup::IsOpen(); }, 5000));
   KeyState(VK_ESCAPE, false);
-  popuptest::Pump(30);
+  popuptest::PumpUntilUp(VK_ESCAPE);
 }
 
 TEST_F(CalendarWindowTest, PressesInsideOrOnTheClockKeepItOpen) {
@@ -291,7 +297,7 @@ TEST_F(CalendarWindowTest, PressesInsideOrOnTheClockKeepItOpen) {
   // The previous button: the month before, still open after several polls.
   popuptest::Click({1856, 96}, true, false);
   EXPECT_TRUE(popuptest::PumpUntil([&] { return w.month == 1; }, 5000));
-  popuptest::Pump(300);
+  EXPECT_GE(popuptest::PumpTicks(w.hwnd, CalendarWindow::kPollTimer, 5, 2000), 5) << "several polls";
   EXPECT_TRUE(CalendarPopup::IsOpen());
   popuptest::Click({1856, 96}, false, true);
   EXPECT_EQ(w.year, 2026);
@@ -299,7 +305,7 @@ TEST_F(CalendarWindowTest, PressesInsideOrOnTheClockKeepItOpen) {
 
   // A press on the clock is the clock's own business.
   popuptest::Click({1800, 10}, true, false);
-  popuptest::Pump(300);
+  EXPECT_GE(popuptest::PumpTicks(w.hwnd, CalendarWindow::kPollTimer, 5, 2000), 5) << "several polls";
   EXPECT_TRUE(CalendarPopup::IsOpen());
   popuptest::Click({1800, 10}, false, true);
 

@@ -28,7 +28,7 @@ TEST_F(ShellBarE2E, OneBarThatSlidesInAfterTheIntroAndFollowsNotepad) {
   const ULONGLONG start = GetTickCount64();
   Process shell = Start(exe, L"--no-watchdog");
   HWND bar = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
+  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, kStartMs));
   wchar_t title[64] = {};
   GetWindowTextW(bar, title, 64);
   EXPECT_STREQ(title, L"Barra de menús");
@@ -51,7 +51,7 @@ TEST_F(ShellBarE2E, OneBarThatSlidesInAfterTheIntroAndFollowsNotepad) {
     if (state == 1) seenHidden = true;
     if (state == 2) whole = GetTickCount64();
     return whole != 0;
-  }, 20000));
+  }, kStartMs));
   EXPECT_TRUE(seenHidden) << "hidden by its region first";
   EXPECT_GE(whole - start, 2000u) << "whole before the intro hold ended";
   std::printf("menu bar whole %llu ms after the start\n", static_cast<unsigned long long>(whole - start));
@@ -59,7 +59,7 @@ TEST_F(ShellBarE2E, OneBarThatSlidesInAfterTheIntroAndFollowsNotepad) {
   // Wine's notepad in front: the bar names it.
   Process notepad = Start(L"C:\\windows\\system32\\notepad.exe", L"");
   HWND note = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (note = FindWindowOf(L"Notepad", notepad.pid)) != nullptr; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return (note = FindWindowOf(L"Notepad", notepad.pid)) != nullptr; }, kStartMs));
   BringToFront(note, shell.pid);
   const std::wstring name = ShellDisplayName(ProcessImagePath(notepad.pid), L"");
   const std::string line = "menubar app=\"" + WideToUtf8(name) + "\" excluded=0 win32Menus=0 uia=";
@@ -71,20 +71,20 @@ TEST_F(ShellBarE2E, OneBarThatSlidesInAfterTheIntroAndFollowsNotepad) {
 TEST_F(ShellBarE2E, AClickOnTheClockOpensTheCalendarAndEscClosesIt) {
   Process shell = Start(exe, L"--no-watchdog");
   HWND bar = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
-  ASSERT_TRUE(WaitFor([&] { return BarState(bar) == 2; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, kStartMs));
+  ASSERT_TRUE(WaitFor([&] { return BarState(bar) == 2; }, kStartMs));
   // The clock is the outermost slot, ending 8 px from the right edge. A whole
   // region is not yet a bar that takes clicks: for a while after it Wine
   // still finds the desktop under the clock, and a click there is lost. Wait,
   // as a person waits to see the clock, until the bar is what is there.
   const POINT clock{1912 - 12, 12};
-  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(clock) == bar; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(clock) == bar; }, kStartMs));
   ClickAt(clock);
   HWND calendar = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     calendar = FindWindowOf(L"Quorvane.Calendar", shell.pid);
     return calendar && IsWindowVisible(calendar);
-  }, 10000)) << LogText();
+  }, kStartMs)) << LogText();
   RECT cr{};
   GetWindowRect(calendar, &cr);
   EXPECT_EQ(cr.right - cr.left, 238);
@@ -134,10 +134,10 @@ std::string MenusNow(DWORD pid) {
 TEST_F(ShellBarE2E, TheLogoMenuLeadsToArchivoWhoseGuardarSendsCtrlS) {
   Process shell = Start(exe, L"--no-watchdog");
   HWND bar = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
-  ASSERT_TRUE(WaitFor([&] { return BarState(bar) == 2; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, kStartMs));
+  ASSERT_TRUE(WaitFor([&] { return BarState(bar) == 2; }, kStartMs));
   const POINT logo{25, 12};
-  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(logo) == bar; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(logo) == bar; }, kStartMs));
 
   // Logo, Right, Right, four entries down and Enter: "Guardar" of "Archivo".
   auto pickGuardar = [&](HWND app, const std::string& appLine) {
@@ -174,7 +174,7 @@ TEST_F(ShellBarE2E, TheLogoMenuLeadsToArchivoWhoseGuardarSendsCtrlS) {
   const std::wstring keys = dir + L"\\keys.txt";
   Process app = Start(BinDir() + L"\\qvtools.exe", L"app-window Sonda 120 \"" + keys + L"\"");
   HWND appWindow = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (appWindow = FindWindowOf(L"QvApp", app.pid)) != nullptr; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return (appWindow = FindWindowOf(L"QvApp", app.pid)) != nullptr; }, kStartMs));
   const std::string appName = WideToUtf8(ShellDisplayName(ProcessImagePath(app.pid), L""));
   pickGuardar(appWindow, "menubar app=\"" + appName + "\" excluded=0 win32Menus=0 uia=");
   EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(keys).find("key down 0x53 ctrl=1") != std::string::npos; }, 10000))
@@ -184,11 +184,11 @@ TEST_F(ShellBarE2E, TheLogoMenuLeadsToArchivoWhoseGuardarSendsCtrlS) {
 
   Process notepad = Start(L"C:\\windows\\system32\\notepad.exe", L"");
   HWND note = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (note = FindWindowOf(L"Notepad", notepad.pid)) != nullptr; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return (note = FindWindowOf(L"Notepad", notepad.pid)) != nullptr; }, kStartMs));
   const std::string noteName = WideToUtf8(ShellDisplayName(ProcessImagePath(notepad.pid), L""));
   pickGuardar(note, "menubar app=\"" + noteName + "\" excluded=0 win32Menus=0 uia=");
   HWND dialog = nullptr;
-  EXPECT_TRUE(WaitFor([&] { return (dialog = FindWindowOf(L"#32770", notepad.pid)) != nullptr; }, 15000));
+  EXPECT_TRUE(WaitFor([&] { return (dialog = FindWindowOf(L"#32770", notepad.pid)) != nullptr; }, kStartMs));
   if (dialog) PostMessageW(dialog, WM_CLOSE, 0, 0);
   WaitFor([&] { return FindWindowOf(L"#32770", notepad.pid) == nullptr; }, 5000);
   PostMessageW(note, WM_CLOSE, 0, 0);

@@ -96,7 +96,7 @@ class MenuBarWindowTest : public ::testing::Test {
     for (TrayIcon& icon : tray_.icons)
       if (icon.icon) DestroyIcon(icon.icon);
     tray_.icons.clear();
-    desk::PumpFor(20);
+    desk::DrainPosted();
     tracker_.Stop();
     SetShellTracker(nullptr);
     g_tracker = nullptr;
@@ -336,7 +336,8 @@ TEST_F(MenuBarWindowTest, AMaximizedWindowTintsTheBarUntilItIsRestored) {
   desk::Helper red;
   ASSERT_TRUE(desk::StartHelper(red, L"color-window Rojo C82020 0 0 1920 1080 60 max", L"QvToolsColorWindow"));
   ASSERT_TRUE(desk::PumpUntil([&] { return IsZoomed(red.window) != FALSE; }, 5000));
-  desk::PumpFor(200);  // painted
+  ASSERT_TRUE(desk::PumpUntil([] { return desk::ScreenShows({960, 540}, RGB(0xC8, 0x20, 0x20)); }, qvtest::kStartMs))
+      << "painted";
   bar_->OnForeground(red.window);
   ASSERT_TRUE(desk::PumpUntil([&] { return bar_->tintActive; }, 8000)) << "tinted after the refresh";
   EXPECT_NEAR(bar_->tint[0], 200 / 255.f, 0.01);
@@ -460,7 +461,7 @@ TEST_F(MenuBarWindowTest, ATrayClickReachesOnlyTheIconItWasLaidOutFor) {
     g_trayMessages.clear();
     SendMessageW(bar_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, atA);
     SendMessageW(bar_->hwnd, WM_LBUTTONUP, 0, atA);
-    desk::PumpFor(30);
+    ASSERT_TRUE(desk::DrainPosted());  // what the click posted has arrived
   };
   // Both icons are drawn, opaque, from bitmaps made once for this device.
   bar_->dirty = true;
@@ -543,7 +544,7 @@ TEST_F(MenuBarWindowTest, TheOpenDropDownStaysWithItsSlotWhenTitlesArrive) {
   // A press on the open slot closes its drop-down instead of opening it again.
   SendMessageW(bar_->hwnd, WM_LBUTTONDOWN, MK_LBUTTON, ClientPoint(moved));
   SendMessageW(bar_->hwnd, WM_LBUTTONUP, 0, ClientPoint(moved));
-  desk::PumpFor(30);
+  desk::PumpUntil([&] { return !PopupMenu::IsOpen() && bar_->openSlot == -1; }, 1000);
   EXPECT_FALSE(PopupMenu::IsOpen());
   EXPECT_EQ(bar_->openSlot, -1);
 }
@@ -708,7 +709,7 @@ TEST_F(MenuBarWindowTest, ASeeThroughBarTakesBlackTextOverALightScreen) {
   EXPECT_FALSE(bar_->backdropLight);
   desk::Helper white;
   ASSERT_TRUE(desk::StartHelper(white, L"color-window Blanco F0F0F0 0 0 1920 300 60", L"QvToolsColorWindow"));
-  desk::PumpFor(200);
+  ASSERT_TRUE(desk::PumpUntil([] { return desk::ScreenShows({960, 150}, RGB(0xF0, 0xF0, 0xF0)); }, qvtest::kStartMs));
   bar_->RefreshTint();
   EXPECT_FALSE(bar_->tintActive) << "not maximized";
   EXPECT_TRUE(bar_->backdropLight);
@@ -726,12 +727,12 @@ TEST_F(MenuBarWindowTest, ASeeThroughBarTakesBlackTextOverALightScreen) {
   // A middling screen keeps it light: only 112 or less turns it dark.
   desk::Helper grey;
   ASSERT_TRUE(desk::StartHelper(grey, L"color-window Gris 808080 0 0 1920 300 60", L"QvToolsColorWindow"));
-  desk::PumpFor(200);
+  ASSERT_TRUE(desk::PumpUntil([] { return desk::ScreenShows({960, 150}, RGB(0x80, 0x80, 0x80)); }, qvtest::kStartMs));
   bar_->RefreshTint();
   EXPECT_TRUE(bar_->backdropLight);
   desk::Helper dark;
   ASSERT_TRUE(desk::StartHelper(dark, L"color-window Oscuro 202020 0 0 1920 300 60", L"QvToolsColorWindow"));
-  desk::PumpFor(200);
+  ASSERT_TRUE(desk::PumpUntil([] { return desk::ScreenShows({960, 150}, RGB(0x20, 0x20, 0x20)); }, qvtest::kStartMs));
   bar_->RefreshTint();
   EXPECT_FALSE(bar_->backdropLight);
 }
@@ -829,11 +830,11 @@ TEST_F(MenuBarWindowTest, Win32TitlesAnnounceTheMenuOncePerChainOfDropDowns) {
   bar_->OpenSlot(titles[2]);
   EXPECT_EQ(g_initMenus, 2);
   PopupMenu::Close(false);
-  desk::PumpFor(20);
+  desk::DrainPosted();
   bar_->OpenSlot(titles[0]);
   EXPECT_EQ(g_initMenus, 3);
   PopupMenu::Close(false);
-  desk::PumpFor(20);
+  desk::DrainPosted();
 
   PostMessageW(app, WM_CLOSE, 0, 0);
   thread.join();
@@ -1038,7 +1039,8 @@ TEST_F(MenuBarWindowTest, HideOthersMinimizesOnlyOtherApplicationsAndShowAllRest
     const std::string log = qvtest::ReadFileBytes(otherLog);
     return log.find("minimize 0") != std::string::npos && log.find("minimize 1") != std::string::npos;
   }, 10000));
-  desk::PumpFor(300);
+  // Room for a wrong third minimize.
+  desk::PumpUntil([&] { return qvtest::ReadFileBytes(otherLog).find("minimize 2") != std::string::npos; }, 300);
   EXPECT_EQ(qvtest::ReadFileBytes(otherLog).find("minimize 2"), std::string::npos) << "already minimized";
   EXPECT_EQ(qvtest::ReadFileBytes(mineLog).find("minimize"), std::string::npos) << "the application's own";
   for (HWND w : mineWindows) EXPECT_FALSE(IsIconic(w));
@@ -1150,7 +1152,7 @@ TEST_F(MenuBarWindowTest, RendersOfTheLogoMenuAndOfAnApplicationsWin32Menu) {
   EXPECT_TRUE(popuptest::Snapshot(*levels[0], L"menubar_win32_menu", &win32));
   EXPECT_GT(inkOf(win32), 500);
   PopupMenu::Close(false);
-  desk::PumpFor(20);
+  desk::DrainPosted();
   PostMessageW(app, WM_CLOSE, 0, 0);
   thread.join();
 }

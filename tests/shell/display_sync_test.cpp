@@ -37,7 +37,7 @@ class ShellAppTest : public ::testing::Test {
     app_->taskbarCreatedMsg = RegisterWindowMessageW(L"TaskbarCreated");
   }
   void TearDown() override {
-    desk::PumpFor(20);
+    desk::DrainPosted();
     g_app = nullptr;
     app_.reset();
     SetShellMainWindow(nullptr);
@@ -92,7 +92,7 @@ TEST_F(ShellAppTest, UnplugHidesAtOnceAndDeletesLater) {
   EXPECT_EQ(app_->displays[0]->dock.get(), primaryDock) << "the primary pair is untouched";
   ASSERT_EQ(app_->retired.size(), 1u) << "not deleted while its callbacks may run";
   EXPECT_EQ(app_->retired[0]->key, L"B");
-  desk::PumpFor(20);
+  ASSERT_TRUE(desk::DrainPosted());
   EXPECT_TRUE(app_->retired.empty());
 }
 
@@ -104,7 +104,7 @@ TEST_F(ShellAppTest, TwoChangesBeforeTheDeletionRunsRetireBoth) {
   list_.pop_back();
   app_->SyncDisplays();
   EXPECT_EQ(app_->retired.size(), 2u);
-  desk::PumpFor(20);
+  ASSERT_TRUE(desk::DrainPosted());
   EXPECT_TRUE(app_->retired.empty());
   EXPECT_EQ(Keys(), std::vector<std::wstring>{L"A"});
 }
@@ -114,7 +114,7 @@ TEST_F(ShellAppTest, PlugInMakesAFreshPair) {
   DisplayInfo b = list_.back();
   list_.pop_back();
   app_->SyncDisplays();
-  desk::PumpFor(20);
+  ASSERT_TRUE(desk::DrainPosted());
   list_.push_back(b);
   app_->SyncDisplays();
   ASSERT_EQ(Keys(), (std::vector<std::wstring>{L"A", L"B"}));
@@ -140,7 +140,7 @@ TEST_F(ShellAppTest, DisplayChangeMessageSyncsAfterTheCurrentMessage) {
   list_.pop_back();
   EXPECT_EQ(SendMessageW(main_, WM_DISPLAYCHANGE, 32, 0), 0);
   EXPECT_EQ(Keys().size(), 2u) << "handled in a posted closure";
-  desk::PumpFor(30);
+  ASSERT_TRUE(desk::DrainPosted());
   EXPECT_EQ(Keys(), std::vector<std::wstring>{L"A"});
   EXPECT_TRUE(app_->retired.empty());
 }
@@ -178,7 +178,7 @@ TEST_F(ShellAppTest, MainWindowAnswers) {
   int bogus = 0;
   PostMessageW(main_, kMsgRunClosure, 0, reinterpret_cast<LPARAM>(&bogus));  // not ours
   PostMessageW(main_, kMsgMenuTitles, 0, reinterpret_cast<LPARAM>(&bogus));
-  desk::PumpFor(20);
+  ASSERT_TRUE(desk::DrainPosted());
   EXPECT_EQ(ran, 1);
   EXPECT_EQ(SendMessageW(main_, WM_POWERBROADCAST, PBT_APMPOWERSTATUSCHANGE, 0), 1);
   EXPECT_EQ(SendMessageW(main_, WM_POWERBROADCAST, 0x1234, 0), 1);
@@ -195,13 +195,13 @@ TEST_F(ShellAppTest, TrayIconsMessageTakesOnlyOurOwnList) {
   PostMessageW(main_, kMsgTrayIcons, 0, 0);
   PostMessageW(main_, kMsgTrayIcons, 0, reinterpret_cast<LPARAM>(&ours));
   PostMessageW(main_, kMsgTrayIcons, 0, reinterpret_cast<LPARAM>(&ours));  // a replay
-  desk::PumpFor(20);
+  ASSERT_TRUE(desk::DrainPosted());
   SetTraySnapshotSink(nullptr);
   EXPECT_EQ(reached, std::vector<LPARAM>{reinterpret_cast<LPARAM>(&ours)});
   // With the real tray host behind it, a forged pointer is ignored as for 0x8003.
   PostMessageW(main_, kMsgTrayIcons, 0, reinterpret_cast<LPARAM>(&forged));
   EXPECT_EQ(SendMessageW(main_, kMsgTrayIcons, 0, 0x12345678), 0);
-  desk::PumpFor(20);
+  desk::DrainPosted();
 }
 
 // Plugin items added to or taken from the menu bar change its slots: every bar
@@ -319,13 +319,16 @@ TEST_F(ShellReactionsTest, ExplorerRestartReRegistersAppBarsAfterTheTrayGrace) {
   msgs_.clear();
   app_->trayGraceUntil = NowSeconds() + 60;  // the tray host just started
   SendMessageW(main_, app_->taskbarCreatedMsg, 0, 0);
-  desk::PumpFor(1700);
+  // Past the 1.5 s a notice outside the grace time waits.
+  desk::PumpUntil([&] { return Count(ABM_NEW) != 0; }, 1700);
   EXPECT_EQ(Count(ABM_NEW), 0) << "ignored within the grace time";
   app_->trayGraceUntil = 0;
+  // When the bars come back is measured from before the notice, so a busy
+  // machine can only make it look later, never sooner.
+  const ULONGLONG noticed = GetTickCount64();
   EXPECT_EQ(SendMessageW(main_, app_->taskbarCreatedMsg, 0, 0), 0);
-  desk::PumpFor(1000);
-  EXPECT_EQ(Count(ABM_NEW), 0) << "not before 1.5 s";
   ASSERT_TRUE(desk::PumpUntil([&] { return Count(ABM_NEW) == bars; }, 3000));
+  EXPECT_GE(GetTickCount64() - noticed, 1000u) << "not before 1.5 s";
   EXPECT_EQ(Count(ABM_REMOVE), bars);
   EXPECT_FALSE(Taskbar::IsHidden()) << "the option is off";
 }

@@ -136,21 +136,27 @@ class RealProgramsInTheShell : public ::testing::Test {
                                settings_.c_str());
     shell_.emplace(qvtest::Start(exe_, L"--no-watchdog"));
     ASSERT_TRUE(qvtest::WaitFor([&] { return (main_ = qvtest::FindWindowOf(L"Quorvane.Main", shell_->pid)) != nullptr; },
-                                20000));
+                                qvtest::kStartMs));
     ASSERT_TRUE(qvtest::WaitFor([&] { return HasLine(Log(), {"tracker: the system raises no window events"}); },
                                 10000))
         << Log();
     ASSERT_TRUE(qvtest::WaitFor([&] {
       dock_ = qvtest::FindWindowOf(L"Quorvane.Dock", shell_->pid);
       return dock_ && IsWindowVisible(dock_);
-    }, 20000));
+    }, qvtest::kStartMs));
     SetCursorPos(960, 300);  // away from the dock: no magnification
-    // Drawn (the bar shows on the black desktop) and at rest.
+    // Drawn (the bar shows on the black desktop) with the pins' icons, which
+    // the loader hands over after the bar (on a loaded machine seconds after:
+    // a bar of plain tiles has a few colours, one with icons hundreds), and
+    // at rest.
     ASSERT_TRUE(qvtest::WaitFor([&] {
       PresentedImage img;
-      return GrabDock(img) && std::any_of(img.pixels.begin(), img.pixels.end(),
-                                          [](uint32_t p) { return (p & 0xFFFFFF) != 0; });
-    }, 20000));
+      if (!GrabDock(img)) return false;
+      std::vector<uint32_t> colours;
+      for (uint32_t p : img.pixels) colours.push_back(p & 0xFFFFFF);
+      std::sort(colours.begin(), colours.end());
+      return std::unique(colours.begin(), colours.end()) - colours.begin() > 200;
+    }, qvtest::kStartMs));
     ASSERT_TRUE(SteadyDock(before_));
     Save(before_, L"realprog_dock_before");
   }
@@ -187,13 +193,14 @@ class RealProgramsInTheShell : public ::testing::Test {
     return ok;
   }
   // The dock as it rests: three pictures 400 ms apart that are the same (an
-  // icon the loader hands over late must not count as a later change).
+  // icon the loader hands over late must not count as a later change). The
+  // spacing is scaled as deadlines are: a loaded machine's loader is slower.
   bool SteadyDock(PresentedImage& out) const {
     PresentedImage last;
     if (!GrabDock(last)) return false;
     int same = 0;
     return qvtest::WaitFor([&] {
-      Sleep(400);
+      Sleep(qvtest::Deadline(400));
       PresentedImage now;
       if (!GrabDock(now)) return false;
       same = Compare(last, now).count == 0 ? same + 1 : 0;
@@ -214,7 +221,7 @@ class RealProgramsInTheShell : public ::testing::Test {
     proc.emplace(qvtest::Start(SystemProgram(name), L""));
     HWND window = nullptr;
     if (!proc->handle ||
-        !qvtest::WaitFor([&] { return (window = AppWindowOf(proc->pid)) != nullptr; }, 15000))
+        !qvtest::WaitFor([&] { return (window = AppWindowOf(proc->pid)) != nullptr; }, qvtest::kStartMs))
       return nullptr;
     SetWindowPos(window, nullptr, x, y, w, h, (w ? 0 : SWP_NOSIZE) | SWP_NOZORDER | SWP_NOACTIVATE);
     return window;

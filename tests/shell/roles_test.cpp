@@ -246,7 +246,7 @@ TEST_F(RolesE2E, ListMonitorsWritesTheFile) {
 TEST_F(RolesE2E, SecondWatchdogAndSecondShellPostOpenSettings) {
   std::wstring record = dir + L"\\main.txt";
   Process fakeMain = Start(BinDir() + L"\\qvtools.exe", L"record-window Quorvane.Main \"" + record + L"\" 30");
-  ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(record).find("ready") != std::string::npos; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(record).find("ready") != std::string::npos; }, kStartMs));
 
   HANDLE watchdog = CreateMutexW(nullptr, TRUE, L"Local\\Quorvane.Watchdog");
   EXPECT_EQ(qvtest::Run(exe, L"", 10000), 0);
@@ -301,7 +301,7 @@ void QuitShell(HWND main, int code) { PostMessageW(main, WM_QUIT, code, 0); }
 
 TEST_F(RolesE2E, ShellStartsLogsAndQuits) {
   Process shell = Start(exe, L"--no-watchdog");
-  HWND main = WaitForShellWindow(0, 20000);
+  HWND main = WaitForShellWindow(0, kStartMs);
   ASSERT_NE(main, nullptr);
   std::string log = LogText();
   EXPECT_NE(log.find("[shell "), std::string::npos);
@@ -318,13 +318,13 @@ TEST_F(RolesE2E, ShellStartsLogsAndQuits) {
 
 TEST_F(RolesE2E, RestartWithoutWatchdogStartsAWatchdog) {
   Process shell = Start(exe, L"--no-watchdog");
-  HWND main = WaitForShellWindow(0, 20000);
+  HWND main = WaitForShellWindow(0, kStartMs);
   ASSERT_NE(main, nullptr);
   QuitShell(main, 4);
   EXPECT_EQ(shell.Wait(20000), 0);
   // The new copy is a watchdog, which starts a new shell.
   DWORD newPid = 0;
-  EXPECT_NE(WaitForShellWindow(shell.pid, 20000, &newPid), nullptr);
+  EXPECT_NE(WaitForShellWindow(shell.pid, kStartMs, &newPid), nullptr);
   EXPECT_NE(LogText().find("[watchdog "), std::string::npos);
   EXPECT_EQ(qvtest::Run(exe, L"--force-close", 30000), 0);
 }
@@ -332,10 +332,10 @@ TEST_F(RolesE2E, RestartWithoutWatchdogStartsAWatchdog) {
 TEST_F(RolesE2E, WatchdogRestartsTheShellAndStopsOnNormalEnd) {
   Process watchdog = Start(exe, L"");
   DWORD first = 0, second = 0;
-  HWND main = WaitForShellWindow(0, 20000, &first);
+  HWND main = WaitForShellWindow(0, kStartMs, &first);
   ASSERT_NE(main, nullptr);
   QuitShell(main, 4);
-  HWND again = WaitForShellWindow(first, 20000, &second);
+  HWND again = WaitForShellWindow(first, kStartMs, &second);
   ASSERT_NE(again, nullptr);
   EXPECT_NE(first, second);
   QuitShell(again, 0);
@@ -351,12 +351,12 @@ TEST_F(RolesE2E, WatchdogRestartsTheShellAndStopsOnNormalEnd) {
 TEST_F(RolesE2E, CrashedShellIsRestarted) {
   Process watchdog = Start(exe, L"");
   DWORD first = 0, second = 0;
-  ASSERT_NE(WaitForShellWindow(0, 20000, &first), nullptr);
+  ASSERT_NE(WaitForShellWindow(0, kStartMs, &first), nullptr);
   HANDLE h = OpenProcess(PROCESS_TERMINATE, FALSE, first);
   ASSERT_NE(h, nullptr);
   TerminateProcess(h, 0xC0000005);
   CloseHandle(h);
-  HWND again = WaitForShellWindow(first, 20000, &second);
+  HWND again = WaitForShellWindow(first, kStartMs, &second);
   ASSERT_NE(again, nullptr);
   std::string log = LogText();
   EXPECT_NE(log.find("] shell exited code=0xC0000005\r\n"), std::string::npos) << log;

@@ -4,9 +4,11 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
+#include "base/util.h"
 #include "config/config.h"
 #include "support/test_support.h"
 
@@ -33,7 +35,9 @@ inline void PumpOnce() {
   }
 }
 
-// Pumps this thread's messages (window events arrive through them) for ms.
+// Pumps this thread's messages (window events arrive through them) for ms,
+// unscaled: a step of a polling loop, or the span a test measures. A test
+// that waits for something uses PumpUntil.
 inline void PumpFor(DWORD ms) {
   ULONGLONG end = GetTickCount64() + ms;
   while (GetTickCount64() < end) {
@@ -43,14 +47,32 @@ inline void PumpFor(DWORD ms) {
   PumpOnce();
 }
 
+// Pumps until pred holds or qvtest::Deadline(ms) passes.
 inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
-  ULONGLONG end = GetTickCount64() + ms;
+  ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
   for (;;) {
     PumpOnce();
     if (pred()) return true;
     if (GetTickCount64() >= end) return false;
     MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
   }
+}
+
+// Runs every closure posted to the UI thread (PostToUi) before this call:
+// posts one more and pumps until it has run, since they run in order. What
+// a test would otherwise give a few milliseconds to happen has then happened.
+inline bool DrainPosted(DWORD ms = 5000) {
+  auto done = std::make_shared<bool>(false);
+  PostToUi([done] { *done = true; });
+  return PumpUntil([&] { return *done; }, ms);
+}
+
+// The screen shows that colour at p (a window of another program has painted).
+inline bool ScreenShows(POINT p, COLORREF colour) {
+  HDC screen = GetDC(nullptr);
+  const COLORREF seen = GetPixel(screen, p.x, p.y);
+  ReleaseDC(nullptr, screen);
+  return seen == colour;
 }
 
 inline std::wstring Tools() { return qvtest::BinDir() + L"\\qvtools.exe"; }
@@ -74,12 +96,12 @@ inline bool StartHelper(Helper& h, const std::wstring& args, const wchar_t* cls)
   h.proc.emplace(qvtest::Start(Tools(), args));
   if (!h.proc->handle) return false;
   return PumpUntil([&] { return (h.window = qvtest::FindWindowOf(cls, h.proc->pid)) != nullptr; },
-                   10000);
+                   qvtest::kStartMs);
 }
 
 inline LRESULT Command(HWND hwnd, UINT msg, WPARAM w = 0, LPARAM l = 0) {
   DWORD_PTR result = 0;
-  SendMessageTimeoutW(hwnd, msg, w, l, SMTO_NORMAL, 5000, &result);
+  SendMessageTimeoutW(hwnd, msg, w, l, SMTO_NORMAL, qvtest::Deadline(5000), &result);
   return static_cast<LRESULT>(result);
 }
 

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "gfx/gfx.h"
@@ -35,7 +36,9 @@ inline HWND MakeMainWindow() {
                          wc.hInstance, nullptr);
 }
 
-// Dispatches messages for ms, animating and painting every live surface.
+// Dispatches messages for ms (unscaled: a step of a polling loop, or the span
+// a test measures), animating and painting every live surface. A test that
+// waits for something uses PumpUntil.
 inline void Pump(DWORD ms) {
   ULONGLONG end = GetTickCount64() + ms;
   do {
@@ -52,9 +55,32 @@ inline void Pump(DWORD ms) {
   } while (GetTickCount64() < end);
 }
 
-// Pumps until pred holds or ms pass.
+// Pumps as Pump does until w has had n ticks of its timer id (WM_TIMER
+// dispatched here), or qvtest::Deadline(ms) passes; returns how many it had.
+// "Still so after a few polls" waits for the polls themselves, so that a
+// slow machine cannot make the span shorter than the polls it stands for.
+inline int PumpTicks(HWND w, UINT_PTR id, int n, DWORD ms) {
+  const ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
+  int ticks = 0;
+  while (ticks < n && GetTickCount64() < end) {
+    MSG msg;
+    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_TIMER && msg.hwnd == w && msg.wParam == id) ++ticks;
+      TranslateMessage(&msg);
+      DispatchMessageW(&msg);
+    }
+    double now = NowSeconds();
+    auto all = SurfaceWindow::All();
+    for (SurfaceWindow* s : all) s->Animate(now, 1.f / 60);
+    for (SurfaceWindow* s : SurfaceWindow::All()) s->Render();
+    Sleep(5);
+  }
+  return ticks;
+}
+
+// Pumps until pred holds or qvtest::Deadline(ms) passes.
 inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
-  ULONGLONG end = GetTickCount64() + ms;
+  ULONGLONG end = GetTickCount64() + qvtest::Deadline(ms);
   while (!pred()) {
     if (GetTickCount64() > end) return false;
     Pump(10);
@@ -62,10 +88,33 @@ inline bool PumpUntil(const std::function<bool()>& pred, DWORD ms) {
   return true;
 }
 
+// Pumps until the key or button reads as up again (an injected release has
+// gone through), so that the next poll sees it let go.
+inline bool PumpUntilUp(int vk) {
+  return PumpUntil([vk] { return (GetAsyncKeyState(vk) & 0x8000) == 0; }, 2000);
+}
+
+// Runs every closure posted to the UI thread (PostToUi) before this call:
+// posts one more and pumps until it has run, since they run in order.
+inline bool DrainPosted(DWORD ms = 5000) {
+  auto done = std::make_shared<bool>(false);
+  PostToUi([done] { *done = true; });
+  return PumpUntil([&] { return *done; }, ms);
+}
+
 inline std::wstring PngDir() {
   std::wstring dir = qvtest::BinDir() + L"\\..\\png";
   CreateDirectoryW(dir.c_str(), nullptr);
   return dir;
+}
+
+// The surface of that window has presented a frame (what Snapshot reads).
+inline bool Presented(HWND hwnd) {
+  for (SurfaceWindow* w : SurfaceWindow::All()) {
+    PresentedImage img;
+    if (w->hwnd == hwnd) return ReadPresentedPixels(*w, img);
+  }
+  return false;
 }
 
 // Writes what the surface last presented to build/png/<name>.png.

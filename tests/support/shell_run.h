@@ -67,14 +67,24 @@ inline void ClickAt(POINT pt) {
 // Held as a person holds a key on a slow machine: until what it does shows,
 // or the deadline. The calendar and the control centre look at the keyboard
 // from their polls, which run only when the shell's UI thread is free; under
-// load a short press can fall between two looks.
+// load a short press can fall between two looks. The key repeats as a held
+// key does (every 250 ms): Wine lines its key state up with the X server's
+// whenever the focus moves, which lets go of a key only SendInput pressed.
 inline bool HoldUntil(WORD vk, const std::function<bool()>& done, DWORD ms) {
   INPUT in[2]{};
   in[0].type = in[1].type = INPUT_KEYBOARD;
   in[0].ki.wVk = in[1].ki.wVk = vk;
   in[1].ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(1, &in[0], sizeof(INPUT));
-  const bool ok = WaitFor(done, ms);
+  ULONGLONG repeat = GetTickCount64() + 250;
+  const bool ok = WaitFor([&] {
+    if (done()) return true;
+    if (GetTickCount64() >= repeat) {
+      SendInput(1, &in[0], sizeof(INPUT));
+      repeat = GetTickCount64() + 250;
+    }
+    return false;
+  }, ms);
   SendInput(1, &in[1], sizeof(INPUT));
   return ok;
 }

@@ -80,7 +80,7 @@ Process::~Process() {
   if (!handle) return;
   if (Running()) {
     TerminateProcess(handle, 1);
-    WaitForSingleObject(handle, 5000);
+    WaitForSingleObject(handle, Deadline(5000));
   }
   CloseHandle(handle);
 }
@@ -170,7 +170,7 @@ void KillAllQuorvane() {
     HANDLE h = OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, pid);
     if (!h) continue;
     TerminateProcess(h, 1);
-    WaitForSingleObject(h, 5000);
+    WaitForSingleObject(h, Deadline(5000));
     CloseHandle(h);
   }
 }

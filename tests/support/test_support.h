@@ -15,7 +15,10 @@ DWORD Deadline(DWORD ms);
 // The scale itself, for a test that measures a duration and states its bound.
 double TimeScale();
 // How long a window or a process gets to start and paint: 30 s, scaled.
-inline DWORD StartDeadline() { return Deadline(30000); }
+// Helpers that scale their ms themselves (WaitFor, Process::Wait, Run, the
+// PumpUntil helpers) take kStartMs; a direct wait takes StartDeadline().
+constexpr DWORD kStartMs = 30000;
+inline DWORD StartDeadline() { return Deadline(kStartMs); }
 
 // The folder that holds Quorvane.exe, qvtools.exe and the test programs.
 std::wstring BinDir();

@@ -7,6 +7,7 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <atomic>
 #include <cstdio>
 #include <string>
 #include <thread>
@@ -134,7 +135,13 @@ class ButtonDropSource : public IDropSource {
   }
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  // How often the drag loop has asked: it runs once this is above zero.
+  static std::atomic<int>& Polls() {
+    static std::atomic<int> polls{0};
+    return polls;
+  }
   HRESULT STDMETHODCALLTYPE QueryContinueDrag(BOOL escape, DWORD keys) override {
+    ++Polls();
     if (escape) return DRAGDROP_S_CANCEL;
     if (!(keys & MK_LBUTTON)) return DRAGDROP_S_DROP;
     return S_OK;
@@ -164,8 +171,12 @@ inline void SendMouse(DWORD flags, POINT at) {
 
 // Moves the pointer to the target in steps, then releases the button: the
 // drag loop of the other thread sees the moves and the release.
+// The first move waits until the drag loop runs (it asks the source whether
+// to go on): a move made before it would be lost.
 inline void DriveDrag(POINT from, POINT to) {
-  Sleep(300);
+  for (const ULONGLONG end = GetTickCount64() + 60000;
+       ButtonDropSource::Polls().load() == 0 && GetTickCount64() < end;)
+    Sleep(5);
   const int steps = 10;
   for (int i = 1; i <= steps; ++i) {
     POINT p{from.x + (to.x - from.x) * i / steps, from.y + (to.y - from.y) * i / steps};

@@ -62,7 +62,7 @@ class InputBoxTest : public popuptest::UiSuite {
   void SetUp() override { SetCursorPos(300, 300); }
   void TearDown() override {
     InputBox::Close();
-    Pump(20);
+    popuptest::DrainPosted();
   }
   // Shows a box whose answers land in answers; waits until its edit field
   // has the keyboard.
@@ -167,7 +167,7 @@ TEST_F(InputBoxTest, BlankTextAndEscAnswerNothing) {
     else
       Press(r.key);
     ASSERT_TRUE(PumpUntil([&] { return !IsWindow(box); }, 5000));
-    Pump(100);
+    ASSERT_TRUE(popuptest::DrainPosted());
     EXPECT_TRUE(answers.empty());
     EXPECT_EQ(InputBox::Window(), nullptr);
   }
@@ -215,7 +215,7 @@ TEST_F(InputBoxTest, ButtonsSubmitAndCancel) {
   SetWindowTextW(InputBox::Edit(), L"tarea");
   SendMessageW(box, WM_CLOSE, 0, 0);
   EXPECT_FALSE(IsWindow(box));
-  Pump(100);
+  ASSERT_TRUE(popuptest::DrainPosted());
   EXPECT_TRUE(answers.empty());
 }
 
@@ -228,7 +228,7 @@ TEST_F(InputBoxTest, SecondShowClosesTheFirstWithoutAnAnswer) {
   SetWindowTextW(InputBox::Edit(), L"segunda");
   CtrlPress(VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return !answers.empty(); }, 5000));
-  Pump(100);
+  ASSERT_TRUE(popuptest::DrainPosted());
   EXPECT_EQ(answers, std::vector<std::wstring>{L"segunda"});
 }
 
@@ -236,7 +236,7 @@ TEST_F(InputBoxTest, CloseAndSubmitWithoutABoxDoNothing) {
   ASSERT_EQ(InputBox::Window(), nullptr);
   InputBox::Close();
   InputBox::Submit();
-  Pump(50);
+  ASSERT_TRUE(popuptest::DrainPosted());
   EXPECT_EQ(InputBox::Window(), nullptr);
   EXPECT_TRUE(answers.empty());
 }
@@ -257,7 +257,7 @@ TEST_F(InputBoxTest, TheCallbackMayOpenANewBox) {
   // A box without a callback closes quietly.
   SetWindowTextW(InputBox::Edit(), L"y");
   InputBox::Submit();
-  Pump(50);
+  ASSERT_TRUE(popuptest::DrainPosted());
   EXPECT_EQ(InputBox::Window(), nullptr);
 }
 

@@ -3,6 +3,8 @@
 // the farewell's action and black hold, click-through, and their frames.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "ui/intro.h"
 #include "support/popup_ui_env.h"
 
@@ -13,14 +15,17 @@ using popuptest::PumpUntil;
 
 const std::vector<RECT> kTwoDisplays = {RECT{0, 0, 1920, 1080}, RECT{0, 0, 1280, 1024}};
 
-// Runs the posted closures without animating the effect windows.
-void RunPosted(DWORD ms = 30) {
-  ULONGLONG end = GetTickCount64() + ms;
-  do {
+// Runs the closures posted so far without animating the effect windows:
+// posts one more and dispatches until it has run (they run in order).
+void RunPosted() {
+  auto done = std::make_shared<bool>(false);
+  PostToUi([done] { *done = true; });
+  const ULONGLONG end = GetTickCount64() + qvtest::Deadline(5000);
+  while (!*done && GetTickCount64() < end) {
     MSG msg;
     while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
-    Sleep(2);
-  } while (GetTickCount64() < end);
+    if (!*done) Sleep(2);
+  }
 }
 
 class IntroTest : public popuptest::UiSuite {
@@ -121,7 +126,10 @@ TEST_F(IntroTest, EffectWindowsLetClicksThroughAndNeverActivate) {
   HWND fg = GetForegroundWindow();
   ShowIntroOn({RECT{0, 0, 1920, 1080}}, IntroOptions{});
   ShowFarewellOn({RECT{0, 0, 1920, 1080}}, IntroOptions{}, nullptr, 1);
-  Pump(50);
+  PumpUntil([] {
+    return !IntroWindows().empty() && IsWindowVisible(IntroWindows()[0]->hwnd) && !FarewellWindows().empty() &&
+           IsWindowVisible(FarewellWindows()[0]->hwnd);
+  }, 1000);
   HWND under = WindowFromPoint(POINT{960, 540});
   EXPECT_NE(under, IntroWindows()[0]->hwnd);
   EXPECT_NE(under, FarewellWindows()[0]->hwnd);

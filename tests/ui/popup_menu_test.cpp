@@ -17,7 +17,12 @@ namespace {
 using popuptest::Click;
 using popuptest::Key;
 using popuptest::Pump;
+using popuptest::PumpTicks;
 using popuptest::PumpUntil;
+using popuptest::PumpUntilUp;
+
+// The root level's poll for presses outside the menu (its timer 2).
+constexpr UINT_PTR kOutsidePoll = 2;
 
 MenuItem Item(const std::wstring& text, std::function<void()> action = nullptr) {
   MenuItem m;
@@ -83,7 +88,7 @@ class PopupMenuTest : public popuptest::UiSuite {
   void TearDown() override {
     PopupMenu::Close(false);
     PopupMenu::FailLevelCreationForTest(false);
-    Pump(30);
+    popuptest::DrainPosted();
   }
   static inline qvtest::Process* other = nullptr;
   static inline HWND otherWnd = nullptr;
@@ -113,12 +118,13 @@ TEST_F(PopupMenuTest, ShowsOneRootLevelAndTakesTheForeground) {
 TEST_F(PopupMenuTest, OutsideClickOverAnotherProgramCloses) {
   int closes = 0;
   PopupMenu::Show({Item(L"Uno"), Item(L"Dos")}, POINT{200, 200}, 0, [&] { ++closes; });
-  Pump(100);
   ASSERT_TRUE(PopupMenu::IsOpen());
+  MenuLevel* root = PopupMenu::OpenLevels()[0];
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 10000));
   Click(POINT{1400, 750}, true, false);
   EXPECT_TRUE(PumpUntil([] { return !PopupMenu::IsOpen(); }, 1000));
   Click(POINT{1400, 750}, false, true);
-  Pump(50);
+  PumpUntilUp(VK_LBUTTON);
   EXPECT_EQ(closes, 1);
 }
 
@@ -137,11 +143,15 @@ TEST_F(PopupMenuTest, ClickOverOwnWindowDoesNotClose) {
   ASSERT_TRUE(own);
   int closes = 0;
   PopupMenu::Show({Item(L"Uno")}, POINT{200, 200}, 0, [&] { ++closes; });
-  Pump(100);
+  MenuLevel* root = PopupMenu::OpenLevels()[0];
+  ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 10000));
   Click(POINT{700, 650}, true, false);
-  Pump(200);  // four polls with the button down
+  // Four polls with the button down (the root's outside-press poll is its
+  // timer 2).
+  EXPECT_GE(PumpTicks(root->hwnd, kOutsidePoll, 4, 2000), 4);
   Click(POINT{700, 650}, false, true);
-  Pump(100);
+  PumpUntilUp(VK_LBUTTON);
+  PumpTicks(root->hwnd, kOutsidePoll, 2, 1000);
   EXPECT_TRUE(PopupMenu::IsOpen());
   EXPECT_EQ(closes, 0);
   DestroyWindow(own);
@@ -161,16 +171,16 @@ TEST_F(PopupMenuTest, KeysNavigateAndEnterRunsTheActionAfterTheFocusIsBack) {
   MenuLevel* root = PopupMenu::OpenLevels()[0];
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == root->hwnd; }, 10000));
   Key(VK_DOWN);
-  Pump(50);
+  PumpUntil([&] { return root->hover == 0; }, 1000);
   EXPECT_EQ(root->hover, 0);
   Key(VK_DOWN);  // skips the separator
-  Pump(50);
+  PumpUntil([&] { return root->hover == 2; }, 1000);
   EXPECT_EQ(root->hover, 2);
   Key(VK_DOWN);  // wraps
-  Pump(50);
+  PumpUntil([&] { return root->hover == 0; }, 1000);
   EXPECT_EQ(root->hover, 0);
   Key(VK_UP);
-  Pump(50);
+  PumpUntil([&] { return root->hover == 2; }, 1000);
   EXPECT_EQ(root->hover, 2);
   Key(VK_RETURN);
   ASSERT_TRUE(PumpUntil([&] { return ran; }, 2000));
@@ -206,7 +216,7 @@ TEST_F(PopupMenuTest, ReplacingRunsTheOldOnCloseOnceBeforeTheNewMenuShows) {
   EXPECT_FALSE(newShownAtClose);
   ASSERT_EQ(PopupMenu::OpenLevels().size(), 1u);
   EXPECT_EQ(PopupMenu::OpenLevels()[0]->items.size(), 2u);
-  Pump(100);
+  PumpUntil([&] { return firstCloses != 1 || secondCloses != 0; }, 100);
   EXPECT_EQ(firstCloses, 1);
   EXPECT_EQ(secondCloses, 0);
   // The replacing menu keeps the first one's focus owner.
@@ -228,10 +238,14 @@ TEST_F(PopupMenuTest, ShowFromAnOnCloseLeavesOneRootAndLosesNoOnClose) {
   EXPECT_EQ(aCloses, 1);
   EXPECT_EQ(cCloses, 1);
   EXPECT_EQ(bCloses, 0);
-  Pump(50);
-  int visible = 0;
-  for (HWND h = FindWindowW(L"Quorvane.Menu", nullptr); h; h = FindWindowExW(nullptr, h, L"Quorvane.Menu", nullptr))
-    if (IsWindowVisible(h)) ++visible;
+  auto visibleMenus = [] {
+    int n = 0;
+    for (HWND h = FindWindowW(L"Quorvane.Menu", nullptr); h; h = FindWindowExW(nullptr, h, L"Quorvane.Menu", nullptr))
+      if (IsWindowVisible(h)) ++n;
+    return n;
+  };
+  PumpUntil([&] { return visibleMenus() == 1; }, 1000);
+  const int visible = visibleMenus();
   EXPECT_EQ(visible, 1);
   PopupMenu::Close(false);
   EXPECT_EQ(bCloses, 1);
@@ -254,11 +268,13 @@ TEST_F(PopupMenuTest, HoverOpensSubmenusAndClosesThemOnASibling) {
   PopupMenu::Show({MenuItem(L"Más", {Item(L"Hijo 1"), Item(L"Hijo 2")}), Item(L"Sin submenú"), lazy},
                   POINT{200, 200}, 0, nullptr);
   MenuLevel* root = PopupMenu::OpenLevels()[0];
+  // When the submenu opens is measured from before the move, so a busy
+  // machine can only make it look later, never sooner.
+  const ULONGLONG moved = GetTickCount64();
   SendMessageW(root->hwnd, WM_MOUSEMOVE, 0, ClientAt(root, 0));
   EXPECT_EQ(root->hover, 0);
-  Pump(60);
-  EXPECT_EQ(PopupMenu::OpenLevels().size(), 1u);  // not before 120 ms
   ASSERT_TRUE(PumpUntil([] { return PopupMenu::OpenLevels().size() == 2; }, 1000));
+  EXPECT_GE(GetTickCount64() - moved, 100u) << "not before 120 ms";
   MenuLevel* child = PopupMenu::OpenLevels()[1];
   EXPECT_EQ(root->openChild, 0);
   RECT rr, cr;
@@ -269,10 +285,10 @@ TEST_F(PopupMenuTest, HoverOpensSubmenusAndClosesThemOnASibling) {
   EXPECT_TRUE(GetWindowLongPtrW(child->hwnd, GWL_EXSTYLE) & WS_EX_NOACTIVATE);
 
   // An item without a submenu closes the sibling's submenu after 250 ms.
+  const ULONGLONG sibling = GetTickCount64();
   SendMessageW(root->hwnd, WM_MOUSEMOVE, 0, ClientAt(root, 1));
-  Pump(150);
-  EXPECT_EQ(PopupMenu::OpenLevels().size(), 2u);
   ASSERT_TRUE(PumpUntil([] { return PopupMenu::OpenLevels().size() == 1; }, 1000));
+  EXPECT_GE(GetTickCount64() - sibling, 200u) << "not before 250 ms";
   EXPECT_EQ(root->openChild, -1);
   EXPECT_FALSE(IsWindowVisible(child->hwnd));
 
@@ -326,7 +342,8 @@ TEST_F(PopupMenuTest, RetiredLevelsStopTheirHoverTimers) {
   SendMessageW(child->hwnd, WM_MOUSEMOVE, 0, ClientAt(child, 0));
   SendMessageW(root->hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
   ASSERT_EQ(PopupMenu::OpenLevels().size(), 1u);
-  Pump(300);
+  // Well past the 120 ms the grandchild's hover would take.
+  PumpUntil([] { return PopupMenu::OpenLevels().size() != 1; }, 300);
   EXPECT_EQ(PopupMenu::OpenLevels().size(), 1u);
   EXPECT_TRUE(PopupMenu::IsOpen());
 }
@@ -360,10 +377,12 @@ TEST_F(PopupMenuTest, SliderDragClampsAndNeverCloses) {
   SendMessageW(root->hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(-300, 40));
   SendMessageW(root->hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(1300 - 200, 40));
   SetCursorPos(1400, 750);
-  Pump(250);
+  EXPECT_GE(PumpTicks(root->hwnd, kOutsidePoll, 5, 2000), 5);  // polls with the button down outside
   EXPECT_TRUE(PopupMenu::IsOpen());
   Click(POINT{1400, 750}, false, true);
-  Pump(100);
+  PumpUntilUp(VK_LBUTTON);
+  PumpUntil([&] { return !root->dragging; }, 1000);
+  PumpTicks(root->hwnd, kOutsidePoll, 2, 1000);
   EXPECT_TRUE(PopupMenu::IsOpen());
   EXPECT_EQ(closes, 0);
   ASSERT_GE(values.size(), 3u);
@@ -395,8 +414,9 @@ TEST_F(PopupMenuTest, ClickOnAnEntryRunsItsAction) {
   bool ran = false;
   PopupMenu::Show({Item(L"Uno"), Item(L"Dos", [&] { ran = true; })}, POINT{200, 200}, 0, nullptr);
   MenuLevel* root = PopupMenu::OpenLevels()[0];
-  Pump(50);
   POINT p = RowCentre(root, 1);
+  // Shown where the pointer goes: the click lands on it.
+  ASSERT_TRUE(PumpUntil([&] { return WindowFromPoint(p) == root->hwnd; }, 10000));
   Click(p, true, true);
   EXPECT_TRUE(PumpUntil([&] { return ran; }, 2000));
   EXPECT_FALSE(PopupMenu::IsOpen());

@@ -91,7 +91,7 @@ TEST_F(TooltipTest, ClicksPassThroughAndItNeverTakesTheForeground) {
   SetForegroundWindow(below);
   ASSERT_TRUE(PumpUntil([&] { return GetForegroundWindow() == below; }, 2000));
   ShowTip(Lines(), POINT{550, 380});
-  Pump(50);
+  PumpUntil([] { return IsTipVisible() && popuptest::Presented(TipWindowHandle()); }, 1000);
   HWND tip = TipWindowHandle();
   RECT r;
   GetWindowRect(tip, &r);
@@ -106,7 +106,7 @@ TEST_F(TooltipTest, ClicksPassThroughAndItNeverTakesTheForeground) {
 
 TEST_F(TooltipTest, DrawsItsLines) {
   ShowTip(Lines(), POINT{800, 40});
-  Pump(30);
+  PumpUntil([] { return IsTipVisible() && popuptest::Presented(TipWindowHandle()); }, 1000);
   HWND tip = TipWindowHandle();
   ASSERT_TRUE(tip);
   SurfaceWindow* surface = nullptr;
@@ -137,7 +137,7 @@ TEST_F(TooltipTest, LongLineIsCutToTheMaximumWidth) {
   TipLine line;
   line.text = std::wstring(L"Una línea muy larga ") + std::wstring(200, L'x') + L" FIN";
   ShowTip({line}, POINT{960, 100});
-  Pump(30);
+  PumpUntil([] { return IsTipVisible() && popuptest::Presented(TipWindowHandle()); }, 1000);
   HWND tip = TipWindowHandle();
   RECT r;
   GetWindowRect(tip, &r);

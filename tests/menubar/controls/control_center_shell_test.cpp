@@ -81,19 +81,19 @@ TEST_F(ControlCenterE2E, TheButtonOpensThePanelAndDoNotDisturbReachesTheRegistry
   ASSERT_TRUE(EnsureGfx());
   Process shell = Start(exe, L"--no-watchdog");
   HWND bar = nullptr;
-  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, 30000));
-  ASSERT_TRUE(WaitFor([&] { return BarWhole(bar); }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr; }, kStartMs));
+  ASSERT_TRUE(WaitFor([&] { return BarWhole(bar); }, kStartMs));
   const POINT button = ControlCenterButton();
   // A whole region is not yet a bar that takes clicks: wait until Wine finds
   // the bar under the button.
-  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(button) == bar; }, 20000));
+  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(button) == bar; }, kStartMs));
   ClickAt(button);
 
   HWND panel = nullptr;
   ASSERT_TRUE(WaitFor([&] {
     panel = FindWindowOf(L"Quorvane.ControlCenter", shell.pid);
     return panel && IsWindowVisible(panel) && LogCount("control center: shown (18 items)") == 1;
-  }, 10000)) << LogText();
+  }, kStartMs)) << LogText();
   const std::string log = LogText();
   const size_t at = log.find("control center: open anchor=");
   ASSERT_NE(at, std::string::npos) << log;
@@ -114,7 +114,7 @@ TEST_F(ControlCenterE2E, TheButtonOpensThePanelAndDoNotDisturbReachesTheRegistry
 
   // "No molestar" at (200, 160) of the panel: toasts off, the old value kept.
   const POINT dnd{pr.left + 200, pr.top + 160};
-  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(dnd) == panel; }, 10000));
+  ASSERT_TRUE(WaitFor([&] { return WindowFromPoint(dnd) == panel; }, kStartMs));
   const size_t offs = LogCount("do not disturb: off");  // the start's first apply
   ClickAt(dnd);
   DWORD v = 99;

@@ -70,8 +70,14 @@ class ControlCenterWindow : public popuptest::UiSuite {
     if (ControlCenter::IsOpen()) ControlCenter::Hide();
     ControlCenter::Show(&status, nullptr, kAnchor);
     EXPECT_TRUE(ControlCenter::IsOpen());
-    popuptest::Pump(30);
-    return *ControlCenter::Get();
+    Panel& p = *ControlCenter::Get();
+    // Shown where the pointer goes: the presses of a test land on it.
+    EXPECT_TRUE(popuptest::PumpUntil([&] {
+      RECT r{};
+      GetWindowRect(p.hwnd, &r);
+      return WindowFromPoint(POINT{(r.left + r.right) / 2, (r.top + r.bottom) / 2}) == p.hwnd;
+    }, 5000));
+    return p;
   }
   static int IndexOf(const Panel& p, int32_t kind, int32_t index = 0) {
     for (size_t i = 0; i < p.items.size(); ++i)
@@ -149,15 +155,15 @@ TEST_F(ControlCenterWindow, OpensUnderTheAnchorOnceAndToggles) {
 TEST_F(ControlCenterWindow, OutsidePressAndEscCloseButTheAnchorDoesNot) {
   Open();
   popuptest::Click({1715, 12}, true, false);
-  popuptest::Pump(300);
+  EXPECT_GE(popuptest::PumpTicks(ControlCenter::Get()->hwnd, Panel::kPollTimer, 5, 2000), 5) << "several polls";
   EXPECT_TRUE(ControlCenter::IsOpen());
   popuptest::Click({1715, 12}, false, true);
-  popuptest::Pump(30);
+  popuptest::PumpUntilUp(VK_LBUTTON);
 
   popuptest::Click({500, 600}, true, false);
   EXPECT_TRUE(popuptest::PumpUntil([] { return !ControlCenter::IsOpen(); }, 5000));
   popuptest::Click({500, 600}, false, true);
-  popuptest::Pump(30);
+  popuptest::PumpUntilUp(VK_LBUTTON);
 
   Open();
   INPUT in{};
@@ -167,7 +173,7 @@ TEST_F(ControlCenterWindow, OutsidePressAndEscCloseButTheAnchorDoesNot) {
   EXPECT_TRUE(popuptest::PumpUntil([] { return !ControlCenter::IsOpen(); }, 5000));
   in.ki.dwFlags = KEYEVENTF_KEYUP;
   SendInput(1, &in, sizeof(in));
-  popuptest::Pump(30);
+  popuptest::PumpUntilUp(in.ki.wVk);
 }
 
 TEST_F(ControlCenterWindow, ActivationGoesThroughTheSeams) {

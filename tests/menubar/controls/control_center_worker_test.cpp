@@ -3,6 +3,8 @@
 // system, and the hover through the window procedure.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -149,6 +151,13 @@ class ControlCenterWorker : public popuptest::UiSuite {
     ClientToScreen(p.hwnd, &pt);
     SendMessageW(p.hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, delta), MAKELPARAM(pt.x, pt.y));
   }
+  // Every job queued on the controls worker before this call has run (jobs
+  // run in order): what a click queued has been done, or was never queued.
+  static bool Quiesce() {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    if (!qvtest::WaitFor([&] { return Controls::EnqueueJob([ran] { *ran = true; }); }, 10000)) return false;
+    return popuptest::PumpUntil([&] { return ran->load(); }, 10000);
+  }
   bool PumpUntilFake(const std::function<bool(RecordingPlatform&)>& pred) {
     return popuptest::PumpUntil([&] { return fake->Read([&] { return pred(*fake); }); }, 10000);
   }
@@ -166,7 +175,7 @@ TEST_F(ControlCenterWorker, AnotherOutputBecomesTheDefaultAndTheVolumeReopens) {
   // The default output: nothing queued.
   ClickItem(p, kOutputRow, 0);
   EXPECT_FALSE(p.reopenVolume);
-  popuptest::Pump(100);
+  ASSERT_TRUE(Quiesce());
   EXPECT_TRUE(fake->Read([&] { return fake->defaults.empty(); }));
 
   ClickItem(p, kOutputRow, 1);
@@ -283,7 +292,7 @@ TEST_F(ControlCenterWorker, WheelOnAnUnknownBrightnessDoesNothing) {
   // The slider's place shows the message, which the wheel passes over.
   Wheel(p, 100, 245, WHEEL_DELTA);
   Wheel(p, 100, 245, -WHEEL_DELTA);
-  popuptest::Pump(200);
+  ASSERT_TRUE(Quiesce());
   EXPECT_EQ(Controls::State().brightness, -1);
   EXPECT_TRUE(fake->Read([&] { return fake->brightnessWrites.empty(); }));
 }

@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -73,7 +74,7 @@ struct FakePlatform : Controls::Platform {
   void WriteBrightness(HMONITOR, int percent) override {
     if (onWrite) onWrite();
     if (writing.fetch_add(1) != 0) ++overlap;
-    if (HANDLE g = std::exchange(firstGate, nullptr)) WaitForSingleObject(g, 10000);
+    if (HANDLE g = std::exchange(firstGate, nullptr)) WaitForSingleObject(g, qvtest::Deadline(10000));
     if (writeDelay) Sleep(writeDelay);
     {
       std::lock_guard<std::mutex> g(lock);
@@ -157,11 +158,24 @@ struct ControlsWorker : ::testing::Test {
       return pred();
     }, ms);
   }
+  // Everything queued on the worker before this call has run, and what it
+  // published has reached this thread: a job queued behind it has run (jobs
+  // run in order), then a closure posted behind the publications. A test
+  // that checks nothing more happened looks after this instead of after a
+  // few milliseconds.
+  static bool Quiesce() {
+    auto ran = std::make_shared<std::atomic<bool>>(false);
+    if (!qvtest::WaitFor([&] { return Controls::EnqueueJob([ran] { *ran = true; }); }, 10000)) return false;
+    if (!PumpUntil([&] { return ran->load(); })) return false;
+    auto posted = std::make_shared<bool>(false);
+    PostToUi([posted] { *posted = true; });
+    return PumpUntil([&] { return *posted; });
+  }
   // Queues a job that holds the worker until the event is set.
   static bool Block(HANDLE release, std::atomic<bool>& started) {
     return Controls::EnqueueJob([release, &started] {
       started = true;
-      WaitForSingleObject(release, 20000);
+      WaitForSingleObject(release, qvtest::Deadline(20000));
     });
   }
   void StartAndSettle() {
@@ -218,7 +232,7 @@ TEST_F(ControlsWorker, StopDropsJobsAndStartRunsNewOnes) {
   std::atomic<int> fresh{0};
   EXPECT_TRUE(Controls::EnqueueJob([&] { ++fresh; }));
   EXPECT_TRUE(qvtest::WaitFor([&] { return fresh.load() == 1; }, 10000));
-  Sleep(50);
+  ASSERT_TRUE(Quiesce());
   EXPECT_EQ(late.load(), 0);
   EXPECT_EQ(waiting.load(), 0);  // waiting at stop: dropped unrun
 }
@@ -273,8 +287,7 @@ TEST_F(ControlsWorker, RefreshWithoutAMonitorPublishesOnceAndKeepsTheBrightness)
   fake->dark = true;
   Controls::Refresh(nullptr);
   ASSERT_TRUE(PumpUntil([&] { return changes >= 1; }));
-  Sleep(100);
-  Pump();
+  ASSERT_TRUE(Quiesce());
   EXPECT_EQ(changes, 1);
   const auto& s = Controls::State();
   EXPECT_EQ(s.wifiRadio, 1);
@@ -287,8 +300,7 @@ TEST_F(ControlsWorker, RefreshWithoutAMonitorPublishesOnceAndKeepsTheBrightness)
   changes = 0;
   Controls::Refresh(MonitorFromPoint({0, 0}, MONITOR_DEFAULTTOPRIMARY));
   ASSERT_TRUE(PumpUntil([&] { return changes >= 2; }));
-  Sleep(100);
-  Pump();
+  ASSERT_TRUE(Quiesce());
   EXPECT_EQ(changes, 2);
   EXPECT_EQ(Controls::State().brightness, 40);
 }
@@ -308,7 +320,7 @@ TEST_F(ControlsWorker, BrightnessCoalescesMovesDuringASlowCall) {
   EXPECT_EQ(Controls::State().brightness, 55);
   SetEvent(gate.get());
   ASSERT_TRUE(qvtest::WaitFor([&] { return fake->Writes() >= 2; }, 10000));
-  Sleep(500);  // room for a wrong third call
+  ASSERT_TRUE(Quiesce());  // a wrong third call would have been made by now
   std::lock_guard<std::mutex> g(fake->lock);
   ASSERT_EQ(fake->writes.size(), 2u);
   EXPECT_EQ(fake->writes[0], 100);
@@ -327,7 +339,7 @@ TEST_F(ControlsWorker, ARefusedBrightnessJobLeavesTheSliderWorking) {
   }
   Controls::SetBrightness(mon, 30);  // the full queue refuses the job
   SetEvent(release.get());
-  Sleep(200);
+  ASSERT_TRUE(Quiesce());
   EXPECT_EQ(fake->Writes(), 0u);
   Controls::SetBrightness(mon, 60);
   ASSERT_TRUE(qvtest::WaitFor([&] { return fake->Writes() == 1; }, 10000));
@@ -354,7 +366,7 @@ TEST_F(ControlsWorker, ABrightnessJobDroppedByStopLeavesTheSliderWorking) {
   Controls::Start(main);
   Controls::SetBrightness(mon, 70);
   ASSERT_TRUE(qvtest::WaitFor([&] { return fake->Writes() >= 1; }, 10000));
-  Sleep(100);
+  ASSERT_TRUE(Quiesce());
   std::lock_guard<std::mutex> g(fake->lock);
   ASSERT_EQ(fake->writes.size(), 1u);
   EXPECT_EQ(fake->writes[0], 70);  // the dropped job never ran

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "menubar/menus/uia_menus.h"
+#include "support/test_support.h"
 
 namespace uiatest {
 
@@ -84,7 +85,7 @@ class FakeBackend : public UiaBackend {
         SetEvent(t_->entered);
       }
     }
-    if (gate) WaitForSingleObject(gate, 20000);
+    if (gate) WaitForSingleObject(gate, qvtest::Deadline(20000));
     std::lock_guard<std::recursive_mutex> g(t_->lock);
     auto it = t_->roots.find(window);
     return it == t_->roots.end() ? nullptr : Hand(it->second);

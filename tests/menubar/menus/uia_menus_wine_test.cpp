@@ -120,7 +120,7 @@ TEST_F(UiaMenusWine, WaitingRequestsCollapseIntoTheNewest) {
   uia.Start(notify);
   ASSERT_TRUE(uia.Running());
   uia.Request(first);
-  ASSERT_EQ(WaitForSingleObject(entered.get(), 10000), WAIT_OBJECT_0);
+  ASSERT_EQ(WaitForSingleObject(entered.get(), qvtest::Deadline(10000)), WAIT_OBJECT_0);
   // The reader is held inside the first read: these two wait in its queue.
   uia.Request(second);
   uia.Request(third);
@@ -200,7 +200,7 @@ TEST_F(UiaMenusWine, AReaderThatOutlivesStopFinishesOnItsOwn) {
     thread.reset(OpenThread(SYNCHRONIZE, FALSE, uia->ThreadId()));
     ASSERT_TRUE(thread);
     uia->Request(target);
-    ASSERT_EQ(WaitForSingleObject(entered.get(), 10000), WAIT_OBJECT_0);
+    ASSERT_EQ(WaitForSingleObject(entered.get(), qvtest::Deadline(10000)), WAIT_OBJECT_0);
     // Stuck in a call longer than Stop waits: Stop gives up on it, and the
     // object goes away while the read is still running.
     uia->Stop();
@@ -210,7 +210,7 @@ TEST_F(UiaMenusWine, AReaderThatOutlivesStopFinishesOnItsOwn) {
   // The read ends, its result still arrives, and the thread then takes the
   // end message that Stop left it.
   ASSERT_TRUE(PumpUntil([] { return Results() == 1; }));
-  EXPECT_EQ(WaitForSingleObject(thread.get(), 10000), WAIT_OBJECT_0);
+  EXPECT_EQ(WaitForSingleObject(thread.get(), qvtest::Deadline(10000)), WAIT_OBJECT_0);
   EXPECT_EQ(fake.tree->Live(), 0u);
   std::lock_guard<std::mutex> g(g_lock);
   EXPECT_EQ(g_results[0].titles, (std::vector<std::wstring>{L"Item1", L"Item2"}));

@@ -61,13 +61,11 @@ class MenuTestWindow {
     return log;
   }
   bool WaitFor(UINT message, int count = 1) {
-    for (int i = 0; i < 500; ++i) {
+    return qvtest::WaitFor([&] {
       int seen = 0;
       for (const LoggedMessage& m : Log()) seen += m.message == message;
-      if (seen >= count) return true;
-      Sleep(10);
-    }
-    return false;
+      return seen >= count;
+    }, 5000);
   }
 
   HWND hwnd = nullptr;
@@ -112,7 +110,7 @@ class MenuTestWindow {
         std::lock_guard<std::mutex> lock(self->mutex);
         self->log.push_back({msg, wp, lp});
       }
-      if (msg == WM_INITMENUPOPUP && self->hang) WaitForSingleObject(self->release, 10000);
+      if (msg == WM_INITMENUPOPUP && self->hang) WaitForSingleObject(self->release, qvtest::Deadline(10000));
       return 0;
     }
     if (msg == WM_DESTROY) PostQuitMessage(0);

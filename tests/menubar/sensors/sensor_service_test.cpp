@@ -130,7 +130,7 @@ TEST_F(SensorServiceTest, WithoutTheLibraryInstallReportsAtOnceAndStartsNothing)
   ASSERT_TRUE(r.called);  // before Install returned
   EXPECT_FALSE(r.ok);
   EXPECT_EQ(r.message, kNotFound);
-  PumpUntil([] { return false; }, 300);
+  PumpUntil([&] { return runs != 0; }, 300);  // room for a wrong run
   EXPECT_EQ(runs, 0);
   EXPECT_EQ(TempCopies(), 0);
 }
@@ -410,7 +410,7 @@ TEST_F(SensorServiceTest, APerUserLibraryMustBeSigned) {
   EXPECT_EQ(r.message, SensorService::AllUsersMessage());
   EXPECT_NE(r.message.find(pf + L"\\LibreHardwareMonitor"), std::wstring::npos);
   EXPECT_NE(r.message.find(pf86 + L"\\LibreHardwareMonitor"), std::wstring::npos);
-  PumpUntil([] { return false; }, 300);
+  PumpUntil([&] { return runs != 0; }, 300);  // room for a wrong run
   EXPECT_EQ(runs, 0);
 
   std::vector<std::wstring> checked;

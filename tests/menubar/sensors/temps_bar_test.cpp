@@ -91,9 +91,9 @@ struct TempsBar : temps_test::TempsWine {
     std::wstring exe = qvtest::CopyFromBin(L"Quorvane.exe", dir);
     shell = std::make_unique<qvtest::Process>(qvtest::Start(exe, L"--no-watchdog"));
     DWORD pid = shell->pid;
-    EXPECT_TRUE(qvtest::WaitFor([&] { return qvtest::FindWindowOf(L"Quorvane.Main", pid) != nullptr; }, 20000));
+    EXPECT_TRUE(qvtest::WaitFor([&] { return qvtest::FindWindowOf(L"Quorvane.Main", pid) != nullptr; }, qvtest::kStartMs));
     HWND bar = nullptr;
-    qvtest::WaitFor([&] { return (bar = qvtest::FindWindowOf(L"Quorvane.MenuBar", pid)) != nullptr; }, 10000);
+    qvtest::WaitFor([&] { return (bar = qvtest::FindWindowOf(L"Quorvane.MenuBar", pid)) != nullptr; }, qvtest::kStartMs);
     if (bar) GetWindowRect(bar, &rect);
     return bar != nullptr;
   }
@@ -108,7 +108,8 @@ TEST_F(TempsBar, HotCoreShowsRedUntilTheReadingGoes) {
   if (!StartShell(shell, rect)) FAIL() << "the menu bar shows no window";
 
   RedArea red;
-  ASSERT_TRUE(qvtest::WaitFor([&] { return (red = FindRed(rect)).count >= 5; }, 8000))
+  // The shell's first reading, painted on a bar that has just started.
+  ASSERT_TRUE(qvtest::WaitFor([&] { return (red = FindRed(rect)).count >= 5; }, qvtest::kStartMs))
       << "no red temperature on the bar";
   // Hovered, the item shows its tip.
   SetCursorPos((red.box.left + red.box.right) / 2, (red.box.top + red.box.bottom) / 2);
@@ -124,7 +125,8 @@ TEST_F(TempsBar, HotCoreShowsRedUntilTheReadingGoes) {
 
   // A text 20 s old is no reading either.
   writer = Writer("C|Core #1|45.0\nC|Core #2|95.0\n", L"--age 20");
-  qvtest::WaitFor([] { return false; }, 7000);  // two rounds of the shell's 3 s period
+  // Never red through two rounds of the shell's 3 s period.
+  EXPECT_FALSE(qvtest::WaitFor([&] { return FindRed(rect).count != 0; }, 7000));
   EXPECT_EQ(FindRed(rect).count, 0);
 }
 
@@ -138,7 +140,7 @@ TEST_F(TempsBar, ReadingsOfTheRegisteredService) {
   RECT rect{};
   bool haveBar = StartShell(shell, rect);
   if (haveBar) {
-    EXPECT_TRUE(qvtest::WaitFor([&] { return FindRed(rect).count >= 5; }, 8000));
+    EXPECT_TRUE(qvtest::WaitFor([&] { return FindRed(rect).count >= 5; }, qvtest::kStartMs));
   }
   Sc(L"stop QuorvaneSensors");
   Sc(L"delete QuorvaneSensors");

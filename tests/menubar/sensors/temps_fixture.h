@@ -63,7 +63,7 @@ struct TempsWine : ::testing::Test {
     std::wstring ready = file + L".ready";
     auto p = std::make_unique<qvtest::Process>(
         qvtest::Start(Tools(), L"temps-writer \"" + file + L"\" --ready \"" + ready + L"\" " + options));
-    EXPECT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready); }, 15000));
+    EXPECT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(ready); }, qvtest::kStartMs));
     return p;
   }
 };

@@ -538,8 +538,7 @@ TEST_F(TempsWine, ThreadFollowsTheWriter) {
   EXPECT_TRUE(s.cpuSensors.empty());
   EXPECT_TRUE(s.source.empty());
   // Snapshots still on their way change nothing.
-  Sleep(300);
-  Pump();
+  EXPECT_FALSE(PumpUntil([&] { return s.cpuValid || calls != before + 1; }, 300));
   EXPECT_FALSE(s.cpuValid);
   EXPECT_EQ(calls, before + 1);
 }

@@ -258,9 +258,9 @@ TEST_F(TrayCrossProcess, AListedProgramStartingMakesTheHostStepAsideForTwentySec
   {
     desk::Helper old;
     old.proc.emplace(Start(listed, L"tray-icon \"" + oldLog + L"\" 0000FF 3 0"));
-    ASSERT_TRUE(desk::PumpUntil([&] { return (old.window = FindWindowOf(L"QvTrayIconOwner", old.pid())) != nullptr; }, 10000));
+    ASSERT_TRUE(desk::PumpUntil([&] { return (old.window = FindWindowOf(L"QvTrayIconOwner", old.pid())) != nullptr; }, qvtest::kStartMs));
     ASSERT_TRUE(desk::PumpUntil([&] { return host.icons.size() == 1; }, 10000)) << "its icon reached the host";
-    desk::PumpFor(500);
+    desk::PumpUntil([&] { return !hostInFront(); }, 500);
     EXPECT_TRUE(hostInFront());
     old.Close();
     ASSERT_TRUE(desk::PumpUntil([&] { return host.icons.empty(); }, 5000));
@@ -277,7 +277,7 @@ TEST_F(TrayCrossProcess, AListedProgramStartingMakesTheHostStepAsideForTwentySec
   const ULONGLONG aside = GetTickCount64();
   const double broadcastBefore = host.LastOwnBroadcast();
   ASSERT_TRUE(desk::PumpUntil([&] { return ReadFileBytes(log).find("added ok=") != std::string::npos; }, 10000));
-  desk::PumpFor(300);
+  desk::PumpUntil([&] { return !host.icons.empty() || hostInFront(); }, 300);
   EXPECT_TRUE(host.icons.empty()) << "the add went past the host";
   EXPECT_FALSE(hostInFront());
 

@@ -96,7 +96,7 @@ TEST_F(TrayHostWine, RecordsBecomeOneSnapshotAndOwnersGoWithTheirWindows) {
   for (int i = 0; i < 9; ++i)
     EXPECT_EQ(Send(tray, owner, 1, Record(kTrayModify, owner, 7, 0x4, L"Chat!")), 1);
   ASSERT_TRUE(desk::PumpUntil([&] { return host.icons.size() == 1 && host.icons[0].tip == L"Chat!"; }, 5000));
-  desk::PumpFor(300);
+  desk::PumpUntil([&] { return g_snapshots > 2; }, 300);  // room for a snapshot per record
   // Changes close together are published together (a loaded machine may
   // split them once, never per record).
   EXPECT_LE(g_snapshots, 2);
@@ -109,7 +109,7 @@ TEST_F(TrayHostWine, RecordsBecomeOneSnapshotAndOwnersGoWithTheirWindows) {
   shortBlock.resize(31);
   Send(tray, owner, 1, shortBlock);
   Send(tray, owner, 2, Record(kTrayDelete, owner, 7, 0));
-  desk::PumpFor(200);
+  desk::PumpUntil([&] { return host.icons.size() != 1; }, 200);
   EXPECT_EQ(host.icons.size(), 1u);
 
   // An owner that goes away without deleting its icon loses it at the upkeep.

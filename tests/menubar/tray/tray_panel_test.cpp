@@ -273,19 +273,19 @@ TEST_F(TrayPanelTest, ClicksReachTheOwnerAndCloseThePanel) {
   // the chevron.
   TrayPanel::Toggle(&tray_, Anchor());
   popuptest::Click(POINT{1511, 12}, true, false);
-  popuptest::Pump(300);
+  EXPECT_GE(popuptest::PumpTicks(Panel().hwnd, PanelWindow::kPollTimer, 5, 2000), 5) << "several polls";
   EXPECT_TRUE(TrayPanel::IsVisible());
   popuptest::Click(POINT{1511, 12}, false, true);
   popuptest::Click(POINT{300, 900}, true, false);
   EXPECT_TRUE(popuptest::PumpUntil([] { return !TrayPanel::IsVisible(); }, 3000));
   popuptest::Click(POINT{300, 900}, false, true);
-  popuptest::Pump(50);
+  popuptest::PumpUntilUp(VK_LBUTTON);
 
   // Outside a cell nothing is sent.
   TrayPanel::Toggle(&tray_, Anchor());
   g_calls.clear();
   SendMessageW(w.hwnd, WM_LBUTTONUP, 0, MAKELPARAM(2, 2));
-  desk::PumpFor(50);
+  desk::PumpUntil([] { return !g_calls.empty(); }, 50);
   EXPECT_TRUE(g_calls.empty());
 }
 
@@ -320,7 +320,7 @@ TEST_F(TrayPanelTest, ShiftRightClickPutsTheCapturedIconBackInTheBar) {
   ASSERT_EQ(levels.size(), 1u);
   ASSERT_EQ(levels[0]->items.size(), 1u);
   EXPECT_EQ(levels[0]->items[0].text, L"Mostrar en la barra de men\u00fas");
-  desk::PumpFor(30);
+  desk::PumpUntil([] { return !g_calls.empty() || !TrayPanel::IsVisible(); }, 30);
   EXPECT_TRUE(g_calls.empty());
   EXPECT_TRUE(TrayPanel::IsVisible()) << "the panel stays while its menu is open";
 
@@ -334,7 +334,7 @@ TEST_F(TrayPanelTest, ShiftRightClickPutsTheCapturedIconBackInTheBar) {
   GetWindowRect(levels[0]->hwnd, &entry);
   const POINT onEntry{(entry.left + entry.right) / 2, entry.top + 5 + 11};
   popuptest::Click(onEntry, true, false);
-  popuptest::Pump(300);
+  EXPECT_GE(popuptest::PumpTicks(Panel().hwnd, PanelWindow::kPollTimer, 5, 2000), 5) << "several polls";
   EXPECT_TRUE(TrayPanel::IsVisible()) << "a press inside the panel's menu";
   popuptest::Click(onEntry, false, true);
   EXPECT_TRUE(popuptest::PumpUntil([] { return !PopupMenu::IsOpen(); }, 3000));

@@ -83,6 +83,8 @@ void PickEntry(HWND menu, const std::vector<MenuItem>& items, size_t i) {
   const std::vector<RectF> rows = MenuLayout::Rows(items, wr.right - wr.left, 1.f);
   const POINT at{wr.left + (wr.right - wr.left) / 2,
                  wr.top + static_cast<LONG>((rows[i].top + rows[i].bottom) / 2)};
+  // The menu's first frame is on screen: the menu is what is under the row.
+  EXPECT_TRUE(WaitFor([&] { return WindowFromPoint(at) == menu; }, 10000));
   Mouse(at, MOUSEEVENTF_LEFTDOWN, MOUSEEVENTF_LEFTUP);
 }
 
@@ -146,7 +148,6 @@ TEST_F(TrayShellE2E, ARealIconShowsInTheBarAnswersClicksAndHidesBehindTheChevron
   Mouse(centre, MOUSEEVENTF_RIGHTDOWN, MOUSEEVENTF_RIGHTUP);
   HWND menu = nullptr;
   ASSERT_TRUE(WaitFor([&] { return (menu = OpenMenu(shell.pid)) != nullptr; }, 10000));
-  Sleep(300);  // the menu's first frame
   PickEntry(menu, {Entry(L"Men\u00fa de Rojo"), Entry(L"", MenuKind::Separator), Entry(L"Ocultar este icono")}, 2);
   ASSERT_TRUE(WaitFor([&] { return TrayHiddenSetting() == L"qvtools.exe|*"; }, 10000)) << TrayHiddenSetting();
   ASSERT_TRUE(WaitFor([&] { return RedBox(barRect).right == 0; }, 10000)) << "gone from the bar";
@@ -172,7 +173,7 @@ TEST_F(TrayShellE2E, ARealIconShowsInTheBarAnswersClicksAndHidesBehindTheChevron
     inPanel = RedBox(panelRect);
     return inPanel.right - inPanel.left == 16;
   }, 10000)) << "the panel with the red icon";
-  Sleep(300);
+  EXPECT_FALSE(WaitFor([&] { return !panelShown(); }, 300)) << "the panel stays open";
   ASSERT_TRUE(panelShown()) << "the panel stays open";
   EXPECT_EQ(panelRect.right - panelRect.left, 42);
   EXPECT_EQ(panelRect.top, 28);
@@ -189,7 +190,6 @@ TEST_F(TrayShellE2E, ARealIconShowsInTheBarAnswersClicksAndHidesBehindTheChevron
   PostMessageW(panel, WM_RBUTTONUP, MK_SHIFT, MAKELPARAM(client.x, client.y));
   ASSERT_TRUE(WaitFor([&] { return (menu = OpenMenu(shell.pid)) != nullptr; }, 10000))
       << "Shift + right click opens the icon's menu";
-  Sleep(300);
   PickEntry(menu, {Entry(L"Mostrar en la barra de men\u00fas")}, 0);
   ASSERT_TRUE(WaitFor([&] { return TrayHiddenSetting().empty(); }, 10000)) << TrayHiddenSetting();
   EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(panel); }, 10000)) << "its last icon left the panel";
