@@ -43,6 +43,10 @@ bool UnderWine() {
 // The icon that Wine's block carries as bits; null without bits.
 HICON IconFromBits(const WineNotifyBlock& b) {
   if (!b.width || b.maskBits.empty()) return nullptr;
+  // CreateBitmap reads whole padded rows: never hand it less.
+  if (b.maskBits.size() != TrayBitmapBytes(b.width, b.hasColour ? b.height : b.height * 2, 1, 1) ||
+      (b.hasColour && b.colourBits.size() != TrayBitmapBytes(b.width, b.height, b.planes, b.bpp)))
+    return nullptr;
   const int w = static_cast<int>(b.width), h = static_cast<int>(b.height);
   // CreateIconIndirect copies the bitmaps; these go when the icon is made.
   const UniqueBitmap mask(CreateBitmap(w, b.hasColour ? h : h * 2, 1, 1, b.maskBits.data()));

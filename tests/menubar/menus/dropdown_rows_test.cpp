@@ -135,11 +135,12 @@ std::vector<std::wstring> Show(const std::vector<MenuRow>& rows) {
 using Lines = std::vector<std::wstring>;
 
 TEST(MenuBarMenus, ApplicationMenu) {
-  const struct {
+  struct Case {
     const char* name;
     AppMenuView view;
     Lines expected;
-  } cases[] = {
+  };
+  const std::vector<Case> cases = {
       // The desktop: no program behind it, so nothing that needs one, and
       // nothing that would minimize or close the desktop window itself.
       {"desktop", {L"Escritorio", false, true, false, false},
