@@ -88,6 +88,7 @@ struct TrayThreadState {
 namespace {
 
 std::atomic<TrayThreadState*> g_hookState{nullptr};
+std::atomic<void (*)()> g_threadEndHook{nullptr};
 
 void ArmPublish(TrayThreadState* s) {
   if (s->publishArmed) return;
@@ -349,8 +350,12 @@ DWORD WINAPI TrayThread(void* param) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  if (void (*hook)() = g_threadEndHook.load()) hook();
   s->hook.reset();
-  g_hookState = nullptr;
+  // A host whose Stop timed out ends late, when the next host may already
+  // have published its own state: withdraw only our own.
+  TrayThreadState* own = s;
+  g_hookState.compare_exchange_strong(own, nullptr);
   s->shared->window = nullptr;
   DestroyIcons(s->icons);
   return 0;
@@ -359,6 +364,13 @@ DWORD WINAPI TrayThread(void* param) {
 }  // namespace
 
 void SetTrayAgeOverrideForTest(double seconds) { g_ageOverride = seconds; }
+
+void SetTrayThreadEndHookForTest(void (*hook)()) { g_threadEndHook = hook; }
+
+HWND TrayHookWindowForTest() {
+  const TrayThreadState* s = g_hookState.load();
+  return s ? s->window : nullptr;
+}
 
 LRESULT CALLBACK TrayHost::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = reinterpret_cast<TrayThreadState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
