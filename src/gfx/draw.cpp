@@ -67,6 +67,7 @@ ID2D1Bitmap* IconToBitmap(HICON icon) {
   }
   if (conv) conv->Release();
   if (wic) wic->Release();
+  g.NoteIconBitmap(bmp);
   return bmp;
 }
 

@@ -321,7 +321,42 @@ void Gfx::HandleDeviceLost() {
   for (SurfaceWindow* w : SurfaceWindow::All()) w->dirty = true;
 }
 
+void Gfx::WatchIconBitmaps(bool on) {
+  LetGoOfIconBitmaps(true);
+  watchingIconBitmaps = on;
+  iconBitmapsMade = 0;
+}
+
+Gfx::IconBitmapCounts Gfx::CountIconBitmaps() {
+  LetGoOfIconBitmaps(false);
+  return IconBitmapCounts{iconBitmapsMade, static_cast<int>(watchedIconBitmaps.size())};
+}
+
+void Gfx::NoteIconBitmap(ID2D1Bitmap* bitmap) {
+  if (!watchingIconBitmaps || !bitmap) return;
+  LetGoOfIconBitmaps(false);
+  bitmap->AddRef();
+  watchedIconBitmaps.push_back(bitmap);
+  ++iconBitmapsMade;
+}
+
+void Gfx::LetGoOfIconBitmaps(bool all) {
+  std::vector<ID2D1Bitmap*> kept;
+  for (ID2D1Bitmap* b : watchedIconBitmaps) {
+    // AddRef's count while the watch and this probe hold it: 2 when no one
+    // else does.
+    const ULONG count = b->AddRef();
+    b->Release();
+    if (all || count <= 2)
+      b->Release();
+    else
+      kept.push_back(b);
+  }
+  watchedIconBitmaps.swap(kept);
+}
+
 void Gfx::ReleaseDevices() {
+  LetGoOfIconBitmaps(true);
   SafeRelease(brush);
   SafeRelease(compDevice);
   if (context) context->SetTarget(nullptr);
