@@ -68,6 +68,7 @@ ID2D1Bitmap* IconToBitmap(HICON icon) {
     ID2D1RenderTarget* rt = g.context.Get();
     if (FAILED(rt->CreateBitmapFromWicBitmap(conv.Get(), nullptr, &bmp))) bmp = nullptr;
   }
+  g.NoteIconBitmap(bmp);
   return bmp;
 }
 

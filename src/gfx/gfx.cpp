@@ -311,7 +311,38 @@ void Gfx::HandleDeviceLost() {
   for (SurfaceWindow* w : SurfaceWindow::All()) w->dirty = true;
 }
 
+void Gfx::WatchIconBitmaps(bool on) {
+  LetGoOfIconBitmaps(true);
+  watchingIconBitmaps = on;
+  iconBitmapsMade = 0;
+}
+
+Gfx::IconBitmapCounts Gfx::CountIconBitmaps() {
+  LetGoOfIconBitmaps(false);
+  return IconBitmapCounts{iconBitmapsMade, static_cast<int>(watchedIconBitmaps.size())};
+}
+
+void Gfx::NoteIconBitmap(ID2D1Bitmap* bitmap) {
+  if (!watchingIconBitmaps || !bitmap) return;
+  LetGoOfIconBitmaps(false);
+  watchedIconBitmaps.emplace_back(bitmap);
+  ++iconBitmapsMade;
+}
+
+void Gfx::LetGoOfIconBitmaps(bool all) {
+  std::vector<Microsoft::WRL::ComPtr<ID2D1Bitmap>> kept;
+  for (Microsoft::WRL::ComPtr<ID2D1Bitmap>& b : watchedIconBitmaps) {
+    // A probe's reference, given back at once: what remains is the watch's
+    // own and everyone else's, 1 when no one else holds the bitmap.
+    Microsoft::WRL::ComPtr<ID2D1Bitmap> probe = b;
+    const unsigned long count = probe.Reset();
+    if (!all && count > 1) kept.push_back(std::move(b));
+  }
+  watchedIconBitmaps.swap(kept);
+}
+
 void Gfx::ReleaseDevices() {
+  LetGoOfIconBitmaps(true);
   brush.Reset();
   compDevice.Reset();
   if (context) context->SetTarget(nullptr);

@@ -100,7 +100,27 @@ class Gfx {
   // font). Empty restores the system collection.
   std::function<bool(const std::wstring&)> fontExistsForTest;
 
+  // Tests: a watch on the bitmaps IconToBitmap makes (the tray icons'), so
+  // that a leaked reference shows. While it is on, each new one is held by
+  // one more reference of the watch, let go as soon as no one else holds
+  // the bitmap (checked whenever the watch makes or counts). Off it costs
+  // nothing; starting it again starts afresh; releasing the devices lets go
+  // of what it holds.
+  struct IconBitmapCounts {
+    int made = 0;  // since the watch started
+    int live = 0;  // of those, still held by someone besides the watch
+  };
+  void WatchIconBitmaps(bool on);
+  IconBitmapCounts CountIconBitmaps();
+  // IconToBitmap tells the watch of every bitmap it made.
+  void NoteIconBitmap(ID2D1Bitmap* bitmap);
+
  private:
+  void LetGoOfIconBitmaps(bool all);
+  bool watchingIconBitmaps = false;
+  int iconBitmapsMade = 0;
+  std::vector<Microsoft::WRL::ComPtr<ID2D1Bitmap>> watchedIconBitmaps;
+
   void ClearFormats();
   int gradientProbeGeneration = -1;
   int emojiFontState = -1;  // -1 unknown, 0 missing, 1 installed

@@ -248,13 +248,10 @@ int ShellMain() {
   }
   if (code == 4 && !startedByWatchdog) {
     // Nobody watches us: the new copy without switches becomes the watchdog.
-    std::wstring exe = ModulePath();
-    std::wstring cmd = L"\"" + exe + L"\"";
-    STARTUPINFOW si{};
-    si.cb = sizeof(si);
-    PROCESS_INFORMATION pi{};
-    if (CreateProcessW(exe.c_str(), cmd.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
-      UniqueHandle thread(pi.hThread), process(pi.hProcess);  // nothing waits for it
+    RestartHooks hooks;
+    hooks.start = StartDetached;
+    hooks.restoreTaskbar = [] { Taskbar::RecoverAfterCrash(); };
+    StartWatchdogCopy(ModulePath(), hooks);
     return 0;
   }
   return code;

@@ -311,6 +311,20 @@ LRESULT CALLBACK App::HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     }
     return DefWindowProcW(hwnd, msg, wParam, lParam);
   }
+  // For tests of the real shell: the watch on the icon bitmaps (the tray
+  // icons'), through a message no user's program sends. wParam 1 starts the
+  // watch, 0 stops it, 2 answers the bitmaps made since the start in the
+  // high 32 bits and those still alive in the low 32 bits.
+  static const UINT iconBitmapProbe = RegisterWindowMessageW(L"Quorvane.IconBitmapProbe");
+  if (iconBitmapProbe && msg == iconBitmapProbe) {
+    Gfx& g = Gfx::Get();
+    if (wParam == 0 || wParam == 1) {
+      g.WatchIconBitmaps(wParam == 1);
+      return 1;
+    }
+    const Gfx::IconBitmapCounts counts = g.CountIconBitmaps();
+    return static_cast<LRESULT>((static_cast<uint64_t>(counts.made) << 32) | static_cast<uint32_t>(counts.live));
+  }
   switch (msg) {
     case WM_ENDSESSION:
       if (wParam) {

@@ -83,6 +83,33 @@ void RunWatchdogLoop(const std::wstring& exe, const std::wstring& args, const Wa
   }
 }
 
+void StartWatchdogCopy(const std::wstring& exe, const RestartHooks& hooks) {
+  if (exe.empty()) {
+    Log(L"restart failed: the program's own path could not be read; restoring taskbar");
+    if (hooks.restoreTaskbar) hooks.restoreTaskbar();
+    return;
+  }
+  std::wstring cmd = L"\"" + exe + L"\"";
+  DWORD error = 0;
+  if (hooks.start && hooks.start(exe, cmd, error)) return;
+  Log(L"restart failed: cannot start a new copy (error %lu): %ls; restoring taskbar",
+      static_cast<unsigned long>(error), exe.c_str());
+  if (hooks.restoreTaskbar) hooks.restoreTaskbar();
+}
+
+bool StartDetached(const std::wstring& exe, std::wstring& commandLine, DWORD& error) {
+  STARTUPINFOW si{};
+  si.cb = sizeof(si);
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi)) {
+    error = GetLastError();
+    return false;
+  }
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return true;
+}
+
 std::string MonitorListBytes(const std::vector<std::pair<std::wstring, std::wstring>>& lines) {
   std::wstring text;
   for (const auto& [name, id] : lines) text += name + L"  ->  " + id + L"\r\n";

@@ -35,6 +35,21 @@ struct WatchdogHooks {
 // A shell that cannot be started (or an empty exe) is logged, then it stops.
 void RunWatchdogLoop(const std::wstring& exe, const std::wstring& args, const WatchdogHooks& hooks);
 
+// What a shell that no watchdog started does after a restart request: start
+// a new copy of exe without switches, which becomes the watchdog. The shell
+// left the taskbar hidden for that copy; when it cannot start, nothing else
+// would bring the taskbar back, so the failure is logged and the taskbar
+// restored, as the watchdog does when it stops.
+struct RestartHooks {
+  // Starts exe with the command line; false with the error code when it cannot.
+  std::function<bool(const std::wstring& exe, std::wstring& commandLine, DWORD& error)> start;
+  std::function<void()> restoreTaskbar;
+};
+void StartWatchdogCopy(const std::wstring& exe, const RestartHooks& hooks);
+// CreateProcessW with no inherited handles and creation flags 0; the new
+// process's handles are closed at once.
+bool StartDetached(const std::wstring& exe, std::wstring& commandLine, DWORD& error);
+
 // The bytes of Quorvane-monitors.txt: FF FE, then "name  ->  id\r\n" lines in UTF-16LE.
 std::string MonitorListBytes(const std::vector<std::pair<std::wstring, std::wstring>>& lines);
 

@@ -975,15 +975,19 @@ TEST_F(MenuBarWindowTest, ThePluginSlotsMenuAndTheDesktopsApplicationMenu) {
   EXPECT_EQ(items[0].text, L"(vacío)");
   PopupMenu::Close(false);
 
-  // The desktop: the entries that need a program are disabled.
+  // The desktop: the entries that need a program are disabled, and so are
+  // "Ocultar …" and "Salir de …", which would minimize or close the desktop
+  // window itself.
   bar_->OnForeground(GetDesktopWindow());
   Frames();
   bar_->OpenSlot(SlotOf(MenuBar::Slot::AppName));
   items = OpenItems();
   ASSERT_EQ(items.size(), 10u);
   EXPECT_EQ(items[0].text, L"Acerca de " + bar_->DesktopName());
-  for (int i : {0, 2, 3}) EXPECT_FALSE(items[i].enabled) << testing::PrintToString(items[i].text);
-  for (int i : {5, 6, 7, 9}) EXPECT_TRUE(items[i].enabled) << testing::PrintToString(items[i].text);
+  EXPECT_EQ(items[5].text, L"Ocultar " + bar_->DesktopName());
+  EXPECT_EQ(items[9].text, L"Salir de " + bar_->DesktopName());
+  for (int i : {0, 2, 3, 5, 9}) EXPECT_FALSE(items[i].enabled) << testing::PrintToString(items[i].text);
+  for (int i : {6, 7}) EXPECT_TRUE(items[i].enabled) << testing::PrintToString(items[i].text);
   PopupMenu::Close(false);
 }
 

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <cwchar>
 #include <regex>
+#include <string>
+#include <vector>
 
 #include "desktop/appbar.h"
 #include "config/config.h"
@@ -171,6 +173,75 @@ TEST(WatchdogLoop, AFailedStartIsLogged) {
   RemoveTree(dir);
 }
 
+// A shell that no watchdog started ends a restart request by starting a new
+// copy without switches. When that copy cannot start, the failure is in the
+// log and the taskbar, which the shell left hidden for it, comes back.
+TEST(ShellRestart, ACopyThatCannotStartIsLoggedAndTheTaskbarComesBack) {
+  const std::wstring dir = NewTempDir(L"restartlog");
+  const std::wstring own = dir + L"\\Quorvane.exe";
+  SetModuleFileNameReader([own](wchar_t* buf, DWORD size) -> DWORD {
+    if (own.size() >= size) return 0;
+    wmemcpy(buf, own.c_str(), own.size() + 1);
+    return static_cast<DWORD>(own.size());
+  });
+  LogInit(L"shell");
+  SetLogging(true);
+  ASSERT_EQ(LogPath(), dir + L"\\Quorvane.log");
+  struct Case {
+    const char* what;
+    std::wstring exe;
+    bool starts;
+    DWORD error;
+    const char* line;  // what the log gains, "" for nothing
+  };
+  const Case cases[] = {
+      {"the copy starts", L"C:\\Apps\\Quorvane.exe", true, 0, ""},
+      {"the program is gone", L"C:\\Apps\\Quorvane.exe", false, ERROR_FILE_NOT_FOUND,
+       "] restart failed: cannot start a new copy (error 2): C:\\Apps\\Quorvane.exe; restoring taskbar\r\n"},
+      {"access denied", L"C:\\Apps\\Quorvane.exe", false, ERROR_ACCESS_DENIED,
+       "] restart failed: cannot start a new copy (error 5): C:\\Apps\\Quorvane.exe; restoring taskbar\r\n"},
+      {"no path of its own", L"", true, 0,
+       "] restart failed: the program's own path could not be read; restoring taskbar\r\n"},
+  };
+  for (const Case& c : cases) {
+    const size_t before = ReadFileBytes(LogPath()).size();
+    std::vector<std::wstring> started;
+    int restores = 0;
+    RestartHooks hooks;
+    hooks.start = [&](const std::wstring& exe, std::wstring& commandLine, DWORD& error) {
+      started.push_back(exe + L"|" + commandLine);
+      error = c.error;
+      return c.starts;
+    };
+    hooks.restoreTaskbar = [&] { ++restores; };
+    StartWatchdogCopy(c.exe, hooks);
+    const std::string added = ReadFileBytes(LogPath()).substr(before);
+    const bool failed = std::string(c.line).size() > 0;
+    EXPECT_EQ(restores, failed ? 1 : 0) << c.what;
+    if (failed) {
+      EXPECT_NE(added.find(c.line), std::string::npos) << c.what << "\n" << added;
+      EXPECT_NE(added.find("[shell "), std::string::npos) << c.what << "\n" << added;
+    } else {
+      EXPECT_EQ(added, "") << c.what;
+    }
+    if (!c.exe.empty()) {
+      // No switch: the new copy is a watchdog.
+      EXPECT_EQ(started, std::vector<std::wstring>{c.exe + L"|\"" + c.exe + L"\""}) << c.what;
+    } else {
+      EXPECT_TRUE(started.empty()) << c.what;
+    }
+  }
+  // The real starter reports CreateProcessW's error.
+  std::wstring cmd = L"\"C:\\no\\such\\Quorvane.exe\"";
+  DWORD error = 0;
+  EXPECT_FALSE(StartDetached(L"C:\\no\\such\\Quorvane.exe", cmd, error));
+  EXPECT_NE(error, 0u);
+  SetLogging(false);
+  SetModuleFileNameReader(nullptr);
+  LogInit(L"shell");
+  RemoveTree(dir);
+}
+
 TEST(MonitorList, Bytes) {
   std::string b = MonitorListBytes({{L"\\\\.\\DISPLAY1", L"MON:ABC"}, {L"\\\\.\\DISPLAY2", L"x"}});
   std::wstring text = L"\\\\.\\DISPLAY1  ->  MON:ABC\r\n\\\\.\\DISPLAY2  ->  x\r\n";
@@ -327,6 +398,29 @@ TEST_F(RolesE2E, RestartWithoutWatchdogStartsAWatchdog) {
   EXPECT_NE(WaitForShellWindow(shell.pid, kStartMs, &newPid), nullptr);
   EXPECT_NE(LogText().find("[watchdog "), std::string::npos);
   EXPECT_EQ(qvtest::Run(exe, L"--force-close", 30000), 0);
+}
+
+// The same with a program file that has gone when the new copy should
+// start: the shell says so and gives the taskbar back on its way out.
+TEST_F(RolesE2E, RestartWithoutWatchdogWhoseCopyCannotStartRestoresTheTaskbar) {
+  Process shell = Start(exe, L"--no-watchdog");
+  HWND main = WaitForShellWindow(0, 20000);
+  ASSERT_NE(main, nullptr);
+  const auto taskbarState = [&] {
+    return static_cast<int>(GetPrivateProfileIntW(L"State", L"TaskbarState", -1, settings.c_str()));
+  };
+  ASSERT_TRUE(WaitFor([&] { return taskbarState() != -1; }, 20000)) << "the shell hid the taskbar";
+  // A running program can be renamed; its own path then names nothing.
+  ASSERT_TRUE(MoveFileW(exe.c_str(), (exe + L".moved").c_str())) << GetLastError();
+  QuitShell(main, 4);
+  EXPECT_EQ(shell.Wait(20000), 0);
+  const std::string log = LogText();
+  EXPECT_NE(log.find("] shell exit code=4\r\n"), std::string::npos) << log;
+  EXPECT_TRUE(std::regex_search(log, std::regex("\\[shell \\d+\\] restart failed: cannot start a new copy "
+                                                "\\(error [1-9]\\d*\\): [^\r\n]*Quorvane\\.exe; restoring taskbar\r\n")))
+      << log;
+  EXPECT_EQ(taskbarState(), -1) << "the taskbar's state was given back";
+  EXPECT_EQ(log.find("[watchdog "), std::string::npos) << log;
 }
 
 TEST_F(RolesE2E, WatchdogRestartsTheShellAndStopsOnNormalEnd) {

@@ -6,7 +6,9 @@
 //     0x8123, NIM_SETVERSION when VERSION > 0. Logs "added ok=N", then one
 //     line "callback wParam=0x.. lParam=0x.." per callback message; adds its
 //     icon again on "TaskbarCreated" ("taskbarcreated ok=N"); deletes it and
-//     ends on WM_CLOSE.
+//     ends on WM_CLOSE. WM_APP + 1 to its window changes the icon (NIM_MODIFY
+//     with a new icon, the colour's lowest bit flipped each time) and
+//     answers 1 when Shell_NotifyIconW took it.
 //     --tip TEXT       the tip (default "qvtools tray")
 //     --guid {GUID}    identifies the icon by GUID
 //     --seconds S      ends after S seconds (default 60)
@@ -89,6 +91,7 @@ struct IconState {
   NOTIFYICONDATAW nid{};
   UINT version = 0;
   UINT taskbarCreated = 0;
+  COLORREF colour = 0;
 };
 inline IconState g_icon;
 
@@ -144,6 +147,17 @@ inline LRESULT CALLBACK IconProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
     Append(g_icon.log, "taskbarcreated ok=" + std::to_string(AddIcon() ? 1 : 0));
     return 0;
   }
+  if (msg == WM_APP + 1) {
+    g_icon.colour ^= 0x000001;
+    HICON old = g_icon.nid.hIcon;
+    NOTIFYICONDATAW m = g_icon.nid;
+    m.uFlags = NIF_ICON;
+    m.hIcon = SolidIcon(g_icon.colour);
+    const BOOL ok = Shell_NotifyIconW(NIM_MODIFY, &m);
+    g_icon.nid.hIcon = m.hIcon;
+    if (old) DestroyIcon(old);
+    return ok ? 1 : 0;
+  }
   if (msg == WM_CLOSE) {
     Shell_NotifyIconW(NIM_DELETE, &g_icon.nid);
     PostQuitMessage(0);
@@ -178,7 +192,8 @@ inline int TrayIcon(const std::vector<std::wstring>& args) {
   nid.uID = id;
   nid.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
   nid.uCallbackMessage = 0x8123;
-  nid.hIcon = SolidIcon(RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF));
+  g_icon.colour = RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+  nid.hIcon = SolidIcon(g_icon.colour);
   wcsncpy(nid.szTip, tip.c_str(), 127);
   if (!guid.empty() && SUCCEEDED(CLSIDFromString(guid.c_str(), &nid.guidItem))) nid.uFlags |= NIF_GUID;
   for (const ULONGLONG end = GetTickCount64() + addAfter; GetTickCount64() < end;) {

@@ -174,10 +174,12 @@ std::vector<MenuRow> AppRows(const AppMenuView& view) {
   about.enabled = read.enabled = bypass.enabled = view.hasPath;
   if (!view.excluded) read.mark = MenuMark::Check;
   if (view.trayBypass) bypass.mark = MenuMark::Check;
+  // Without a program behind it the target is the desktop itself, which must
+  // never be sent SC_MINIMIZE or SC_CLOSE.
   MenuRow hide = Entry(L"Ocultar " + view.name, Hide);
-  hide.enabled = view.hasTarget;
+  hide.enabled = view.hasTarget && view.hasPath;
   MenuRow quit = Entry(L"Salir de " + view.name, Quit, L"Alt+F4");
-  quit.enabled = view.hasTarget;
+  quit.enabled = view.hasTarget && view.hasPath;
   return {about,
           Separator(),
           read,

@@ -43,6 +43,10 @@ bool UnderWine() {
 // The icon that Wine's block carries as bits; null without bits.
 HICON IconFromBits(const WineNotifyBlock& b) {
   if (!b.width || b.maskBits.empty()) return nullptr;
+  // CreateBitmap reads whole padded rows: never hand it less.
+  if (b.maskBits.size() != TrayBitmapBytes(b.width, b.hasColour ? b.height : b.height * 2, 1, 1) ||
+      (b.hasColour && b.colourBits.size() != TrayBitmapBytes(b.width, b.height, b.planes, b.bpp)))
+    return nullptr;
   const int w = static_cast<int>(b.width), h = static_cast<int>(b.height);
   // CreateIconIndirect copies the bitmaps; these go when the icon is made.
   const UniqueBitmap mask(CreateBitmap(w, b.hasColour ? h : h * 2, 1, 1, b.maskBits.data()));
@@ -84,6 +88,7 @@ struct TrayThreadState {
 namespace {
 
 std::atomic<TrayThreadState*> g_hookState{nullptr};
+std::atomic<void (*)()> g_threadEndHook{nullptr};
 
 void ArmPublish(TrayThreadState* s) {
   if (s->publishArmed) return;
@@ -345,8 +350,12 @@ DWORD WINAPI TrayThread(void* param) {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  if (void (*hook)() = g_threadEndHook.load()) hook();
   s->hook.reset();
-  g_hookState = nullptr;
+  // A host whose Stop timed out ends late, when the next host may already
+  // have published its own state: withdraw only our own.
+  TrayThreadState* own = s;
+  g_hookState.compare_exchange_strong(own, nullptr);
   s->shared->window = nullptr;
   DestroyIcons(s->icons);
   return 0;
@@ -355,6 +364,13 @@ DWORD WINAPI TrayThread(void* param) {
 }  // namespace
 
 void SetTrayAgeOverrideForTest(double seconds) { g_ageOverride = seconds; }
+
+void SetTrayThreadEndHookForTest(void (*hook)()) { g_threadEndHook = hook; }
+
+HWND TrayHookWindowForTest() {
+  const TrayThreadState* s = g_hookState.load();
+  return s ? s->window : nullptr;
+}
 
 LRESULT CALLBACK TrayHost::WndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
   auto* s = reinterpret_cast<TrayThreadState*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));

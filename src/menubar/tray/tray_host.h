@@ -55,3 +55,8 @@ class TrayHost {
 // For tests: the process age the step-aside rule sees; negative uses the
 // real one.
 void SetTrayAgeOverrideForTest(double seconds);
+// For tests: called on the tray thread when its message loop has ended,
+// before it withdraws its state from the window hook (null: none).
+void SetTrayThreadEndHookForTest(void (*hook)());
+// For tests: the window of the thread state the window hook serves, or null.
+HWND TrayHookWindowForTest();

@@ -203,6 +203,11 @@ size_t WineBitmapBytes(uint32_t width, uint32_t height, uint32_t planes, uint32_
   return static_cast<size_t>((bits + 15) / 16 * 2);
 }
 
+size_t TrayBitmapBytes(uint32_t width, uint32_t height, uint32_t planes, uint32_t bpp) {
+  const uint64_t row = (static_cast<uint64_t>(width) * bpp + 15) / 16 * 2;
+  return static_cast<size_t>(static_cast<uint64_t>(planes) * height * row);
+}
+
 bool ParseWineNotifyBlock(uint64_t dwData, const void* data, size_t size, uint64_t wParam,
                           WineNotifyBlock& out) {
   out = WineNotifyBlock{};
@@ -225,20 +230,36 @@ bool ParseWineNotifyBlock(uint64_t dwData, const void* data, size_t size, uint64
     if (width == 0 || height == 0 || width > 256 || height > 256 || planes != 1) return false;
     if (bpp != 1 && bpp != 4 && bpp != 8 && bpp != 16 && bpp != 24 && bpp != 32) return false;
     const size_t tail = size - kWineNotifyHead;
+    const uint8_t* bits = block + kWineNotifyHead;
+    // Each part goes into a buffer of the size CreateBitmap reads; a part
+    // as Wine sizes it may be shorter, and its missing rows stay zero.
+    auto take = [](const uint8_t* from, size_t given, size_t full, std::vector<uint8_t>& into) {
+      into.assign(full, 0);
+      std::memcpy(into.data(), from, given < full ? given : full);
+    };
     // A colour icon: its mask, then its colour bits; a monochrome one: the
     // mask alone, AND and XOR halves stacked (width, height and planes as
     // the colour icon would have them, bpp 1).
-    const size_t mask = WineBitmapBytes(width, height, 1, 1);
-    const size_t colour = WineBitmapBytes(width, height, planes, bpp);
-    const size_t mono = WineBitmapBytes(width, height * 2, 1, 1);
     if (bpp == 1) {
-      if (tail != mono) return false;
-      out.maskBits.assign(block + kWineNotifyHead, block + size);
+      const size_t full = TrayBitmapBytes(width, height * 2, 1, 1);
+      const size_t wine = WineBitmapBytes(width, height * 2, 1, 1);
+      if (tail != full && tail != wine) return false;
+      take(bits, tail, full, out.maskBits);
     } else {
-      if (tail != mask + colour) return false;
+      const size_t fullMask = TrayBitmapBytes(width, height, 1, 1);
+      const size_t fullColour = TrayBitmapBytes(width, height, planes, bpp);
+      const size_t wineMask = WineBitmapBytes(width, height, 1, 1);
+      const size_t wineColour = WineBitmapBytes(width, height, planes, bpp);
+      size_t mask = 0;
+      if (tail == fullMask + fullColour)
+        mask = fullMask;
+      else if (tail == wineMask + wineColour)
+        mask = wineMask;
+      else
+        return false;
       out.hasColour = true;
-      out.maskBits.assign(block + kWineNotifyHead, block + kWineNotifyHead + mask);
-      out.colourBits.assign(block + kWineNotifyHead + mask, block + size);
+      take(bits, mask, fullMask, out.maskBits);
+      take(bits + mask, tail - mask, fullColour, out.colourBits);
     }
   }
   TrayNotifyRecord& r = out.record;

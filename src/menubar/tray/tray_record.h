@@ -101,21 +101,37 @@ void TakeOverTrayIcons(std::vector<TrayIcon>& fresh, std::vector<TrayIcon>& old)
 // pixel) followed by the icon's mask bits and colour bits as GetBitmapBits
 // gives them (rows padded to 16 bits). Icon handles do not cross processes
 // there, so the bits are the icon.
+//
+// Wine sizes each part as the whole bitmap's bits rounded up to 16 once
+// (WineBitmapBytes), which is less than the padded rows hold when a row's
+// bits are no multiple of 16 (a 20 or 24 pixel mask): it sends the first
+// rows and leaves the rest out. CreateBitmap reads every padded row
+// (TrayBitmapBytes), so the bits are always handed over in a buffer of that
+// size.
 constexpr size_t kWineNotifyHead = 960;
 
 struct WineNotifyBlock {
   TrayNotifyRecord record;  // icon left empty: the host makes one from the bits
   uint32_t width = 0, height = 0, planes = 0, bpp = 0;
   bool hasColour = false;   // false: a monochrome icon, mask twice the height
+  // Exactly TrayBitmapBytes of the mask (width x height, or twice the height
+  // for a monochrome icon, 1 bit) and of the colour bitmap; rows the block
+  // left out are zero.
   std::vector<uint8_t> maskBits;
   std::vector<uint8_t> colourBits;
 };
 
-// Bytes GetBitmapBits gives for a bitmap of that size.
+// Bytes Wine's sender puts in the block for a bitmap of that size: all its
+// bits rounded up to 16 once.
 size_t WineBitmapBytes(uint32_t width, uint32_t height, uint32_t planes, uint32_t bpp);
+
+// Bytes CreateBitmap reads for a bitmap of that size: per plane, height rows
+// of width x bpp bits each padded to 16 bits.
+size_t TrayBitmapBytes(uint32_t width, uint32_t height, uint32_t planes, uint32_t bpp);
 
 // True only for a block that is no Windows record and matches that layout
 // exactly: a NIM_ code, the owner equal to the window in wParam, and the
-// length equal to the head plus the bits its sizes call for.
+// length equal to the head plus the bits its sizes call for, either as Wine
+// sizes them or as whole padded rows. Any other length is refused.
 bool ParseWineNotifyBlock(uint64_t dwData, const void* data, size_t size, uint64_t wParam,
                           WineNotifyBlock& out);

@@ -135,16 +135,22 @@ std::vector<std::wstring> Show(const std::vector<MenuRow>& rows) {
 using Lines = std::vector<std::wstring>;
 
 TEST(MenuBarMenus, ApplicationMenu) {
-  const struct {
+  struct Case {
     const char* name;
     AppMenuView view;
     Lines expected;
-  } cases[] = {
-      // The desktop: no program behind it, so nothing that needs one.
+  };
+  const std::vector<Case> cases = {
+      // The desktop: no program behind it, so nothing that needs one, and
+      // nothing that would minimize or close the desktop window itself.
       {"desktop", {L"Escritorio", false, true, false, false},
        {L"Acerca de Escritorio -", L"---", L"Leer los menús de Escritorio - [check]",
-        L"Compatibilidad con la barra de tareas -", L"---", L"Ocultar Escritorio", L"Ocultar otros",
-        L"Mostrar todo", L"---", L"Salir de Escritorio (Alt+F4)"}},
+        L"Compatibilidad con la barra de tareas -", L"---", L"Ocultar Escritorio -", L"Ocultar otros",
+        L"Mostrar todo", L"---", L"Salir de Escritorio - (Alt+F4)"}},
+      {"desktop without a target", {L"Escritorio", false, false, false, false},
+       {L"Acerca de Escritorio -", L"---", L"Leer los menús de Escritorio - [check]",
+        L"Compatibilidad con la barra de tareas -", L"---", L"Ocultar Escritorio -", L"Ocultar otros",
+        L"Mostrar todo", L"---", L"Salir de Escritorio - (Alt+F4)"}},
       // A program whose menus are not read and whose tray icons bypass the bar.
       {"excluded program", {L"Git Extensions", true, true, true, true},
        {L"Acerca de Git Extensions", L"---", L"Leer los menús de Git Extensions",

@@ -9,6 +9,7 @@
 
 #include "base/util.h"
 #include "support/desktop_support.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -143,8 +144,59 @@ TEST_F(TrayHostWine, ClickReachesTheOwnerWithItsCallback) {
   EXPECT_TRUE(desk::PumpUntil([&] { return g_callbacks.size() >= 2; }, 3000));
   using Call = std::pair<WPARAM, LPARAM>;
   EXPECT_EQ(g_callbacks, (std::vector<Call>{{7, 0x201}, {7, 0x202}}));
-  // Out of range: nothing.
-  host.Click(5, false, false, POINT{});
+  // Out of range: nothing. Clicks post to the owner's queue, so a marker
+  // posted after them arrives after anything they would have posted.
+  g_callbacks.clear();
+  for (int index : {1, 5, -1}) {
+    host.Click(index, false, false, POINT{});
+    host.Click(index, true, false, POINT{});
+    host.Click(index, false, true, POINT{});
+  }
+  constexpr WPARAM kMarker = 0xC0FFEE;
+  PostMessageW(owner, 0x8123, kMarker, 0);
+  ASSERT_TRUE(desk::PumpUntil([] { return !g_callbacks.empty(); }, qvtest::Deadline(3000)));
+  EXPECT_EQ(g_callbacks, (std::vector<Call>{{kMarker, 0}})) << "only the marker arrived";
+}
+
+// The window hook serves one host's thread state at a time. A host whose
+// Stop timed out ends its thread later, when the next host may already run:
+// that late end must leave the next host's state in place.
+HANDLE g_gate = nullptr;       // the late thread waits for it
+HANDLE g_entered = nullptr;    // set once the late thread waits
+HANDLE g_lateThread = nullptr; // the late thread, to wait for its end
+void HoldTheThreadEnd() {
+  g_lateThread = OpenThread(SYNCHRONIZE, FALSE, GetCurrentThreadId());
+  SetEvent(g_entered);
+  WaitForSingleObject(g_gate, 120000);
+}
+
+TEST_F(TrayHostWine, AHostEndingLateLeavesTheNextHostsHookState) {
+  ASSERT_EQ(TrayHookWindowForTest(), host.Window());
+  g_gate = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  g_entered = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  SetTrayThreadEndHookForTest(HoldTheThreadEnd);
+  host.Stop();  // gives up after its 2 s: the thread is held
+  ASSERT_EQ(WaitForSingleObject(g_entered, qvtest::Deadline(10000)), WAIT_OBJECT_0) << "the first thread is held";
+  SetTrayThreadEndHookForTest(nullptr);
+  ASSERT_NE(g_lateThread, nullptr);
+  EXPECT_EQ(WaitForSingleObject(g_lateThread, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "it outlived Stop";
+
+  TrayHost next;
+  ASSERT_TRUE(next.Start(listener));
+  ASSERT_TRUE(next.windowCreated);
+  ASSERT_NE(next.Window(), nullptr);
+  EXPECT_EQ(TrayHookWindowForTest(), next.Window());
+
+  SetEvent(g_gate);
+  ASSERT_EQ(WaitForSingleObject(g_lateThread, qvtest::Deadline(10000)), WAIT_OBJECT_0) << "the first thread ended";
+  EXPECT_EQ(TrayHookWindowForTest(), next.Window()) << "the next host's state survived the late end";
+
+  next.Stop();
+  EXPECT_EQ(TrayHookWindowForTest(), nullptr) << "its own end withdraws it";
+  for (HANDLE* h : {&g_gate, &g_entered, &g_lateThread}) {
+    CloseHandle(*h);
+    *h = nullptr;
+  }
 }
 
 }  // namespace

@@ -208,6 +208,61 @@ TEST_F(TrayPanelTest, HoldsTheUserHiddenIconsInAGridUnderTheChevron) {
   EXPECT_FALSE(TrayPanel::IsVisible());
 }
 
+// An icon's Direct2D bitmap lives as long as the icon it was made for: a new
+// snapshot keeps it for an unchanged icon and lets it go for a changed one
+// or one that has gone, as does the host's stop. Counted by the graphics
+// layer's watch on its icon bitmaps.
+TEST_F(TrayPanelTest, AnIconsBitmapGoesWhenTheIconChangesOrGoes) {
+  Gfx& g = Gfx::Get();
+  g.WatchIconBitmaps(true);
+  g_config.TrayHidden = OwnProgram() + L"|*";
+  Add(owner_, 1, 0xE02020);
+  Add(owner_, 2, 0x2020E0);
+  tray_.icons[0].serial = 10;
+  tray_.icons[1].serial = 20;
+  tray_.running = true;  // the snapshots below stand for the tray thread's
+  TrayPanel::Toggle(&tray_, Anchor());
+  ASSERT_TRUE(TrayPanel::IsVisible());
+  PresentedImage img;
+  ASSERT_TRUE(qvtest::RenderAndRead(Panel(), img));
+  Gfx::IconBitmapCounts c = g.CountIconBitmaps();
+  EXPECT_EQ(c.made, 2);
+  EXPECT_EQ(c.live, 2);
+
+  // The tray thread's next list: the first icon as it was, the second
+  // changed (a new serial), each with its own icon handle.
+  const auto snapshot = [&](std::initializer_list<std::pair<uint32_t, uint64_t>> idsAndSerials) {
+    auto* list = new std::vector<TrayIcon>();
+    for (const auto& [id, serial] : idsAndSerials) {
+      TrayIcon t;
+      t.owner = owner_;
+      t.id = id;
+      t.callbackMessage = WM_APP + 60;
+      t.icon = SolidIcon(id == 1 ? 0xE02020 : 0x20E020);
+      t.serial = serial;
+      list->push_back(std::move(t));
+    }
+    return reinterpret_cast<LPARAM>(list);
+  };
+  tray_.ApplySnapshot(snapshot({{1, 10}, {2, 21}}));
+  c = g.CountIconBitmaps();
+  EXPECT_EQ(c.live, 1) << "the changed icon's bitmap went, the unchanged one's was kept";
+  ASSERT_TRUE(TrayPanel::IsVisible());
+  Panel().dirty = true;
+  ASSERT_TRUE(qvtest::RenderAndRead(Panel(), img));
+  c = g.CountIconBitmaps();
+  EXPECT_EQ(c.made, 3) << "only the changed icon got a new one";
+  EXPECT_EQ(c.live, 2);
+
+  tray_.ApplySnapshot(snapshot({{1, 10}}));
+  EXPECT_EQ(g.CountIconBitmaps().live, 1) << "the bitmap of the icon that went went with it";
+  tray_.Stop();
+  c = g.CountIconBitmaps();
+  EXPECT_EQ(c.live, 0) << "the host's stop lets the rest go";
+  EXPECT_EQ(c.made, 3);
+  g.WatchIconBitmaps(false);
+}
+
 TEST_F(TrayPanelTest, NothingHiddenShowsNothingAndTheNextToggleTriesAgain) {
   Add(owner_, 3, 0xE02020);
   TrayPanel::Toggle(&tray_, Anchor());

@@ -203,4 +203,77 @@ TEST_F(TrayShellE2E, ARealIconShowsInTheBarAnswersClicksAndHidesBehindTheChevron
   icon.Wait(5000);
 }
 
+// Each change of a program's icon gives the bar a new Direct2D bitmap; the
+// one it replaces must go with the icon it was made for. The shell's watch
+// on its icon bitmaps (the registered message below) counts those made and
+// those still held by anyone but the watch.
+TEST_F(TrayShellE2E, FiveHundredIconChangesLeaveTheLiveBitmapCountWhereItStarted) {
+  Process shell = Start(exe, L"--no-watchdog");
+  ASSERT_TRUE(WaitFor([&] { return Logged("tray: host thread started"); }, 30000)) << LogText();
+  HWND main = nullptr, bar = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    return (main = FindWindowOf(L"Quorvane.Main", shell.pid)) != nullptr &&
+           (bar = FindWindowOf(L"Quorvane.MenuBar", shell.pid)) != nullptr;
+  }, 30000));
+  ASSERT_TRUE(WaitFor([&] {
+    DWORD pid = 0;
+    GetWindowThreadProcessId(FindWindowW(L"Shell_TrayWnd", nullptr), &pid);
+    return pid == shell.pid;
+  }, 10000)) << "the host's window is the one programs find";
+
+  const UINT probe = RegisterWindowMessageW(L"Quorvane.IconBitmapProbe");
+  ASSERT_NE(probe, 0u);
+  const auto ask = [&](WPARAM what) {
+    DWORD_PTR answer = 0;
+    EXPECT_TRUE(SendMessageTimeoutW(main, probe, what, 0, SMTO_ABORTIFHUNG, Deadline(10000), &answer));
+    return static_cast<uint64_t>(answer);
+  };
+  struct Counts {
+    int made, live;
+  };
+  const auto counts = [&] {
+    const uint64_t a = ask(2);
+    return Counts{static_cast<int>(a >> 32), static_cast<int>(a & 0xFFFFFFFFu)};
+  };
+  ASSERT_EQ(ask(1), 1u) << "the watch starts";
+  EXPECT_EQ(counts().made, 0);
+  EXPECT_EQ(counts().live, 0);
+
+  const std::wstring iconLog = dir + L"\\icon.log";
+  Process icon = Start(BinDir() + L"\\qvtools.exe", L"tray-icon \"" + iconLog + L"\" FF0000 7 0 --tip Rojo --seconds 600");
+  Counts c{};
+  ASSERT_TRUE(WaitFor([&] { return (c = counts()).made >= 1; }, 30000))
+      << "the icon drawn in the bar\n" << ReadFileBytes(iconLog);
+  ASSERT_EQ(c.live, 1) << "one icon, one bitmap";
+  const int startMade = c.made, startLive = c.live;
+  HWND owner = nullptr;
+  ASSERT_TRUE(WaitFor([&] { return (owner = FindWindowOf(L"QvTrayIconOwner", icon.pid)) != nullptr; }, 10000));
+
+  // One change at a time, each drawn before the next, so that every change
+  // makes its own bitmap. While the shell's app-bar calls move the host's
+  // window to the bottom for a moment, Shell_NotifyIconW finds Explorer's
+  // tray instead and the change never reaches the host: such a change is
+  // made again, as the program would on its next change.
+  for (int i = 1; i <= 500; ++i) {
+    bool drawn = false;
+    for (int attempt = 0; attempt < 5 && !drawn; ++attempt) {
+      DWORD_PTR taken = 0;
+      ASSERT_TRUE(SendMessageTimeoutW(owner, WM_APP + 1, 0, 0, SMTO_ABORTIFHUNG, Deadline(10000), &taken) &&
+                  taken == 1)
+          << "change " << i;
+      drawn = WaitFor([&] { return (c = counts()).made >= startMade + i; }, 3000);
+    }
+    ASSERT_TRUE(drawn) << "change " << i << " drawn: made " << c.made << ", live " << c.live;
+  }
+  EXPECT_TRUE(WaitFor([&] { return (c = counts()).live == startLive; }, 10000))
+      << "made " << c.made << ", live " << c.live;
+  EXPECT_GE(c.made, startMade + 500);
+
+  // The icon goes: so does its bitmap.
+  PostMessageW(owner, WM_CLOSE, 0, 0);
+  EXPECT_EQ(icon.Wait(10000), 0);
+  EXPECT_TRUE(WaitFor([&] { return (c = counts()).live == 0; }, 10000)) << "live " << c.live;
+  ask(0);
+}
+
 }  // namespace

@@ -4,9 +4,11 @@
 // and a red 16x16 32-bit icon: 960 + 32 + 1024 bytes).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
+#include "base/owners.h"
 #include "menubar/tray/tray_record.h"
 
 namespace {
@@ -136,6 +138,121 @@ TEST(TrayWineBlock, OnlyABlockThatMatchesExactlyIsTaken) {
   ASSERT_TRUE(ParseWineNotifyBlock(kTrayAdd, plain.data(), plain.size(), kOwner, out));
   EXPECT_FALSE(out.record.hasGuid);
   EXPECT_FALSE(ParseWineNotifyBlock(kTrayAdd, nullptr, 0, kOwner, out));
+}
+
+// A copy of the bytes that ends where a page no one may read begins: a read
+// past the block's end stops the test at once.
+class GuardedBlock {
+ public:
+  explicit GuardedBlock(const std::vector<uint8_t>& bytes) {
+    const size_t page = 4096;
+    span_ = (bytes.size() + page - 1) / page * page + page;
+    base_ = static_cast<uint8_t*>(VirtualAlloc(nullptr, span_, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    DWORD old = 0;
+    if (base_) VirtualProtect(base_ + span_ - page, page, PAGE_NOACCESS, &old);
+    data_ = base_ ? base_ + span_ - page - bytes.size() : nullptr;
+    if (data_) std::memcpy(data_, bytes.data(), bytes.size());
+  }
+  ~GuardedBlock() {
+    if (base_) VirtualFree(base_, 0, MEM_RELEASE);
+  }
+  GuardedBlock(const GuardedBlock&) = delete;
+  GuardedBlock& operator=(const GuardedBlock&) = delete;
+  const uint8_t* data() const { return data_; }
+
+ private:
+  uint8_t* base_ = nullptr;
+  uint8_t* data_ = nullptr;
+  size_t span_ = 0;
+};
+
+// A block with the head's sizes and bit parts of the lengths given, the mask
+// filled with 0x5A and the colour bits with 0xAB.
+std::vector<uint8_t> SizedBlock(const Icon& head, size_t maskBytes, size_t colourBytes) {
+  std::vector<uint8_t> b = WineBlock(kOwner, 0x07, nullptr);
+  auto put = [&](size_t at, uint32_t v) { std::memcpy(b.data() + at, &v, 4); };
+  put(944, head.width);
+  put(948, head.height);
+  put(952, head.planes);
+  put(956, head.bpp);
+  b.resize(b.size() + maskBytes, 0x5A);
+  b.resize(b.size() + colourBytes, 0xAB);
+  return b;
+}
+
+// CreateBitmap reads every row padded to 16 bits: the bits reach it in a
+// buffer of exactly that size, whether the block carries whole rows or, as
+// Wine's sender does for 20 and 24 pixel masks, only the bits rounded once;
+// a block whose length its sizes do not call for is refused.
+TEST(TrayWineBlock, IconsOfEachSizeAreReadWithinTheirBoundsIntoWholeRows) {
+  struct Case {
+    const char* what;
+    Icon head;
+    size_t maskGiven, colourGiven;  // what the block carries
+    bool taken;
+    size_t mask, colour;            // what CreateBitmap reads, when taken
+  };
+  const Case cases[] = {
+      {"16 px, whole rows", {16, 16, 1, 32}, 32, 1024, true, 32, 1024},
+      {"20 px as Wine sends it", {20, 20, 1, 32}, 50, 1600, true, 80, 1600},
+      {"20 px, whole rows", {20, 20, 1, 32}, 80, 1600, true, 80, 1600},
+      {"24 px as Wine sends it", {24, 24, 1, 32}, 72, 2304, true, 96, 2304},
+      {"24 px, whole rows", {24, 24, 1, 32}, 96, 2304, true, 96, 2304},
+      {"32 px, whole rows", {32, 32, 1, 32}, 128, 4096, true, 128, 4096},
+      {"20 px at 24 bits", {20, 20, 1, 24}, 50, 1200, true, 80, 1200},
+      {"20 px at 4 bits as Wine sends it", {20, 20, 1, 4}, 50, 200, true, 80, 200},
+      {"20 px monochrome as Wine sends it", {20, 20, 1, 1}, 100, 0, true, 160, 0},
+      {"24 px monochrome, whole rows", {24, 24, 1, 1}, 192, 0, true, 192, 0},
+      // Sizes that lie.
+      {"says 32 px, carries 16 px", {32, 32, 1, 32}, 32, 1024, false, 0, 0},
+      {"says 16 px, carries 32 px", {16, 16, 1, 32}, 128, 4096, false, 0, 0},
+      {"says 20 px high, carries 16", {16, 20, 1, 32}, 32, 1024, false, 0, 0},
+      {"20 px with a byte more than Wine sends", {20, 20, 1, 32}, 51, 1600, false, 0, 0},
+      {"20 px with a byte less than whole rows", {20, 20, 1, 32}, 79, 1600, false, 0, 0},
+      {"24 px monochrome one byte short", {24, 24, 1, 1}, 143, 0, false, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::vector<uint8_t> bytes = SizedBlock(c.head, c.maskGiven, c.colourGiven);
+    const GuardedBlock block(bytes);
+    ASSERT_NE(block.data(), nullptr);
+    WineNotifyBlock out;
+    ASSERT_EQ(ParseWineNotifyBlock(kTrayAdd, block.data(), bytes.size(), kOwner, out), c.taken) << c.what;
+    if (!c.taken) continue;
+    EXPECT_EQ(out.hasColour, c.head.bpp != 1) << c.what;
+    const uint32_t maskRows = c.head.bpp == 1 ? c.head.height * 2 : c.head.height;
+    EXPECT_EQ(out.maskBits.size(), c.mask) << c.what;
+    EXPECT_EQ(out.maskBits.size(), TrayBitmapBytes(c.head.width, maskRows, 1, 1)) << c.what;
+    EXPECT_EQ(out.colourBits.size(), c.colour) << c.what;
+    if (out.hasColour) {
+      EXPECT_EQ(out.colourBits.size(), TrayBitmapBytes(c.head.width, c.head.height, 1, c.head.bpp)) << c.what;
+    }
+    // The bits given come first, in order; the rows left out are zero.
+    const size_t given = std::min(c.maskGiven, c.mask);
+    EXPECT_EQ(std::count(out.maskBits.begin(), out.maskBits.begin() + given, 0x5A), static_cast<long>(given)) << c.what;
+    EXPECT_EQ(std::count(out.maskBits.begin() + given, out.maskBits.end(), 0), static_cast<long>(c.mask - given))
+        << c.what;
+    EXPECT_EQ(std::count(out.colourBits.begin(), out.colourBits.begin() + std::min(c.colourGiven, c.colour), 0xAB),
+              static_cast<long>(std::min(c.colourGiven, c.colour)))
+        << c.what;
+    // CreateBitmap takes them as a bitmap of the head's size, row for row.
+    const UniqueBitmap mask(CreateBitmap(static_cast<int>(c.head.width), static_cast<int>(maskRows), 1, 1,
+                                         out.maskBits.data()));
+    ASSERT_TRUE(mask) << c.what;
+    std::vector<uint8_t> back(out.maskBits.size() + 16, 0xEE);
+    EXPECT_EQ(GetBitmapBits(mask.get(), static_cast<LONG>(back.size()), back.data()),
+              static_cast<LONG>(out.maskBits.size()))
+        << c.what;
+    // Row for row (the padding bits at the end of a row are the bitmap's).
+    const size_t row = (c.head.width + 15) / 16 * 2;
+    int differing = 0;
+    for (uint32_t y = 0; y < maskRows; ++y)
+      for (uint32_t x = 0; x < c.head.width; ++x) {
+        const size_t at = y * row + x / 8;
+        const uint8_t bit = static_cast<uint8_t>(0x80 >> (x % 8));
+        if ((out.maskBits[at] & bit) != (back[at] & bit)) ++differing;
+      }
+    EXPECT_EQ(differing, 0) << c.what;
+  }
 }
 
 }  // namespace
