@@ -105,8 +105,7 @@ bool StartDetached(const std::wstring& exe, std::wstring& commandLine, DWORD& er
     error = GetLastError();
     return false;
   }
-  CloseHandle(pi.hThread);
-  CloseHandle(pi.hProcess);
+  UniqueHandle thread(pi.hThread), process(pi.hProcess);  // nothing waits for it
   return true;
 }
 
