@@ -225,6 +225,7 @@ struct Rig {
   std::vector<std::string> pluginClicks;  // "plugin item"
   uint64_t textId = 0, fileId = 0;
   std::wstring filePath, savedPath;
+  bool mutedBefore = false;
   ShellExecuteFn keptLaunch;
   HWND shell = nullptr;
 
@@ -387,12 +388,15 @@ TEST(NotchRealHost, EveryHitKindDoesItsWorkInTheRealHost) {
       {18, kNone, 0, "VaultClear", nullptr, [](Rig& r) { return r.ctl->vault.items.empty(); }},
       {19, kNone, 0, "VaultImportClipboard", [](Rig&) { PutClipboardText(L"importado"); },
        [](Rig& r) { return r.ctl->vault.items.size() == 3 && r.ctl->vault.items[0].preview == L"importado"; }},
-      {21, kNone, 0, "ToggleMute", [](Rig& r) { r.ctl->sys.RefreshVolume(false); },
+      {21, kNone, 0, "ToggleMute",
        [](Rig& r) {
-         // Put back as it was.
-         const bool muted = r.ctl->sys.muted;
-         r.ctl->sys.ToggleMute();
-         return r.ctl->sys.hasAudio && muted != r.ctl->sys.muted;
+         r.ctl->sys.RefreshVolume(false);
+         r.mutedBefore = r.ctl->sys.muted;
+       },
+       [](Rig& r) {
+         const bool changed = r.ctl->sys.muted != r.mutedBefore;
+         if (changed) r.ctl->sys.ToggleMute();  // put back as it was
+         return r.ctl->sys.hasAudio && changed;
        }},
       {22, kNone, 5, "StartTimer 300", nullptr,
        [](Rig& r) { return r.ctl->timerRunning && r.ctl->timerTotal == 300; }},
