@@ -65,8 +65,8 @@ bool App::Init() {
     g_notch.AddToast(std::move(toast));
   };
   notif.onRemoved = [](const std::vector<uint64_t>& ids) { g_notch.RemoveToasts(ids); };
-  notif.onImage = [](uint64_t id, std::shared_ptr<ToastImage> image) {
-    g_notch.SetToastImage(id, std::move(image));
+  notif.onImage = [](uint64_t id, uint64_t arrival, std::shared_ptr<ToastImage> image) {
+    g_notch.SetToastImage(id, arrival, std::move(image));
   };
   notif.Start(main, MsgSettingsChanged);
   WatchToastPopups([this] {

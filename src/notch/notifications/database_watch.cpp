@@ -343,11 +343,11 @@ void NotifWatch::Poll() {
     });
     if (!image.empty()) {
       if (startImage) {
-        startImage(row.order, image);
+        startImage(row.order, row.arrival, image);
       } else {
         // Nobody waits for the picture thread: it owns its request (the
         // source and a copy of the callback) and posts to the UI thread only.
-        auto* request = new ImageRequest{row.order, image, onImage};
+        auto* request = new ImageRequest{row.order, row.arrival, image, onImage};
         UniqueHandle t(CreateThread(nullptr, 0, ImageThread, request, 0, nullptr));
         if (!t) delete request;
       }

@@ -82,7 +82,7 @@ struct NotifWatch {
   // Copies of the source's callbacks, taken at Start.
   std::function<void(Toast&&)> onToast;
   std::function<void(const std::vector<uint64_t>&)> onRemoved;
-  std::function<void(uint64_t id, std::shared_ptr<ToastImage> image)> onImage;
+  std::function<void(uint64_t id, uint64_t arrival, std::shared_ptr<ToastImage> image)> onImage;
 
   UniqueHandle stopEvent;
   UniqueHandle wakeEvent;
@@ -102,7 +102,7 @@ struct NotifWatch {
   std::function<void(std::function<void()>)> post;             // PostToUi
   std::function<uint64_t()> systemTime;                        // GetSystemTimeAsFileTime
   std::function<std::wstring()> replayText;                    // NOTCH_REPLAY, "" when unset
-  std::function<void(uint64_t, const std::wstring&)> startImage;  // an ImageThread
+  std::function<void(uint64_t order, uint64_t arrival, const std::wstring&)> startImage;  // an ImageThread
   std::function<void(const std::wstring&)> logLine;            // Log
   std::wstring folder;  // the notification folder; NotificationsFolder() at Start
 
@@ -119,7 +119,7 @@ class NotifSource {
  public:
   std::function<void(Toast&&)> onToast;
   std::function<void(const std::vector<uint64_t>&)> onRemoved;
-  std::function<void(uint64_t id, std::shared_ptr<ToastImage> image)> onImage;
+  std::function<void(uint64_t id, uint64_t arrival, std::shared_ptr<ToastImage> image)> onImage;
   // Set from the UI thread when Windows shows a toast popup: polls at once.
   // The watch owns the event; this is its handle while the thread runs.
   HANDLE wakeEvent = nullptr;

@@ -167,7 +167,8 @@ unsigned long __stdcall ImageThread(void* param) {
   std::shared_ptr<ToastImage> image = LoadToastImage(request->source, 96);
   if (SUCCEEDED(co)) CoUninitialize();
   if (image && request->callback) {
-    PostToUi([cb = std::move(request->callback), id = request->toastId, image]() { cb(id, image); });
+    PostToUi([cb = std::move(request->callback), id = request->toastId, arrival = request->arrival,
+              image]() { cb(id, arrival, image); });
   }
   return 0;
 }

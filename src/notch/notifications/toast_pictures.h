@@ -20,10 +20,13 @@ struct ToastImageTarget {
 };
 ToastImageTarget ResolveToastImageSource(const std::wstring& source);
 
+// A picture for one toast: its database order and arrival go with the
+// picture, since a later toast may take the same order while this loads.
 struct ImageRequest {
   uint64_t toastId = 0;
+  uint64_t arrival = 0;
   std::wstring source;
-  std::function<void(uint64_t, std::shared_ptr<ToastImage>)> callback;
+  std::function<void(uint64_t id, uint64_t arrival, std::shared_ptr<ToastImage>)> callback;
 };
 
 // Thread body; owns and frees the request (an ImageRequest*). Posts the

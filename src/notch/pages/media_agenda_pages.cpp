@@ -288,7 +288,8 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
       const bool hovered = Hovered(*this);
       if (ID2D1SolidColorBrush* b = g.Brush(White((hovered ? 0.9f : 0.55f) * a)))
         dc->DrawEllipse(D2D1::Ellipse({cx, cy}, 6 * s, 6 * s), b, 1.4f * s);
-      if (hitBottom > hitTop) hits.push_back({{lx, hitTop, lx + 16 * s, hitBottom}, 13, 0, row.index});
+      if (hitBottom > hitTop)
+        hits.push_back({{lx, hitTop, lx + 16 * s, hitBottom}, 13, TaskKey(task), row.index});
       DrawTextInBand(dc, EventTitle(task.title), body, lx + 22 * s, top, bottom,
                      task.overdue ? PageColours::Red(0.95f * a) : White(0.9f * a));
       continue;
@@ -314,7 +315,7 @@ void NotchWindow::PaintAgendaPage(ID2D1DeviceContext* dc, float x0, float y0) {
       if (r.top < listTop || r.bottom > y0 + ph) {  // scrolled half out: drawn, not clickable
         FillRoundRect(dc, D2D1::RectF(r.left, r.top, r.right, r.bottom), 10 * s, White(0.12f * a));
       } else {
-        pill(r, label, selected, kind, row.index);
+        pill(r, label, selected, kind, row.index, EventKey(e));
       }
       right -= w + 6 * s;
     };

@@ -100,7 +100,7 @@ std::vector<D2D1_POINT_2F> PageDotCentres(int n, float centreX, float y, float s
 }
 
 void PillButton::operator()(const RectF& r, const std::wstring& label, bool selected, int kind,
-                            int32_t value) const {
+                            int32_t value, uint64_t id) const {
   const bool hovered = window.hoverHit == static_cast<int32_t>(window.hits.size());
   D2D1_COLOR_F fill;
   if (selected) {
@@ -113,7 +113,7 @@ void PillButton::operator()(const RectF& r, const std::wstring& label, bool sele
   const D2D1_SIZE_F size = Gfx::Get().MeasureText(label, format);
   DrawTextColored(dc, label, format, (r.left + r.right) / 2 - size.width / 2,
                   (r.top + r.bottom) / 2 - size.height / 2, White(0.96f * opacity));
-  window.hits.push_back({r, kind, 0, value});
+  window.hits.push_back({r, kind, id, value});
 }
 
 // ---- Host defaults ----
@@ -193,7 +193,7 @@ void NotchWindow::PaintPages(ID2D1DeviceContext* dc) {
   const PageKind kind = PageKindAt(pages, pageIndex);
   const float W = static_cast<float>(width);
   const float x0 = W / 2 - PanelWidthFor(kind, s) / 2 + 22 * s;
-  const float y0 = (config.NotchDropTop + (config.NotchIdle == 5 ? 12.f : 14.f)) * s;
+  const float y0 = (config.NotchDropTop + (config.NotchIdle == 5 ? kFusedPanelTopInset : kPanelTopInset)) * s;
   switch (kind) {
     case PageKind::Media: PaintMediaPage(dc, x0, y0); break;
     case PageKind::Vault: PaintVaultPage(dc, x0, y0); break;

@@ -71,6 +71,7 @@ struct PillButton {
   D2D1_COLOR_F accent;
   float opacity;
   IDWriteTextFormat* format;
+  // value goes into the hit's arg, id into its id.
   void operator()(const RectF& r, const std::wstring& label, bool selected, int kind,
-                  int32_t value) const;
+                  int32_t value, uint64_t id = 0) const;
 };

@@ -124,9 +124,9 @@ void NotchController::RemoveToasts(const std::vector<uint64_t>& ids) {
   for (uint64_t id : ids) RemoveToast(id);
 }
 
-void NotchController::SetToastImage(uint64_t id, std::shared_ptr<ToastImage> image) {
+void NotchController::SetToastImage(uint64_t id, uint64_t arrival, std::shared_ptr<ToastImage> image) {
   for (NotchCard& c : cards) {
-    if (c.toast.id != id) continue;
+    if (c.toast.id != id || c.toast.arrival != arrival) continue;
     c.toast.image = std::move(image);
     c.bitmap.Reset();
     c.bitmapGeneration = 0;

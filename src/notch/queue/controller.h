@@ -113,7 +113,9 @@ class NotchController {
   void AddToast(Toast&& toast);
   void RemoveToast(uint64_t id);
   void RemoveToasts(const std::vector<uint64_t>& ids);
-  void SetToastImage(uint64_t id, std::shared_ptr<ToastImage> image);
+  // A late picture lands only on the card of the toast it was loaded for:
+  // the same id and arrival (a reused database order is a new toast).
+  void SetToastImage(uint64_t id, uint64_t arrival, std::shared_ptr<ToastImage> image);
   void Activate(uint64_t id, int action);
   void SelectCard(int index);
   void ToggleFavourite(const std::wstring& appKey);

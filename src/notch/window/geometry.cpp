@@ -99,12 +99,73 @@ float AgendaScrollMaxFor(int rows, float s, float pageHeight) {
 }
 
 float TopInsetFor(int notchIdle, int topMargin, float s) {
-  return notchIdle == 5 ? (topMargin + 12.f) * s : 14.f * s;
+  return notchIdle == 5 ? (topMargin + kFusedPanelTopInset) * s : kPanelTopInset * s;
 }
 
 bool InHoverZone(POINT cursor, const RECT& window) {
   const int centre = (window.left + window.right) / 2;
   return cursor.y >= window.top && cursor.y <= window.top + 6 && std::abs(cursor.x - centre) <= 110;
+}
+
+namespace {
+// FNV-1a over the parts, each followed by a 0 so that ("ab", "c") and
+// ("a", "bc") differ.
+class KeyHash {
+ public:
+  void Add(const std::string& text) {
+    for (unsigned char c : text) Byte(c);
+    Byte(0);
+  }
+  void Add(const std::wstring& text) {
+    for (wchar_t c : text) {
+      Byte(static_cast<uint8_t>(c & 0xFF));
+      Byte(static_cast<uint8_t>((c >> 8) & 0xFF));
+    }
+    Byte(0);
+  }
+  uint64_t Value() const { return hash_ ? hash_ : 1; }
+
+ private:
+  void Byte(uint8_t b) {
+    hash_ ^= b;
+    hash_ *= 1099511628211ull;
+  }
+  uint64_t hash_ = 14695981039346656037ull;
+};
+
+template <typename T, typename KeyFn>
+int IndexOfKey(const std::vector<T>& items, uint64_t key, int recordedIndex, KeyFn keyOf) {
+  if (recordedIndex >= 0 && recordedIndex < static_cast<int>(items.size()) &&
+      keyOf(items[static_cast<size_t>(recordedIndex)]) == key)
+    return recordedIndex;
+  for (size_t i = 0; i < items.size(); ++i)
+    if (keyOf(items[i]) == key) return static_cast<int>(i);
+  return -1;
+}
+}  // namespace
+
+uint64_t TaskKey(const TaskItem& task) {
+  KeyHash h;
+  h.Add(task.id);
+  h.Add(task.listId);
+  h.Add(task.account);
+  return h.Value();
+}
+
+uint64_t EventKey(const EventItem& event) {
+  KeyHash h;
+  h.Add(event.id);
+  h.Add(event.calendarId);
+  h.Add(event.account);
+  return h.Value();
+}
+
+int TaskIndexOf(const std::vector<TaskItem>& tasks, uint64_t key, int recordedIndex) {
+  return IndexOfKey(tasks, key, recordedIndex, TaskKey);
+}
+
+int EventIndexOf(const std::vector<EventItem>& events, uint64_t key, int recordedIndex) {
+  return IndexOfKey(events, key, recordedIndex, EventKey);
 }
 
 int HitAt(const std::vector<NotchHit>& hits, float x, float y) {

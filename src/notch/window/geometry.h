@@ -64,8 +64,10 @@ float PageHeightFor(PageKind kind, float pluginHeight, float s);
 float VaultScrollMaxFor(int items, float s, float panelWidth);
 float ClipboardScrollMaxFor(int entries, float s);
 float AgendaScrollMaxFor(int rows, float s, float pageHeight);
-// Top inset of the page area: fused with the top edge (NotchIdle 5) the
-// drop hangs from above it.
+// Top inset of the page area at 96 DPI: fused with the top edge (NotchIdle 5)
+// the drop hangs from above it, by the top margin and the fused inset.
+constexpr float kPanelTopInset = 14.f;
+constexpr float kFusedPanelTopInset = 12.f;
 float TopInsetFor(int notchIdle, int topMargin, float s);
 // The cursor at most 6 px below the window's top and 110 px either side of
 // its centre.
@@ -80,6 +82,17 @@ struct NotchHit {
 };
 // The first hit containing the point, -1 none.
 int HitAt(const std::vector<NotchHit>& hits, float x, float y);
+
+// A task's or an event's identity as an agenda hit carries it (never 0): the
+// painter records it with the row's index, and the click looks the item up
+// again, so a list that changed between the paint and the click never has
+// another item completed or answered.
+uint64_t TaskKey(const TaskItem& task);
+uint64_t EventKey(const EventItem& event);
+// Where the item with that key is now: at the recorded index when it is still
+// there (two rows may share a key), else the first with it; -1 when gone.
+int TaskIndexOf(const std::vector<TaskItem>& tasks, uint64_t key, int recordedIndex);
+int EventIndexOf(const std::vector<EventItem>& events, uint64_t key, int recordedIndex);
 
 // Days as year * 10000 + month * 100 + day.
 int DayNumber(const SYSTEMTIME& t);

@@ -264,7 +264,10 @@ void NotchWindow::OnWheel(int delta, bool horizontal, bool shift) {
       break;
     }
     case PageKind::PluginPanel: {
-      if (hoverHit >= 0 && hits[static_cast<size_t>(hoverHit)].kind == 46) {
+      // The hover index is from the last move; the hits may have been painted
+      // again since, fewer of them.
+      if (hoverHit >= 0 && hoverHit < static_cast<int>(hits.size()) &&
+          hits[static_cast<size_t>(hoverHit)].kind == 46) {
         const NotchHit& hit = hits[static_cast<size_t>(hoverHit)];
         NotchSliderInfo info;
         if (!host.PluginSlider(static_cast<int>(hit.id), hit.arg >> 8, hit.arg & 0xFF, &info))
@@ -350,7 +353,12 @@ void NotchWindow::RunHit(const NotchHit& hit) {
     case 10: ++monthOffset; break;
     case 11: monthOffset = 0; break;
     case 12: ShowPage(arg); break;
-    case 13: host.CompleteTask(arg); break;
+    case 13: {
+      // The task this row showed, wherever the list has put it since.
+      const int index = TaskIndexOf(host.Tasks(), hit.id, arg);
+      if (index >= 0) host.CompleteTask(index);
+      break;
+    }
     case 14:
     case 30: {
       const std::vector<EventItem>& events = host.Events();
@@ -391,7 +399,11 @@ void NotchWindow::RunHit(const NotchHit& hit) {
       break;
     case 33: host.OpenNewTask(); break;
     case 34:
-    case 35: host.AnswerInvitation(arg, hit.kind == 34); break;
+    case 35: {
+      const int index = EventIndexOf(host.Events(), hit.id, arg);
+      if (index >= 0) host.AnswerInvitation(index, hit.kind == 34);
+      break;
+    }
     case 36: host.StartScrollShot(); break;
     case 37: SaveVaultItemAs(hit.id); break;
     case 47: host.VaultReveal(hit.id); break;

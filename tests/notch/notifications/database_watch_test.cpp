@@ -40,6 +40,7 @@ class PollRig {
   std::vector<std::wstring> events;  // "toast N" / "removed N,M" in the order the UI thread sees them
   std::vector<std::wstring> lines;
   std::vector<std::pair<uint64_t, std::wstring>> images;
+  std::vector<uint64_t> imageArrivals;  // beside images
 
   PollRig() {
     NotifWatch& w = source.Watch();
@@ -48,7 +49,10 @@ class PollRig {
     w.post = [this](std::function<void()> fn) { queued.push_back(std::move(fn)); };
     w.systemTime = [this] { return now; };
     w.replayText = [this] { return replay; };
-    w.startImage = [this](uint64_t id, const std::wstring& src) { images.emplace_back(id, src); };
+    w.startImage = [this](uint64_t id, uint64_t arrival, const std::wstring& src) {
+      images.emplace_back(id, src);
+      imageArrivals.push_back(arrival);
+    };
     w.logLine = [this](const std::wstring& line) { lines.push_back(line); };
     source.onToast = [this](Toast&& t) {
       events.push_back(L"toast " + std::to_wstring(t.id));
@@ -273,6 +277,29 @@ TEST(NotifPoll, ATextColumnAndAPictureCarryOver) {
   ASSERT_EQ(rig.images.size(), 1u);
   EXPECT_EQ(rig.images[0].first, 9u);
   EXPECT_EQ(rig.images[0].second, L"C:\\p\\a.png");
+  EXPECT_EQ(rig.imageArrivals, std::vector<uint64_t>{kNow});
+}
+
+// A picture still loading when its order is reused is asked for with the old
+// arrival: the card it lands on must have the same one.
+TEST(NotifPoll, APictureRequestCarriesItsToastsArrival) {
+  PollRig rig;
+  rig.Rows({});
+  rig.Poll();
+  const std::string withPicture =
+      "<toast><visual><binding><text>Ana</text>"
+      "<image placement=\"appLogoOverride\" src=\"C:\\p\\a.png\"/></binding></visual></toast>";
+  rig.Rows({Row(5, kNow - kSecond, "Contoso.Chat", withPicture)});
+  rig.Poll();
+  rig.Rows({Row(5, kNow, "Contoso.Chat", withPicture)});
+  rig.Poll();
+  ASSERT_EQ(rig.shown.size(), 2u);
+  EXPECT_EQ(rig.shown[0].arrival, kNow - kSecond);
+  EXPECT_EQ(rig.shown[1].arrival, kNow);
+  ASSERT_EQ(rig.images.size(), 2u);
+  EXPECT_EQ(rig.images[0].first, 5u);
+  EXPECT_EQ(rig.images[1].first, 5u);
+  EXPECT_EQ(rig.imageArrivals, (std::vector<uint64_t>{kNow - kSecond, kNow}));
 }
 
 TEST(NotifPayload, DecodesByTheByteOrderMark) {

@@ -299,13 +299,15 @@ struct UiWindow {
 // Runs ImageThread on its own thread and waits for it; its post, if any, is
 // then already queued.
 void RunImageThread(uint64_t id, const std::wstring& source, int& calls, uint64_t& gotId,
-                    std::shared_ptr<ToastImage>& got) {
+                    std::shared_ptr<ToastImage>& got, uint64_t arrival = 0, uint64_t* gotArrival = nullptr) {
   auto* req = new ImageRequest;
   req->toastId = id;
+  req->arrival = arrival;
   req->source = source;
-  req->callback = [&calls, &gotId, &got](uint64_t i, std::shared_ptr<ToastImage> img) {
+  req->callback = [&calls, &gotId, &got, gotArrival](uint64_t i, uint64_t a, std::shared_ptr<ToastImage> img) {
     ++calls;
     gotId = i;
+    if (gotArrival) *gotArrival = a;
     got = std::move(img);
   };
   HANDLE t = CreateThread(nullptr, 0, ImageThread, req, 0, nullptr);
@@ -324,10 +326,12 @@ TEST_F(ToastImages, ImageThreadPostsOnlyAPicture) {
   ui.Drain();
   EXPECT_EQ(calls, 0);
 
-  RunImageThread(42, BandsPng(L"card.png"), calls, gotId, got);
+  uint64_t gotArrival = 0;
+  RunImageThread(42, BandsPng(L"card.png"), calls, gotId, got, 133999999999990000ull, &gotArrival);
   ui.Drain();
   EXPECT_EQ(calls, 1);
   EXPECT_EQ(gotId, 42u);
+  EXPECT_EQ(gotArrival, 133999999999990000ull) << "the arrival comes back with the picture";
   EXPECT_TRUE(AllOf(got, kGreen));
 }
 

@@ -6,6 +6,7 @@
 #include "notch/app/system_sampler.h"
 #include "notch/pages/page_draw.h"
 #include "support/popup_ui_env.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -107,29 +108,54 @@ TEST(SystemSampleTest, SensorsStopOnlyAfterFifteenUnwantedSeconds) {
   EXPECT_EQ(NextSensorStep(false, false, 200, since), SensorStep::kNothing);
 }
 
+uint64_t SystemTicks() {
+  FILETIME idle{}, kernel{}, user{};
+  if (!GetSystemTimes(&idle, &kernel, &user)) return 0;
+  auto ticks = [](const FILETIME& f) { return (static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime; };
+  return ticks(kernel) + ticks(user);
+}
+
 TEST(SystemSampleTest, SamplesAtMostEveryNineTenths) {
   NotchController c;
   double now = 10;
   g_notchEnv.now = [&] { return now; };
+  struct ClockBack {
+    ~ClockBack() { g_notchEnv.now = nullptr; }
+  } clockBack;
+  // A figure no reading can give: the first reading is only the base.
+  c.cpuUse = -1;
   c.SampleSystem();
   EXPECT_TRUE(c.haveSystemTimes);
   EXPECT_GT(c.memoryLoad, 0);
+  EXPECT_EQ(c.cpuUse, -1) << "the first reading makes no figure";
   SystemTimes first = c.lastSystemTimes;
+  // The system's times move on, so that a reading taken now would show.
+  ASSERT_TRUE(qvtest::WaitFor([&] { return SystemTicks() != first.kernel + first.user; }, 5000));
   now = 10.5;
-  // The system's own counters move on first, so that a sample taken now
-  // would read other times.
-  auto kernelNow = [] {
-    FILETIME idle{}, kernel{}, user{};
-    GetSystemTimes(&idle, &kernel, &user);
-    return (static_cast<uint64_t>(kernel.dwHighDateTime) << 32) | kernel.dwLowDateTime;
-  };
-  qvtest::WaitFor([&] { return kernelNow() != first.kernel; }, 5000);
   c.SampleSystem();
   EXPECT_EQ(c.lastSystemTimes.kernel, first.kernel) << "too soon: not sampled";
-  now = 11;
+  now = 10.85;
   c.SampleSystem();
+  EXPECT_EQ(c.lastSystemTimes.kernel + c.lastSystemTimes.user, first.kernel + first.user)
+      << "0.85 s after: still too soon";
+  EXPECT_EQ(c.cpuUse, -1);
+  now = 10.95;
+  c.SampleSystem();
+  EXPECT_NE(c.lastSystemTimes.kernel + c.lastSystemTimes.user, first.kernel + first.user)
+      << "0.95 s after: sampled";
+  EXPECT_FLOAT_EQ(c.cpuUse, CpuUseBetween(first, c.lastSystemTimes, -1)) << "from the two readings";
   EXPECT_GE(c.cpuUse, 0);
   EXPECT_LE(c.cpuUse, 100);
+  // The next one counts from that reading, not from the first.
+  const SystemTimes second = c.lastSystemTimes;
+  ASSERT_TRUE(qvtest::WaitFor([&] { return SystemTicks() != second.kernel + second.user; }, 5000));
+  now = 11.8;
+  c.SampleSystem();
+  EXPECT_EQ(c.lastSystemTimes.kernel + c.lastSystemTimes.user, second.kernel + second.user)
+      << "0.85 s after the second";
+  now = 11.9;
+  c.SampleSystem();
+  EXPECT_NE(c.lastSystemTimes.kernel + c.lastSystemTimes.user, second.kernel + second.user);
   g_notchEnv.now = nullptr;
 }
 

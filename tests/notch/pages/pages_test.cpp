@@ -159,6 +159,10 @@ struct PagesHost : NotchHost {
   void OpenSettings() override { calls.push_back("settings"); }
   void StartTimer(int seconds) override { calls.push_back("timer " + std::to_string(seconds)); }
   void StartPomodoro() override { calls.push_back("pomodoro"); }
+  void CompleteTask(int index) override { calls.push_back("complete " + std::to_string(index)); }
+  void AnswerInvitation(int index, bool accept) override {
+    calls.push_back("answer " + std::to_string(index) + (accept ? " yes" : " no"));
+  }
 };
 
 std::wstring PngPath(const std::wstring& name) {
@@ -334,6 +338,52 @@ TEST_F(NotchPagesWindow, AgendaShowsEventsInvitationsAndDueTasks) {
   ASSERT_EQ(HitsOf(13).size(), 1u);
   EXPECT_LE(HitsOf(13)[0].rect.bottom, Y0() + w->PageHeight());
   EXPECT_EQ(HitsOf(14).back().arg, 4);
+}
+
+// The agenda's rows name their task or event: lists that came in between the
+// paint and the click move the items, and the click still finds its own.
+TEST_F(NotchPagesWindow, AgendaHitsFindTheirItemAfterNewListsCameIn) {
+  host.accounts = 1;
+  host.tasksWanted = true;
+  host.events.push_back(Event(L"Primera", 9, 10, L"needsAction", 0));
+  host.events.back().id = "e1";
+  host.events.push_back(Event(L"Segunda", 13, 14, L"needsAction", 0));
+  host.events.back().id = "e2";
+  TaskItem one, two, newer;
+  one.id = "t1";
+  one.title = L"Uno";
+  two.id = "t2";
+  two.title = L"Dos";
+  newer.id = "t0";
+  newer.title = L"Nueva";
+  host.tasks = {one, two};
+  Open(0);
+  PresentedImage img;
+  ASSERT_TRUE(Render(img));
+  auto hitFor = [&](int kind, int arg) {
+    for (const NotchHit& h : HitsOf(kind))
+      if (h.arg == arg) return h;
+    ADD_FAILURE() << "no hit " << kind << " for row " << arg;
+    return NotchHit{};
+  };
+  const NotchHit check = hitFor(13, 1), accept = hitFor(34, 1), decline = hitFor(35, 1);
+  EXPECT_EQ(check.id, TaskKey(two));
+  EXPECT_EQ(accept.id, EventKey(host.events[1]));
+  EXPECT_EQ(decline.id, EventKey(host.events[1]));
+  // A task came in before them and the first event went.
+  host.tasks = {newer, one, two};
+  host.events.erase(host.events.begin());
+  w->RunHit(check);
+  w->RunHit(accept);
+  w->RunHit(decline);
+  EXPECT_EQ(host.calls, (std::vector<std::string>{"complete 2", "answer 0 yes", "answer 0 no"}));
+  // Gone from the lists: nothing is done.
+  host.calls.clear();
+  host.tasks = {newer, one};
+  host.events.clear();
+  w->RunHit(check);
+  w->RunHit(accept);
+  EXPECT_TRUE(host.calls.empty());
 }
 
 TEST_F(NotchPagesWindow, AgendaWithAccountsAndNothingDue) {

@@ -597,10 +597,32 @@ TEST_F(NotchQueue, ReloadRemovesWhatTheRulesNowFilter) {
 TEST_F(NotchQueue, LateImages) {
   ctl.AddToast(MakeToast(1, L"a"));
   auto image = std::make_shared<ToastImage>();
-  ctl.SetToastImage(2, image);
+  ctl.SetToastImage(2, 0, image);
   EXPECT_FALSE(ctl.cards[0].toast.image) << "an image for a card that is gone is dropped";
-  ctl.SetToastImage(1, image);
+  ctl.SetToastImage(1, 0, image);
   EXPECT_EQ(ctl.cards[0].toast.image, image);
+}
+
+// The database reuses an order for a new toast; the old toast's picture,
+// still loading then, must not land on the new card.
+TEST_F(NotchQueue, ALatePictureOfAReusedOrderStaysOffTheNewCard) {
+  constexpr uint64_t kOld = 133999999990000000ull, kNew = 134000000000000000ull;
+  Toast first = MakeToast(5, L"a", L"", L"primero");
+  first.arrival = kOld;
+  ctl.AddToast(std::move(first));
+  ctl.RemoveToasts({5});
+  Toast second = MakeToast(5, L"a", L"", L"segundo");
+  second.arrival = kNew;
+  ctl.AddToast(std::move(second));
+  ASSERT_EQ(ctl.cards.size(), 1u);
+  auto oldPicture = std::make_shared<ToastImage>();
+  auto newPicture = std::make_shared<ToastImage>();
+  ctl.SetToastImage(5, kOld, oldPicture);
+  EXPECT_FALSE(ctl.cards[0].toast.image) << "the old toast's picture";
+  ctl.SetToastImage(5, kNew, newPicture);
+  EXPECT_EQ(ctl.cards[0].toast.image, newPicture);
+  ctl.SetToastImage(5, kOld, oldPicture);
+  EXPECT_EQ(ctl.cards[0].toast.image, newPicture) << "nor after the new one's";
 }
 
 TEST_F(NotchQueue, MediaKeepsTheNotchFor90SecondsAfterAPause) {

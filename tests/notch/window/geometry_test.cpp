@@ -90,6 +90,34 @@ TEST(NotchGeometry, SpringSubSteps) {
   EXPECT_TRUE(sp.Settled(0.3f)) << sp.value << " " << sp.velocity;
 }
 
+// Settled is near the target and slow: the speed limit is three times the
+// distance one, so a spring passing through its target is still moving.
+TEST(NotchGeometry, ASpringSettlesOnlyNearItsTargetAndSlow) {
+  struct Case { const char* what; float value, velocity, target; bool settled; } cases[] = {
+      {"at rest on the target", 10, 0, 10, true},
+      {"crossing the target at speed", 10, 50, 10, false},
+      {"crossing the other way", 10, -50, 10, false},
+      {"speed just under the limit", 10, 0.89f, 10, true},
+      {"speed just over the limit", 10, 0.91f, 10, false},
+      {"backwards just over the limit", 10, -0.91f, 10, false},
+      {"just inside the distance", 10.29f, 0, 10, true},
+      {"just outside the distance", 10.31f, 0, 10, false},
+      {"outside below", 9.69f, 0, 10, false},
+  };
+  for (const Case& c : cases) {
+    const Spring sp{c.value, c.velocity, c.target};
+    EXPECT_EQ(sp.Settled(0.3f), c.settled) << c.what;
+  }
+}
+
+TEST(NotchGeometry, ThePanelsTopInset) {
+  struct Case { int idle, margin; float s, want; } cases[] = {
+      {2, 8, 1, 14}, {0, 30, 1, 14}, {2, 8, 1.5f, 21}, {5, 8, 1, 20}, {5, 0, 2, 24}, {5, 30, 1, 42},
+  };
+  for (const Case& c : cases)
+    EXPECT_FLOAT_EQ(TopInsetFor(c.idle, c.margin, c.s), c.want) << c.idle << " " << c.margin << " " << c.s;
+}
+
 TEST(NotchGeometry, ApproachAndSmoothStep) {
   EXPECT_FLOAT_EQ(Approach(0, 1, 0.1f, 0), 1);
   EXPECT_FLOAT_EQ(Approach(0.9995f, 1, 0.001f, 1), 1);

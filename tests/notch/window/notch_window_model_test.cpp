@@ -27,6 +27,7 @@ struct FakeHost : NotchHost {
   int lit = 0;
   std::map<int, float> cardHeights;
   std::vector<EventItem> events;
+  std::vector<TaskItem> tasks;
   POINT cursor{-1000, -1000};
   double now = 0;
   NotchSliderInfo sliderInfo;
@@ -59,6 +60,7 @@ struct FakeHost : NotchHost {
     return (it == cardHeights.end() ? 100.f : it->second) * s;
   }
   const std::vector<EventItem>& Events() const override { return events; }
+  const std::vector<TaskItem>& Tasks() const override { return tasks; }
   bool CursorPos(POINT* pt) const override {
     *pt = cursor;
     return true;
@@ -410,6 +412,45 @@ TEST(NotchWindowModel, TickTimerWhileSettled) {
   }
 }
 
+// A spring still moving through its target is no rest: the drop would stop
+// drawing mid-overshoot.
+TEST(NotchWindowModel, ADropCrossingItsTargetAtSpeedIsNotAtRest) {
+  Model m;
+  m.host.restingWanted = true;
+  NotchWindow& w = m.Make();
+  w.Present(false);
+  m.RunUntil(kPhaseShown);
+  m.Run(3);
+  ASSERT_TRUE(w.AtRest());
+  for (Spring* spring : {&w.dropTop, &w.dropWidth, &w.dropHeight, &w.corner}) {
+    const Spring kept = *spring;
+    spring->value = spring->target;
+    spring->velocity = 60;
+    EXPECT_FALSE(w.AtRest()) << "crossing at 60 px/s";
+    *spring = kept;
+    EXPECT_TRUE(w.AtRest());
+  }
+}
+
+// The open panel on the agenda at scale 1: its top inset, the page, the dots
+// below it and the margins.
+TEST(NotchWindowModel, TheAgendaPanelsHeightAtScaleOne) {
+  Model m;
+  m.host.restingWanted = true;
+  NotchWindow& w = m.Make();
+  ASSERT_FLOAT_EQ(w.s, 1);
+  w.Present(false);
+  m.RunUntil(kPhaseShown);
+  m.Run(1);
+  w.pointerInside = true;
+  m.Run(2);
+  ASSERT_TRUE(w.panelOpen);
+  ASSERT_EQ(w.CurrentPageKind(), PageKind::Agenda);
+  EXPECT_FLOAT_EQ(w.TopInset(), 14);
+  EXPECT_FLOAT_EQ(w.dropHeight.target, 18 + 176 + 14 + 22);
+  EXPECT_NEAR(w.Shape().bottom - w.Shape().top, 230, 0.5);
+}
+
 TEST(NotchWindowModel, CardHeightBetweenTwoCards) {
   Model m;
   m.host.cards = 2;
@@ -571,6 +612,43 @@ TEST(NotchWindowInput, WheelOnTheOpenPanelTurnsPagesAndScrollsTheVault) {
   EXPECT_TRUE(host.calls.empty());
 }
 
+struct FakeHostWithPluginPage : FakeHost {
+  std::vector<std::wstring> PluginPlacements() const override { return {L""}; }
+};
+
+// The wheel over a plugin page's slider reads the hit the pointer was last
+// over: the hits painted since may be fewer, or none.
+TEST(NotchWindowInput, WheelOverAPluginPageAfterTheHitsWerePaintedAgain) {
+  FakeHostWithPluginPage host;
+  host.restingWanted = true;
+  host.hasSlider = true;
+  host.sliderInfo = {"plug", "vol", false, 0.5f, 0, 1, 0.1f};
+  NotchWindow w(host, L"\\\\.\\DISPLAY1", RECT{0, 0, 1920, 1080});
+  w.model = true;
+  w.Present(false);
+  for (int i = 0; i < 240; ++i) w.Animate(0, 1 / 120.f);
+  w.pointerInside = true;
+  for (int i = 0; i < 60; ++i) w.Animate(0, 1 / 120.f);
+  ASSERT_TRUE(w.panelOpen);
+  const int plugin = PageIndexOf(w.Pages(), PageKind::PluginPanel);
+  ASSERT_GE(plugin, 0);
+  w.ShowPage(plugin);
+  ASSERT_EQ(w.CurrentPageKind(), PageKind::PluginPanel);
+  w.hits = {{{100, 100, 312, 120}, 46, 0, 0}};
+  w.hoverHit = 0;
+  w.OnWheel(120, false, false);
+  EXPECT_EQ(host.sentTexts, std::vector<std::wstring>{L"0.60"}) << "over the slider: one step";
+  // Painted again with fewer hits: the hover index is past them.
+  w.hits = {{{0, 0, 10, 10}, 12, 0, 0}};
+  w.hoverHit = 3;
+  w.OnWheel(120, false, false);
+  // And with none at all (no storage behind the list).
+  std::vector<NotchHit>().swap(w.hits);
+  w.hoverHit = 0;
+  w.OnWheel(120, false, false);
+  EXPECT_EQ(host.sentTexts.size(), 1u);
+}
+
 TEST(NotchWindowInput, StackDragSelectsTheNextCardPastHalfACard) {
   // A card is 400 + 40 px wide here.
   struct Case { int dx; std::string want; } cases[] = {
@@ -618,13 +696,34 @@ TEST(NotchWindowInput, SliderText) {
   EXPECT_EQ(SliderText(0), L"0.00");
 }
 
+// The agenda's items as its rows hold them: a task or an event by its id.
+TaskItem Task(const char* id, const char* list = "l") {
+  TaskItem t;
+  t.id = id;
+  t.listId = list;
+  t.account = L"ana@example.com";
+  return t;
+}
+EventItem Event(const char* id) {
+  EventItem e;
+  e.id = id;
+  e.calendarId = "primary";
+  e.account = L"ana@example.com";
+  e.htmlLink = L"https://cal/e";
+  e.meetingLink = L"http://meet/x";
+  return e;
+}
+
 TEST(NotchWindowInput, EveryHitKindCallsItsOperation) {
+  const std::vector<TaskItem> tasks = {Task("t0"), Task("t1"), Task("t2"), Task("t3"), Task("t4")};
+  const EventItem event = Event("ev");
+  const uint64_t task4 = TaskKey(tasks[4]), eventKey = EventKey(event);
   struct Case { int kind; uint64_t id; int arg; std::string want; } cases[] = {
       {1, 7, 0, "RemoveToast 7"},        {2, 7, 0, "ToggleFavourite 7"},
       {3, 7, 2, "Activate 7 2"},         {4, 0, 2, "SelectCard 2"},
       {5, 7, 0, "Activate 7 -1"},        {6, 0, 0, "MediaCommand 2"},
       {7, 0, 0, "MediaCommand 0"},       {8, 0, 0, "MediaCommand 1"},
-      {13, 0, 4, "CompleteTask 4"},      {14, 0, 0, "OpenLink https://cal/e"},
+      {13, task4, 4, "CompleteTask 4"},  {14, 0, 0, "OpenLink https://cal/e"},
       {16, 9, 0, "VaultRemove 9"},       {17, 0, 1, "VaultSetMode move"},
       {17, 0, 0, "VaultSetMode copy"},   {18, 0, 0, "VaultClear"},
       {19, 0, 0, "VaultImportClipboard"}, {21, 0, 0, "ToggleMute"},
@@ -634,7 +733,7 @@ TEST(NotchWindowInput, EveryHitKindCallsItsOperation) {
       {28, 0, 0, "ClipboardClear"},      {29, 0, 3, "ClipboardToVault 3"},
       {30, 0, 0, "OpenLink http://meet/x"}, {31, 9, 0, "VaultEdit 9"},
       {32, 0, 3, "ClipboardEdit 3"},     {33, 0, 0, "OpenNewTask"},
-      {34, 0, 0, "AnswerInvitation 0 yes"}, {35, 0, 0, "AnswerInvitation 0 no"},
+      {34, eventKey, 0, "AnswerInvitation 0 yes"}, {35, eventKey, 0, "AnswerInvitation 0 no"},
       {36, 0, 0, "StartScrollShot"},     {37, 9, 0, "VaultSaveAs 9"},
       {38, 0, 0, "StartShot"},           {39, 0, 0, "StartVideo"},
       {40, 7, 0, "ToggleBlocked 7"},     {43, 0, 0, "OpenSettings"},
@@ -643,15 +742,75 @@ TEST(NotchWindowInput, EveryHitKindCallsItsOperation) {
   };
   for (const Case& c : cases) {
     InputModel m;
-    EventItem e;
-    e.htmlLink = L"https://cal/e";
-    e.meetingLink = L"http://meet/x";
-    m.host.events = {e};
+    m.host.events = {event};
+    m.host.tasks = tasks;
     m.w->hits = {{{0, 0, 640, 300}, c.kind, c.id, c.arg}};
     m.Click(WM_LBUTTONDOWN, 50, 50);
     m.Click(WM_LBUTTONUP, 50, 50);
     EXPECT_EQ(m.host.calls, std::vector<std::string>{c.want}) << "kind " << c.kind;
   }
+}
+
+// A task's check box and an invitation's answers act on the item the row
+// showed at the paint, wherever a list that came in since has put it; one
+// that is gone is left alone.
+TEST(NotchWindowInput, AgendaHitsActOnTheItemTheyShowedAfterTheListsChange) {
+  using Ids = std::vector<const char*>;
+  struct Case {
+    const char* what;
+    int kind;
+    Ids painted;  // the list at the paint; the hit is for its item 1
+    Ids now;      // the list at the click
+    std::string want;
+  } cases[] = {
+      {"unchanged", 13, {"a", "b", "c"}, {"a", "b", "c"}, "CompleteTask 1"},
+      {"one came before", 13, {"a", "b", "c"}, {"x", "a", "b", "c"}, "CompleteTask 2"},
+      {"one before it went", 13, {"a", "b", "c"}, {"b", "c"}, "CompleteTask 0"},
+      {"it went", 13, {"a", "b", "c"}, {"a", "c"}, ""},
+      {"the list emptied", 13, {"a", "b"}, {}, ""},
+      {"unchanged", 34, {"a", "b", "c"}, {"a", "b", "c"}, "AnswerInvitation 1 yes"},
+      {"one came before", 34, {"a", "b", "c"}, {"x", "y", "a", "b"}, "AnswerInvitation 3 yes"},
+      {"reordered", 35, {"a", "b", "c"}, {"b", "a", "c"}, "AnswerInvitation 0 no"},
+      {"it went", 35, {"a", "b", "c"}, {"a", "c", "d"}, ""},
+  };
+  for (const Case& c : cases) {
+    InputModel m;
+    std::vector<TaskItem> paintedTasks, nowTasks;
+    std::vector<EventItem> paintedEvents, nowEvents;
+    for (const char* id : c.painted) paintedTasks.push_back(Task(id)), paintedEvents.push_back(Event(id));
+    for (const char* id : c.now) nowTasks.push_back(Task(id)), nowEvents.push_back(Event(id));
+    const uint64_t key = c.kind == 13 ? TaskKey(paintedTasks[1]) : EventKey(paintedEvents[1]);
+    m.w->hits = {{{0, 0, 640, 300}, c.kind, key, 1}};
+    m.host.tasks = nowTasks;
+    m.host.events = nowEvents;
+    m.Click(WM_LBUTTONDOWN, 50, 50);
+    m.Click(WM_LBUTTONUP, 50, 50);
+    if (c.want.empty())
+      EXPECT_TRUE(m.host.calls.empty()) << c.kind << " " << c.what;
+    else
+      EXPECT_EQ(m.host.calls, std::vector<std::string>{c.want}) << c.kind << " " << c.what;
+  }
+}
+
+TEST(NotchWindowInput, AgendaKeysNameTheItemNotItsPlace) {
+  EXPECT_EQ(TaskKey(Task("a")), TaskKey(Task("a")));
+  EXPECT_NE(TaskKey(Task("a")), TaskKey(Task("b")));
+  EXPECT_NE(TaskKey(Task("a", "l")), TaskKey(Task("a", "m"))) << "the same id in another list";
+  EXPECT_NE(TaskKey(Task("ab", "c")), TaskKey(Task("a", "bc")));
+  TaskItem other = Task("a");
+  other.account = L"luis@example.com";
+  EXPECT_NE(TaskKey(Task("a")), TaskKey(other)) << "another account";
+  EventItem e = Event("a"), f = Event("a");
+  f.calendarId = "team";
+  EXPECT_NE(EventKey(e), EventKey(f));
+  EXPECT_NE(TaskKey(TaskItem{}), 0u);
+  EXPECT_NE(EventKey(EventItem{}), 0u);
+  // Two rows with one key: the recorded row while it still holds it.
+  const std::vector<TaskItem> twice = {Task("a"), Task("a")};
+  EXPECT_EQ(TaskIndexOf(twice, TaskKey(Task("a")), 1), 1);
+  EXPECT_EQ(TaskIndexOf(twice, TaskKey(Task("a")), 7), 0);
+  EXPECT_EQ(TaskIndexOf(twice, TaskKey(Task("z")), 0), -1);
+  EXPECT_EQ(EventIndexOf({}, EventKey(e), 0), -1);
 }
 
 TEST(NotchWindowInput, PageAndCalendarHitsAndFlashTexts) {
