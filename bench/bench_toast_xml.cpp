@@ -1,5 +1,6 @@
-// Times ParseToastXml on a chat toast as applications send it, and on a
-// 64 KiB payload of texts, entities and nested groups.
+// Times ParseToastXml on a chat toast as applications send it, on a 64 KiB
+// payload of texts, entities and nested groups, and on a 1 MiB payload of
+// entities and stray ampersands.
 #include <windows.h>
 
 #include <cstdio>
@@ -58,5 +59,12 @@ int main() {
   }
   big += L"</binding></visual><actions><action content='OK' arguments='ok'/></actions></toast>";
   Time("64 KiB payload", big, 500);
+  // A megabyte of entities and stray '&' in one text and one attribute: what
+  // a hostile or broken sender can put in the notification database.
+  std::wstring amps;
+  while (amps.size() < 512 * 1024) amps += L"&&amp;&#x1F600;&lt&";
+  std::wstring huge = L"<toast launch='" + amps + L"'><visual><binding template='ToastGeneric'><text>" + amps +
+                      L"</text></binding></visual></toast>";
+  Time("1 MiB entity payload", huge, 5);
   return 0;
 }

@@ -72,7 +72,7 @@
 //                                           "QuorvaneSensors"
 //   qvtools --install ARGS | --uninstall    plays the service program for the
 //                                           installer (qvtools_temps.h)
-//   qvtools http-serve DIR PORTFILE [S]     a loopback web server (qvtools_http.h)
+//   qvtools http-serve DIR PORTFILE [S] [silent]  a loopback web server (qvtools_http.h)
 //   qvtools drag-data ... | drop-target ... the vault's drags (qvtools_vault.h)
 //   qvtools clip-hold ... | clip-copy ...   the clipboard's (qvtools_clip.h)
 //   qvtools tray-icon | tray-record | tray-explorer ...

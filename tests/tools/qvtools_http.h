@@ -3,6 +3,8 @@
 // DIR\NAME (200) or with a small page (404), one connection at a time, each
 // closed after its answer. Writes the port it listens on to PORTFILE once
 // ready; ends after SECONDS (default 60).
+// qvtools http-serve DIR PORTFILE SECONDS silent: accepts every connection
+// and reads its request, then sends nothing and keeps it open until it ends.
 #pragma once
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -67,6 +69,8 @@ inline int HttpServe(const std::vector<std::wstring>& args) {
   if (args.size() < 4) return 2;
   const std::wstring& dir = args[2];
   DWORD seconds = args.size() > 4 ? _wtoi(args[4].c_str()) : 60;
+  const bool silent = args.size() > 5 && args[5] == L"silent";
+  std::vector<SOCKET> held;
   WSADATA wsa;
   if (WSAStartup(MAKEWORD(2, 2), &wsa) != 0) return 3;
   SOCKET ls = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
@@ -93,8 +97,16 @@ inline int HttpServe(const std::vector<std::wstring>& args) {
     timeval tv{0, 200000};
     if (select(0, &set, nullptr, nullptr, &tv) <= 0) continue;
     SOCKET c = accept(ls, nullptr, nullptr);
-    if (c != INVALID_SOCKET) Serve(c, dir);
+    if (c == INVALID_SOCKET) continue;
+    if (!silent) {
+      Serve(c, dir);
+      continue;
+    }
+    char buf[4096];
+    recv(c, buf, sizeof(buf), 0);
+    held.push_back(c);
   }
+  for (SOCKET c : held) closesocket(c);
   closesocket(ls);
   WSACleanup();
   return 0;

@@ -110,6 +110,31 @@ void MainWindowTargets::VaultZoneTimer(UINT_PTR id) { VaultZones::OnTimer(id); }
 
 // ---- WM_COPYDATA ----
 
+size_t CopyDataLimit(ULONG_PTR code) {
+  constexpr size_t kPathChars = 32767;
+  constexpr size_t kPluginLineBytes = 256 * 1024;
+  constexpr size_t kOtherBytes = 64 * 1024;
+  switch (code) {
+    case CopyEditVideo:
+    case CopyEditShot:
+      return (kPathChars + 1) * sizeof(wchar_t);
+    case CopyPluginCommand:
+      return kPluginLineBytes;
+    default:
+      return kOtherBytes;
+  }
+}
+
+bool CopyDataFits(const COPYDATASTRUCT* data) {
+  if (!data) return false;
+  size_t limit = CopyDataLimit(data->dwData);
+  if (data->cbData <= limit) return true;
+  Log(L"notch: copydata code %llu of %lu bytes dropped, above its limit of %llu",
+      static_cast<unsigned long long>(data->dwData), static_cast<unsigned long>(data->cbData),
+      static_cast<unsigned long long>(limit));
+  return false;
+}
+
 std::wstring CopyDataText(const COPYDATASTRUCT* data) {
   if (!data || !data->lpData || data->cbData < sizeof(wchar_t)) return {};
   // Copied byte-wise: the sender's buffer need not be aligned for wchar_t.
@@ -139,7 +164,7 @@ LRESULT App::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
       return 1;
     case WM_COPYDATA: {
       const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lParam);
-      if (!data) return 1;
+      if (!data || !CopyDataFits(data)) return 1;
       switch (data->dwData) {
         case CopyGoogleAccount: {
           // Only queues a command for the Google thread, so it runs at once.
@@ -154,7 +179,7 @@ LRESULT App::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
           std::wstring path = CopyDataText(data);
           if (path.empty()) break;
           bool video = data->dwData == CopyEditVideo;
-          PostToUi([this, path, video] {
+          PostToUi([this, path = std::move(path), video] {
             if (video)
               targets->OpenVideoEditor(path);
             else
@@ -165,7 +190,7 @@ LRESULT App::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case CopyPluginCommand: {
           std::string json = CopyDataBytes(data);
           if (json.empty()) break;
-          PostToUi([this, json] { targets->PluginFromShell(json); });
+          PostToUi([this, json = std::move(json)] { targets->PluginFromShell(json); });
           break;
         }
         default:

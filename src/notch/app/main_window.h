@@ -92,6 +92,14 @@ class MainWindowTargets {
   App* app;
 };
 
+// The largest WM_COPYDATA a code may carry, in bytes: a path (codes 2 and 3)
+// 32 767 characters and its terminator; a plugin message (code 10) one line
+// of the plugin protocol, 256 KiB; anything else (the account of code 1) 64
+// KiB. A larger one is logged and dropped before anything is copied.
+size_t CopyDataLimit(ULONG_PTR code);
+// Whether the data fits its code's limit; logs a refusal.
+bool CopyDataFits(const COPYDATASTRUCT* data);
+
 // The text of a WM_COPYDATA code 1, 2 or 3: cbData / 2 UTF-16 characters
 // without their trailing zero characters; empty when the data is missing or
 // shorter than one character.

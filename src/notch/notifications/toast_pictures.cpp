@@ -7,6 +7,8 @@
 #include <wincodec.h>
 #include <wrl/client.h>
 #include <atomic>
+#include <memory>
+#include <mutex>
 #include <cwchar>
 #include <cwctype>
 #include <string>
@@ -46,10 +48,29 @@ DownloadFn DownloadEntry() {
   return fn;
 }
 
-// Ends a download that takes too long; everything else is left to urlmon.
+// One download, shared by the picture thread that waits for it until its
+// deadline and by the thread that runs it. urlmon calls back only when data
+// arrives, so a server that accepts and then sends nothing holds the running
+// thread for as long as it keeps the connection: the picture thread gives up
+// at the deadline, asks the binding to abort, and leaves the job to the
+// running thread, which deletes the file whenever it returns. Whichever
+// thread lets go last frees the job.
+struct DownloadJob {
+  std::wstring url;
+  std::wstring file;
+  ULONGLONG deadline = 0;
+  std::mutex lock;
+  ComPtr<IBinding> binding;  // while urlmon runs the download
+  bool finished = false;
+  bool abandoned = false;
+  HRESULT result = E_FAIL;
+  UniqueHandle done;  // set when URLDownloadToFileW has returned
+};
+
+// Ends a download past its deadline, or one given up, at urlmon's next call.
 class DownloadDeadline : public IBindStatusCallback {
  public:
-  DownloadDeadline() : deadline_(GetTickCount64() + kDownloadLimitMs) {}
+  explicit DownloadDeadline(DownloadJob& job) : job_(job) {}
   HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
     if (!out) return E_POINTER;
     if (riid == IID_IUnknown || riid == IID_IBindStatusCallback) {
@@ -63,13 +84,22 @@ class DownloadDeadline : public IBindStatusCallback {
   // Lives on the stack of the download call; urlmon's references do not own it.
   ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
   ULONG STDMETHODCALLTYPE Release() override { return 1; }
-  HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding*) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnStartBinding(DWORD, IBinding* binding) override {
+    std::lock_guard<std::mutex> hold(job_.lock);
+    job_.binding = binding;
+    return job_.abandoned ? E_ABORT : S_OK;
+  }
   HRESULT STDMETHODCALLTYPE GetPriority(LONG*) override { return E_NOTIMPL; }
   HRESULT STDMETHODCALLTYPE OnLowResource(DWORD) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnProgress(ULONG, ULONG, ULONG, LPCWSTR) override {
-    return GetTickCount64() > deadline_ ? E_ABORT : S_OK;
+    std::lock_guard<std::mutex> hold(job_.lock);
+    return job_.abandoned || GetTickCount64() > job_.deadline ? E_ABORT : S_OK;
   }
-  HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override { return S_OK; }
+  HRESULT STDMETHODCALLTYPE OnStopBinding(HRESULT, LPCWSTR) override {
+    std::lock_guard<std::mutex> hold(job_.lock);
+    job_.binding.Reset();
+    return S_OK;
+  }
   HRESULT STDMETHODCALLTYPE GetBindInfo(DWORD*, BINDINFO*) override { return S_OK; }
   HRESULT STDMETHODCALLTYPE OnDataAvailable(DWORD, DWORD, FORMATETC*, STGMEDIUM*) override {
     return S_OK;
@@ -77,8 +107,76 @@ class DownloadDeadline : public IBindStatusCallback {
   HRESULT STDMETHODCALLTYPE OnObjectAvailable(REFIID, IUnknown*) override { return S_OK; }
 
  private:
-  ULONGLONG deadline_;
+  DownloadJob& job_;
 };
+
+// Runs one download; owns a reference to its job (a heap shared pointer).
+DWORD WINAPI DownloadThread(void* param) {
+  std::unique_ptr<std::shared_ptr<DownloadJob>> hold(static_cast<std::shared_ptr<DownloadJob>*>(param));
+  DownloadJob& job = **hold;
+  HRESULT co = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  HRESULT hr = E_ABORT;
+  {
+    DownloadDeadline callback(job);
+    bool go;
+    {
+      std::lock_guard<std::mutex> lock(job.lock);
+      go = !job.abandoned;
+    }
+    DownloadFn download = DownloadEntry();
+    if (go) hr = download ? download(nullptr, job.url.c_str(), job.file.c_str(), 0, &callback) : E_NOTIMPL;
+  }
+  {
+    std::lock_guard<std::mutex> lock(job.lock);
+    job.binding.Reset();
+    job.result = hr;
+    job.finished = true;
+    // Nobody waits any more: what urlmon wrote is ours to remove.
+    if (job.abandoned) DeleteFileW(job.file.c_str());
+  }
+  SetEvent(job.done.get());
+  if (SUCCEEDED(co)) CoUninitialize();
+  return 0;
+}
+
+// Downloads the address into the file within kDownloadLimitMs from now,
+// however the server behaves; false on any failure or at the deadline.
+bool DownloadWithin(const std::wstring& url, const std::wstring& file) {
+  auto job = std::make_shared<DownloadJob>();
+  job->url = url;
+  job->file = file;
+  job->deadline = GetTickCount64() + kDownloadLimitMs;
+  job->done.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  if (!job->done) return false;
+  auto* ref = new std::shared_ptr<DownloadJob>(job);
+  UniqueHandle thread(CreateThread(nullptr, 0, DownloadThread, ref, 0, nullptr));
+  if (!thread) {
+    delete ref;
+    return false;
+  }
+  ULONGLONG now = GetTickCount64();
+  DWORD wait = job->deadline > now ? static_cast<DWORD>(job->deadline - now) : 0;
+  if (WaitForSingleObject(job->done.get(), wait) != WAIT_OBJECT_0) {
+    ComPtr<IBinding> binding;
+    {
+      std::lock_guard<std::mutex> lock(job->lock);
+      if (!job->finished) {
+        job->abandoned = true;
+        binding = job->binding;
+      }
+    }
+    if (binding) {
+      // urlmon may still be blocked in the connection; the running thread
+      // cleans up whenever it returns.
+      binding->Abort();
+      return false;
+    }
+    std::lock_guard<std::mutex> lock(job->lock);
+    if (!job->finished) return false;
+  }
+  std::lock_guard<std::mutex> lock(job->lock);
+  return SUCCEEDED(job->result);
+}
 
 // Each download its own name: several image threads start within one poll.
 std::wstring NewDownloadName() {
@@ -151,11 +249,11 @@ std::shared_ptr<ToastImage> LoadToastImage(const std::wstring& source, int size)
   if (target.kind != ToastImageTarget::Web) return nullptr;
   std::wstring temp = NewDownloadName();
   if (temp.empty()) return nullptr;
-  DownloadDeadline deadline;
-  DownloadFn download = DownloadEntry();
-  HRESULT hr = download ? download(nullptr, target.value.c_str(), temp.c_str(), 0, &deadline) : E_NOTIMPL;
-  std::shared_ptr<ToastImage> image;
-  if (SUCCEEDED(hr)) image = LoadFile(temp, size);
+  if (!DownloadWithin(target.value, temp)) {
+    DeleteFileW(temp.c_str());
+    return nullptr;
+  }
+  std::shared_ptr<ToastImage> image = LoadFile(temp, size);
   DeleteFileW(temp.c_str());
   return image;
 }

@@ -49,6 +49,10 @@ uint32_t ParseReference(const std::wstring& s, size_t from, size_t to, int base)
   return v;
 }
 
+// How far after an '&' its ';' may lie: the name between them is at most 9
+// characters long.
+constexpr size_t kMaxEntityReach = 10;
+
 void AppendCodePoint(std::wstring& out, uint32_t v) {
   if (v >= 1 && v <= 0xFFFF) {
     out.push_back(static_cast<wchar_t>(v));
@@ -72,8 +76,17 @@ std::wstring DecodeHtmlEntities(const std::wstring& text) {
       ++i;
       continue;
     }
-    size_t semi = text.find(L';', i);
-    if (semi == std::wstring::npos || semi - i > 10) {
+    // The longest entity, "&#x10FFFF;" padded with zeros, ends at most 10
+    // characters after the '&': looking further only costs time, and a run
+    // of '&' without ';' would otherwise scan to the end once per '&'.
+    size_t semi = std::wstring::npos;
+    for (size_t k = i + 1; k < text.size() && k - i <= kMaxEntityReach; ++k) {
+      if (text[k] == L';') {
+        semi = k;
+        break;
+      }
+    }
+    if (semi == std::wstring::npos) {
       out.push_back(L'&');
       ++i;
       continue;

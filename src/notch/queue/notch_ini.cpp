@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "base/ini_file.h"
 #include "base/strings.h"
@@ -110,6 +112,49 @@ std::wstring UnescapeIgnoreWord(const std::wstring& piece) {
   }
   return out;
 }
+
+namespace {
+
+// A value as the profile functions hand it back for one key: blanks around
+// it trimmed, and a pair of matching quotes around it removed.
+std::wstring ProfileValue(std::wstring value) {
+  size_t start = value.find_first_not_of(L" \t");
+  size_t end = value.find_last_not_of(L" \t");
+  value = start == std::wstring::npos ? std::wstring() : value.substr(start, end - start + 1);
+  if (value.size() >= 2 && (value[0] == L'"' || value[0] == L'\'') && value.back() == value[0])
+    value = value.substr(1, value.size() - 2);
+  return value;
+}
+
+// Every [AppNames] value by its lower-cased key, read in one call; the first
+// of keys that differ only in case wins, as in a look-up of one key.
+std::unordered_map<std::wstring, std::wstring> AppNamesByLowerKey() {
+  std::unordered_map<std::wstring, std::wstring> names;
+  const std::wstring path = NotchIniPath();
+  DWORD size = 65536;
+  std::wstring buf;
+  DWORD got = 0;
+  for (;;) {
+    buf.assign(size, L'\0');
+    got = GetPrivateProfileSectionW(kAppNames, buf.data(), size, path.c_str());
+    // A section that does not fit comes back as size - 2.
+    if (got + 2 < size || size >= (1u << 26)) break;
+    size *= 2;
+  }
+  size_t at = 0;
+  while (at < got && buf[at] != L'\0') {
+    size_t len = wcsnlen(buf.data() + at, got - at);
+    std::wstring line(buf.data() + at, len);
+    at += len + 1;
+    size_t eq = line.find(L'=');
+    std::wstring key = ProfileValue(line.substr(0, eq));
+    if (key.empty()) continue;
+    names.emplace(ToLower(key), eq == std::wstring::npos ? std::wstring() : ProfileValue(line.substr(eq + 1)));
+  }
+  return names;
+}
+
+}  // namespace
 
 namespace NotchRules {
 
@@ -229,50 +274,63 @@ void SetAppState(const std::wstring& app, int state) {
 }
 
 std::vector<AppEntry> ListApps() {
+  // One pass over the file and hashed look-ups: the list is the user's own
+  // file, and a key-by-key read of a long [AppNames] grows with its square.
   std::vector<std::wstring> keys = IniKeyNames(NotchIniPath(), kAppNames);
+  std::unordered_map<std::wstring, std::wstring> names = AppNamesByLowerKey();
   std::vector<std::wstring> special = SpecialApps(), blocked = BlockedApps();
+  std::unordered_set<std::wstring> blockedSet(blocked.begin(), blocked.end());
   for (const std::wstring& s : special) {
     bool found = std::any_of(keys.begin(), keys.end(),
                              [&](const std::wstring& k) { return k.find(s) != std::wstring::npos; });
     if (!found) keys.push_back(s);
   }
+  std::unordered_set<std::wstring> present(keys.begin(), keys.end());
   for (const std::wstring& b : blocked)
-    if (!Contains(keys, b)) keys.push_back(b);
+    if (present.insert(b).second) keys.push_back(b);
 
   std::vector<AppEntry> result;
+  std::vector<std::wstring> lowerNames;
+  // The first row of each lower-cased name that may take in later rows.
+  std::unordered_map<std::wstring, size_t> absorbers;
   for (const std::wstring& key : keys) {
     AppEntry e;
     e.key = key;
-    e.blocked = Contains(blocked, key);
-    e.favourite = !e.blocked && IsFavourite(key);
-    e.name = DisplayName(key);
+    e.blocked = blockedSet.count(key) != 0;
+    if (!e.blocked) {
+      std::wstring lowerKey = ToLower(key);
+      e.favourite = std::any_of(special.begin(), special.end(),
+                                [&](const std::wstring& s) { return lowerKey.find(s) != std::wstring::npos; });
+    }
+    auto named = names.find(ToLower(key));
+    e.name = named != names.end() && !named->second.empty() ? named->second : key;
     std::wstring lowerName = ToLower(e.name);
-    AppEntry* into = nullptr;
     // The notch's own and plugin rows stand for their id alone and never
     // merge with an app of the same name.
-    if (!IsInternalId(key)) {
-      for (AppEntry& r : result) {
-        if (r.name != r.key && !IsInternalId(r.key) && ToLower(r.name) == lowerName) {
-          into = &r;
-          break;
-        }
-      }
-    }
-    if (!into) {
-      result.push_back(e);
+    bool internal = IsInternalId(key);
+    auto into = internal ? absorbers.end() : absorbers.find(lowerName);
+    if (into == absorbers.end()) {
+      if (!internal && e.name != e.key) absorbers.emplace(lowerName, result.size());
+      result.push_back(std::move(e));
+      lowerNames.push_back(std::move(lowerName));
       continue;
     }
-    if (into->blocked) {
-      into->favourite = false;
+    AppEntry& r = result[into->second];
+    if (r.blocked) {
+      r.favourite = false;
     } else {
-      into->blocked = e.blocked;
-      into->favourite = e.blocked ? false : (into->favourite || e.favourite);
+      r.blocked = e.blocked;
+      r.favourite = e.blocked ? false : (r.favourite || e.favourite);
     }
   }
-  std::sort(result.begin(), result.end(), [](const AppEntry& a, const AppEntry& b) {
-    return ToLower(a.name) < ToLower(b.name);
-  });
-  return result;
+  // Sorted by lower-cased name, each computed once.
+  std::vector<size_t> order(result.size());
+  for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](size_t a, size_t b) { return lowerNames[a] < lowerNames[b]; });
+  std::vector<AppEntry> sorted;
+  sorted.reserve(result.size());
+  for (size_t i : order) sorted.push_back(std::move(result[i]));
+  return sorted;
 }
 
 std::vector<std::wstring> IgnoreWords() {

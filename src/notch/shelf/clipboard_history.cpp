@@ -201,16 +201,8 @@ void ClipboardHistory::OnClipboardUpdate() {
       }
     }
   }
-  if (HANDLE h = GetClipboardData(CF_HDROP)) {
-    HDROP drop = static_cast<HDROP>(h);
-    UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-    for (UINT i = 0; i < count && snap.files.size() < kClipMaxFiles; ++i) {
-      wchar_t buf[1040] = {};
-      UINT n = DragQueryFileW(drop, i, buf, 1040);
-      if (n == 0 || n >= 1040) continue;
-      snap.files.emplace_back(buf, n);
-    }
-  }
+  // Read within the block's size: any program can put one there.
+  if (HANDLE h = GetClipboardData(CF_HDROP)) ReadDropFiles(h, kClipMaxFiles, kDropPathMaxChars, snap.files);
   if (snap.files.empty()) {
     if (HANDLE h = GetClipboardData(CF_UNICODETEXT)) {
       std::vector<uint8_t> b = BlockBytes(h);

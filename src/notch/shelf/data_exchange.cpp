@@ -54,6 +54,71 @@ HGLOBAL MakeDropFilesW(const std::wstring& path) {
   return MakeClipboardGlobal(bytes.data(), bytes.size());
 }
 
+namespace {
+
+// One name of a drop list: from `at` up to its NUL, in units of `unit` bytes.
+// False when no NUL follows inside the block.
+bool NameEnd(const uint8_t* bytes, size_t size, size_t at, size_t unit, size_t& end) {
+  for (size_t p = at; p + unit <= size; p += unit) {
+    bool zero = unit == 1 ? bytes[p] == 0 : (bytes[p] == 0 && bytes[p + 1] == 0);
+    if (zero) {
+      end = p;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+bool ParseDropFiles(const uint8_t* bytes, size_t size, size_t maxPaths, size_t maxChars,
+                    std::vector<std::wstring>& paths) {
+  paths.clear();
+  if (!bytes || size < sizeof(DROPFILES)) return false;
+  DROPFILES header;
+  memcpy(&header, bytes, sizeof(header));
+  if (header.pFiles < sizeof(DROPFILES) || header.pFiles >= size) return false;
+  const size_t unit = header.fWide ? sizeof(wchar_t) : 1;
+  std::vector<std::wstring> found;
+  size_t at = header.pFiles;
+  for (;;) {
+    size_t end = 0;
+    if (!NameEnd(bytes, size, at, unit, end)) return false;
+    if (end == at) break;  // the NUL that ends the list
+    size_t units = (end - at) / unit;
+    // An ANSI character takes one or two bytes.
+    if (found.size() < maxPaths && units <= (header.fWide ? maxChars : maxChars * 2)) {
+      std::wstring name;
+      if (header.fWide) {
+        name.resize(units);
+        memcpy(name.data(), bytes + at, units * sizeof(wchar_t));
+      } else if (units <= INT_MAX) {
+        const char* ansi = reinterpret_cast<const char*>(bytes + at);
+        int n = MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(units), nullptr, 0);
+        if (n > 0) {
+          name.resize(static_cast<size_t>(n));
+          MultiByteToWideChar(CP_ACP, 0, ansi, static_cast<int>(units), name.data(), n);
+        }
+      }
+      if (!name.empty() && name.size() <= maxChars) found.push_back(std::move(name));
+    }
+    at = end + unit;
+  }
+  paths = std::move(found);
+  return true;
+}
+
+bool ReadDropFiles(HGLOBAL block, size_t maxPaths, size_t maxChars, std::vector<std::wstring>& paths) {
+  paths.clear();
+  if (!block) return false;
+  SIZE_T size = GlobalSize(block);
+  const void* p = GlobalLock(block);
+  if (!p) return false;
+  bool ok = ParseDropFiles(static_cast<const uint8_t*>(p), size, maxPaths, maxChars, paths);
+  GlobalUnlock(block);
+  return ok;
+}
+
 // ---- CF_DIB ----
 
 namespace {

@@ -27,6 +27,19 @@ bool OpenClipboardRetry();
 std::vector<uint8_t> DropFilesBytes(const std::vector<std::wstring>& paths);
 // The one-file block in movable global memory; null when it cannot be made.
 HGLOBAL MakeDropFilesW(const std::wstring& path);
+// The longest path either takes from a drop-file block.
+constexpr size_t kDropPathMaxChars = 1039;
+// The paths of a CF_HDROP block from another program, read only within its
+// size bytes: DROPFILES, then at pFiles the names, each ended by a NUL and
+// the list by one more; UTF-16 when fWide is set, else the ANSI code page.
+// False, with no paths, when the header does not fit, pFiles points into the
+// header or past the block, or the list's end does not lie inside the block.
+// Keeps the first maxPaths names of 1 to maxChars characters and skips longer
+// ones; the whole list is still checked.
+bool ParseDropFiles(const uint8_t* bytes, size_t size, size_t maxPaths, size_t maxChars,
+                    std::vector<std::wstring>& paths);
+// ParseDropFiles over a global block, within its GlobalSize.
+bool ReadDropFiles(HGLOBAL block, size_t maxPaths, size_t maxChars, std::vector<std::wstring>& paths);
 
 // The facts of a CF_DIB header that the checks below need.
 struct DibFacts {

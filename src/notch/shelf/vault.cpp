@@ -901,14 +901,10 @@ VaultAddResult Vault::AddFromData(IDataObject* data) {
     STGMEDIUM m{};
     if (SUCCEEDED(data->GetData(&f, &m))) {
       if (m.tymed == TYMED_HGLOBAL && m.hGlobal) {
-        HDROP drop = static_cast<HDROP>(m.hGlobal);
-        UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
-        for (UINT i = 0; i < count; ++i) {
-          wchar_t buf[1040] = {};
-          UINT n = DragQueryFileW(drop, i, buf, 1040);
-          if (n == 0 || n >= 1040) continue;
-          AddFileRef(std::wstring(buf, n), false, added);
-        }
+        // Read within the block's size: any program can offer one.
+        std::vector<std::wstring> paths;
+        ReadDropFiles(m.hGlobal, SIZE_MAX, kDropPathMaxChars, paths);
+        for (const std::wstring& path : paths) AddFileRef(path, false, added);
       }
       ReleaseStgMedium(&m);
     }

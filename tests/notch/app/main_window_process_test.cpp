@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "notch/app/messages.h"
 #include "support/desktop_support.h"
@@ -90,6 +91,41 @@ TEST_F(NotchMainProcess, PluginMessageIsAnsweredWithOne) {
             0);
   EXPECT_EQ(result, 1u);
   EXPECT_TRUE(Answers(main));
+  PostMessageW(main, MsgQuit, 0, 0);
+  EXPECT_EQ(notch.Wait(15000), 0) << Log();
+}
+
+// Oversized data from another program under every code is answered,
+// dropped with a log line, and the notch goes on answering. Wine hands over
+// at most about 1 MiB in one WM_COPYDATA (a larger send never arrives and
+// times out), so 1 MiB carries the check of each code; the 100 MB send is
+// what Windows delivers.
+TEST_F(NotchMainProcess, OversizedCopyDataIsDroppedAndTheNotchRunsOn) {
+  qvtest::Process notch = qvtest::Start(exe, L"--notch");
+  HWND main = WaitForNotch(notch);
+  ASSERT_TRUE(main) << Log();
+  auto send = [&](ULONG_PTR code, std::vector<char>& bytes, DWORD ms, DWORD_PTR& result) {
+    COPYDATASTRUCT cds{code, static_cast<DWORD>(bytes.size()), bytes.data()};
+    result = 0;
+    return SendMessageTimeoutW(main, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG,
+                               qvtest::Deadline(ms), &result) != 0;
+  };
+  std::vector<char> mib(1u << 20, 'x');
+  for (ULONG_PTR code : {CopyPluginCommand, CopyEditShot, CopyEditVideo, CopyGoogleAccount}) {
+    DWORD_PTR result = 0;
+    EXPECT_TRUE(send(code, mib, 10000, result)) << code;
+    EXPECT_EQ(result, 1u) << code;
+    std::string line = "notch: copydata code " + std::to_string(code) + " of 1048576 bytes dropped";
+    EXPECT_NE(Log().find(line), std::string::npos) << line << "\n" << Log();
+  }
+  std::vector<char> huge(100u * 1000 * 1000, 'x');
+  DWORD_PTR result = 0;
+  if (send(CopyPluginCommand, huge, 5000, result)) {
+    EXPECT_EQ(result, 1u);
+    EXPECT_NE(Log().find("notch: copydata code 10 of 100000000 bytes dropped"), std::string::npos) << Log();
+  }
+  EXPECT_TRUE(Answers(main));
+  EXPECT_TRUE(notch.Running());
   PostMessageW(main, MsgQuit, 0, 0);
   EXPECT_EQ(notch.Wait(15000), 0) << Log();
 }

@@ -215,6 +215,28 @@ TEST_F(NotchMain, GoogleAccountCodeDisconnectsOnlyARealAddress) {
   EXPECT_TRUE(rec.calls.empty());
 }
 
+// Data above its code's limit is answered and dropped: nothing runs, at once
+// or later; data at the limit still goes through.
+TEST_F(NotchMain, CopyDataAboveItsLimitIsDropped) {
+  rec.calls.clear();
+  std::string plugin(262144, 'p');
+  std::wstring path = L"C:\\" + std::wstring(32764, L'x');  // 32 767 characters
+  std::wstring account(32768, L'a');
+  EXPECT_EQ(SendCopy(CopyPluginCommand, plugin.data(), static_cast<DWORD>(plugin.size() + 1)), 1);
+  EXPECT_EQ(SendCopy(CopyEditShot, path.c_str(), static_cast<DWORD>((path.size() + 1) * 2 + 2)), 1);
+  EXPECT_EQ(SendCopy(CopyGoogleAccount, account.c_str(), static_cast<DWORD>((account.size() + 1) * 2)), 1);
+  Drain();
+  EXPECT_TRUE(rec.calls.empty());
+
+  EXPECT_EQ(SendCopy(CopyPluginCommand, plugin.data(), static_cast<DWORD>(plugin.size())), 1);
+  EXPECT_EQ(SendCopy(CopyEditShot, path.c_str(), static_cast<DWORD>((path.size() + 1) * 2)), 1);
+  Drain();
+  ASSERT_EQ(rec.calls.size(), 2u);
+  EXPECT_EQ(rec.calls[0], "PluginFromShell " + plugin);
+  EXPECT_EQ(rec.calls[1], "OpenEditor " + Narrow(path));
+  g_notch.googleAccounts.clear();
+}
+
 TEST_F(NotchMain, EditorAndPluginCodesRunOnlyAfterTheSenderHasItsAnswer) {
   rec.calls.clear();
   std::wstring video = L"C:\\v\\clip.mp4";
@@ -600,6 +622,29 @@ TEST_F(NotchMain, DemoAgendaGoesToTheControllerWithTheDemoAccountAlone) {
   EXPECT_TRUE(g_notch.tasksWanted);
   EXPECT_TRUE(g_notch.calendarWanted);
   g_notch.googleAccounts.clear();
+}
+
+TEST(NotchCopyData, LimitPerCode) {
+  struct Case {
+    ULONG_PTR code;
+    size_t limit;
+  } cases[] = {
+      {CopyGoogleAccount, 65536},
+      {CopyEditVideo, 65536},  // 32 767 characters and the terminator
+      {CopyEditShot, 65536},
+      {CopyPluginCommand, 262144},
+      {77, 65536},
+      {0, 65536},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(notch::CopyDataLimit(c.code), c.limit) << c.code;
+    std::vector<char> bytes(c.limit + 1, 'a');
+    COPYDATASTRUCT at{c.code, static_cast<DWORD>(c.limit), bytes.data()};
+    COPYDATASTRUCT over{c.code, static_cast<DWORD>(c.limit + 1), bytes.data()};
+    EXPECT_TRUE(notch::CopyDataFits(&at)) << c.code;
+    EXPECT_FALSE(notch::CopyDataFits(&over)) << c.code;
+  }
+  EXPECT_FALSE(notch::CopyDataFits(nullptr));
 }
 
 TEST(NotchCopyData, TextAndBytes) {

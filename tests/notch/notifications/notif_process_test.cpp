@@ -209,6 +209,40 @@ TEST_F(NotifRun, ClickingAProtocolToastOnAFilePathOpensNothing) {
   EXPECT_EQ(Count(Log(), activated), 1u) << "one click, one activation";
 }
 
+// A megabyte of bare '&' and entities in one toast's attribute, and entities
+// in its texts: the watcher reads it at once and goes on to the next toast,
+// and the notch still answers and ends cleanly.
+TEST_F(NotifRun, AMegabyteOfEntitiesIsReadAndTheWatcherGoesOn) {
+  WriteFixture();
+  StartNotch();
+  ASSERT_TRUE(LogHas("notch: poll max=18 seen=0 live=5 fresh=0")) << Log();
+  std::string launch(1u << 20, '&');
+  for (size_t at = 0; at + 16 < launch.size(); at += 4096) launch.replace(at, 16, "&amp;&#x1F600;&l");
+  std::string text;
+  while (text.size() < 1000) text += "&&amp;&lt;b&gt;&#225;&";
+  const std::string xml = "<toast launch=\"" + launch +
+                          "\"><visual><binding template=\"ToastGeneric\"><text>Aviso &amp; m&#225;s</text>"
+                          "<text>" + text + "</text></binding></visual></toast>";
+  ASSERT_TRUE(writer.Insert(19, 1, "toast", xml, "'amps'", "'chat'", notiftest::FileTimeNow()));
+  // Ordinary toasts behind it until the watcher has read one: a change that
+  // lands while it still reads the long row can go unnoticed until the next.
+  const std::string big = "notch: toast 19 from Contoso.Chat_8wekyb3d8bbwe!App (2 lines, 0 actions)";
+  const std::string next = "notch: toast 2";
+  uint64_t order = 20;
+  bool read = false;
+  while (!read && order < 30) {
+    ASSERT_TRUE(writer.Insert(order++, 1, "toast", notiftest::Fixture("toast1_chat.xml"), "'next'", "'chat'",
+                              notiftest::FileTimeNow()));
+    read = LogHas(next, 3000) && LogHas(big, 100);
+  }
+  EXPECT_TRUE(read) << Log();
+  HWND main = qvtest::FindWindowOf(L"Notch.Main", notch->pid);
+  DWORD_PTR result = 0;
+  EXPECT_TRUE(main && SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, qvtest::Deadline(10000),
+                                          &result) && result == 1);
+  Quit();
+}
+
 TEST_F(NotifRun, WithoutTheLibraryTheFailureIsLoggedOnce) {
   ASSERT_TRUE(notiftest::RemoveSqlite());
   qvtest::WriteFileBytes(database, "x");

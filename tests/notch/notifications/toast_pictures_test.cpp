@@ -269,6 +269,29 @@ TEST_F(ToastImages, WebPicturesFromALoopbackServer) {
   EXPECT_TRUE(OurDownloads().empty());
 }
 
+// A server that takes the connection and the request and then sends
+// nothing: the download gives up at its 20 s limit instead of waiting for a
+// first byte that never comes, and what it left behind is gone once the
+// server lets go of the connection.
+TEST_F(ToastImages, ASilentServerIsGivenUpAtTheLimit) {
+  std::wstring portFile = dir_ + L"\\port.txt";
+  qvtest::Process server = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe",
+                                         L"http-serve \"" + dir_ + L"\" \"" + portFile + L"\" 300 silent");
+  ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(portFile); }, 20000));
+  std::string port = qvtest::ReadFileBytes(portFile);
+  std::wstring url = L"http://127.0.0.1:" + std::wstring(port.begin(), port.end()) + L"/a.png";
+
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(LoadToastImage(url, 96), nullptr);
+  double seconds = (GetTickCount64() - start) / 1000.0;
+  EXPECT_LT(seconds, 20.0 + 10.0 * qvtest::TimeScale());
+  EXPECT_GE(seconds, 19.0) << "the limit is 20 s from the start";
+
+  TerminateProcess(server.handle, 0);
+  EXPECT_GE(server.Wait(10000), 0);
+  EXPECT_TRUE(qvtest::WaitFor([] { return OurDownloads().empty(); }, 20000));
+}
+
 // Receives the closures that image threads post to the UI thread.
 struct UiWindow {
   HWND hwnd = nullptr;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "notch/notifications/toast_xml.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -39,6 +42,62 @@ TEST(DecodeHtmlEntities, Table) {
       {L"no entity", L"no entity"},
   };
   for (const Case& c : cases) EXPECT_EQ(DecodeHtmlEntities(c.in), c.out) << c.in;
+}
+
+// The ';' of an entity lies at most 10 characters after its '&'; what lies
+// further is plain text, however the text goes on.
+TEST(DecodeHtmlEntities, SemicolonReachAndTextEnds) {
+  struct Case {
+    const wchar_t* in;
+    const wchar_t* out;
+  } cases[] = {
+      {L"&amp;", L"&"},
+      {L"&#x1F600;", L"\xD83D\xDE00"},
+      {L"&#128512;", L"\xD83D\xDE00"},
+      {L"&amp", L"&amp"},
+      {L"a&", L"a&"},
+      {L"&", L"&"},
+      {L"&&amp;", L"&&"},
+      {L"&&&;", L"&&&;"},
+      // An entity of 11 characters, ';' 10 after the '&': still read.
+      {L"&#00000065;x", L"Ax"},
+      {L"&#x001F600;", L"\xD83D\xDE00"},
+      {L"&abcdefghi;&gt;", L"&abcdefghi;>"},
+      // 12 characters, ';' 11 after the '&': plain text, and the entity
+      // after it is still decoded.
+      {L"&#000000065;", L"&#000000065;"},
+      {L"&#x0001F600;", L"&#x0001F600;"},
+      {L"&#000000065;&lt;", L"&#000000065;<"},
+      {L"&#x10FFFF;", L"\xDBFF\xDFFF"},
+      {L"&lt", L"&lt"},
+      {L"&lt;;", L"<;"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DecodeHtmlEntities(c.in), c.out) << c.in;
+}
+
+// A megabyte of '&' with no ';' anywhere, in a text and in an attribute. The
+// watcher thread reads such a payload; it must stay a matter of milliseconds
+// (a bound of seconds is far above that and far below a scan to the end per
+// '&').
+TEST(DecodeHtmlEntities, AMegabyteOfAmpersandsStaysAsItIs) {
+  const std::wstring amps(1u << 20, L'&');
+  ULONGLONG start = GetTickCount64();
+  EXPECT_EQ(DecodeHtmlEntities(amps), amps);
+  XmlNode doc = ParseXml(L"<text a='" + amps + L"'>" + amps + L"</text>");
+  double seconds = (GetTickCount64() - start) / 1000.0;
+  ASSERT_EQ(doc.children.size(), 1u);
+  EXPECT_EQ(doc.children[0].text, amps);
+  EXPECT_EQ(doc.children[0].Attr(L"a", L""), amps);
+  EXPECT_LT(seconds, 5.0 * qvtest::TimeScale());
+
+  // Entities among them still decode: "&&amp;" repeated.
+  std::wstring mixed;
+  std::wstring expected;
+  while (mixed.size() < (1u << 20)) {
+    mixed += L"&&amp;&#x41;&lt";
+    expected += L"&&A&lt";
+  }
+  EXPECT_EQ(DecodeHtmlEntities(mixed), expected);
 }
 
 TEST(ParseXml, AttributesQuotedOrDropped) {

@@ -3,6 +3,9 @@
 // copy, and the file's encoding.
 #include <gtest/gtest.h>
 
+#include <windows.h>
+
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -181,6 +184,96 @@ TEST_F(NotchIni, GenericAndInternalNamesAreNeverAliases) {
   int githubRows = 0;
   for (const AppEntry& e : NotchRules::ListApps()) githubRows += e.name == L"GitHub";
   EXPECT_EQ(githubRows, 2) << "the notch's own GitHub cards keep a row of their own";
+}
+
+// notch.ini as a person or another tool may leave it: blanks around '=',
+// quoted values, keys that differ only in case, a line without '=' (no key
+// at all to the profile functions).
+void WriteRawIni(const std::wstring& path, const std::wstring& text) {
+  std::string bytes("\xFF\xFE", 2);
+  for (wchar_t c : text) {
+    bytes += static_cast<char>(c & 0xFF);
+    bytes += static_cast<char>((c >> 8) & 0xFF);
+  }
+  qvtest::WriteFileBytes(path, bytes);
+}
+
+struct Row {
+  std::wstring key, name;
+  bool favourite, blocked;
+  bool operator==(const Row& o) const {
+    return key == o.key && name == o.name && favourite == o.favourite && blocked == o.blocked;
+  }
+};
+std::vector<Row> Rows(const std::vector<AppEntry>& entries) {
+  std::vector<Row> rows;
+  for (const AppEntry& e : entries) rows.push_back({e.key, e.name, e.favourite, e.blocked});
+  return rows;
+}
+void PrintTo(const Row& r, std::ostream* os) {
+  *os << qvtest::Narrow(r.key) << "|" << qvtest::Narrow(r.name) << "|" << r.favourite << r.blocked;
+}
+
+TEST_F(NotchIni, AppListRowsInOrder) {
+  WriteRawIni(path,
+              L"[AppNames]\r\n"
+              L"zeta.exe=Zeta\r\n"
+              L"Alpha.EXE = \"Alpha Suite\"\r\n"
+              L"beta.exe='Beta'\r\n"
+              L"gamma.exe=\r\n"
+              L"editor1.exe=Editor\r\n"
+              L"editor2.exe=EDITOR\r\n"
+              L"notch:github=GitHub\r\n"
+              L"github.desktop=GitHub\r\n"
+              L"com.squirrel.slack.slack=Slack\r\n"
+              L"Mixed.App=Mixta\r\n"
+              L"keyonly\r\n"
+              L"ALPHA.exe=Other\r\n"
+              L"[Special]\r\n"
+              L"Apps=slack;beta.exe;teams;mixed.app\r\n"
+              L"[Blocked]\r\n"
+              L"Apps=editor2.exe;blocked.only;zeta.exe\r\n");
+  std::vector<Row> expected = {
+      // ALPHA.exe reads the value of the first key of its name, whatever its case.
+      {L"Alpha.EXE", L"Alpha Suite", false, false},
+      {L"beta.exe", L"Beta", true, false},
+      {L"blocked.only", L"blocked.only", false, true},
+      // editor2.exe's row merges into editor1.exe's and blocks it.
+      {L"editor1.exe", L"Editor", false, true},
+      {L"gamma.exe", L"gamma.exe", false, false},
+      {L"notch:github", L"GitHub", false, false},
+      {L"github.desktop", L"GitHub", false, false},
+      // mixed.app (a favourite no key holds as written) takes Mixed.App's
+      // name and merges into its row.
+      {L"Mixed.App", L"Mixta", true, false},
+      {L"com.squirrel.slack.slack", L"Slack", true, false},
+      {L"teams", L"teams", true, false},
+      {L"zeta.exe", L"Zeta", false, true},
+  };
+  EXPECT_EQ(Rows(NotchRules::ListApps()), expected);
+}
+
+// A long [AppNames] lists in one pass: 30 000 keys, five for each name.
+TEST_F(NotchIni, ALongAppListIsListedInOnePass) {
+  std::wstring text = L"[AppNames]\r\n";
+  for (int i = 0; i < 30000; ++i)
+    text += L"app" + std::to_wstring(i) + L".exe=App " + std::to_wstring(i % 6000) + L"\r\n";
+  text += L"[Blocked]\r\nApps=app7.exe\r\n";
+  WriteRawIni(path, text);
+  ULONGLONG start = GetTickCount64();
+  std::vector<AppEntry> rows = NotchRules::ListApps();
+  double seconds = (GetTickCount64() - start) / 1000.0;
+  ASSERT_EQ(rows.size(), 6001u);
+  EXPECT_EQ(rows[0].key, L"app0.exe");
+  EXPECT_EQ(rows[0].name, L"App 0");
+  EXPECT_EQ(rows[1].name, L"App 1");
+  EXPECT_EQ(rows[2].name, L"App 10");
+  EXPECT_EQ(rows.back().key, L"slack");
+  int blocked = 0;
+  for (const AppEntry& e : rows) blocked += e.blocked;
+  EXPECT_EQ(blocked, 1);
+  // Milliseconds in one pass; a key-by-key read takes minutes.
+  EXPECT_LT(seconds, 10.0 * qvtest::TimeScale());
 }
 
 // The file is UTF-16 from its first write: names outside the ANSI code page

@@ -3,6 +3,7 @@
 // clipboard another process holds.
 #include <gtest/gtest.h>
 #include <windows.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <string>
@@ -136,6 +137,37 @@ TEST_F(ClipHistory, AHundredAndTwentyFilesRecordFifty) {
   ASSERT_EQ(e.files.size(), 50u);
   EXPECT_EQ(e.files[49], files[49]);
   EXPECT_EQ(e.text, L"a.txt y 49 más");
+}
+
+// Another program's CF_HDROP whose names do not end inside the block, or
+// whose pFiles points past it, records no files: the text beside it wins.
+TEST_F(ClipHistory, ForgedFileListsRecordNoFiles) {
+  auto forged = [](DWORD pFiles, const std::wstring& names) {
+    DROPFILES h{};
+    h.pFiles = pFiles;
+    h.fWide = TRUE;
+    std::vector<uint8_t> b(sizeof(h) + names.size() * sizeof(wchar_t));
+    memcpy(b.data(), &h, sizeof(h));
+    memcpy(b.data() + sizeof(h), names.data(), names.size() * sizeof(wchar_t));
+    return b;
+  };
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> block;
+  } cases[] = {
+      {"no end at all", forged(20, dir + L"\\a.txt" + std::wstring(2000, L'x'))},
+      {"one name, no end of list", forged(20, std::wstring(dir + L"\\a.txt") + L'\0' + dir + L"\\b.txt")},
+      {"pFiles far past the block", forged(0x7FFFFFF0, std::wstring(L"C:\\a\0\0", 6))},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    std::wstring text = L"texto " + std::to_wstring(n++);
+    Put({{CF_HDROP, c.block}, {CF_UNICODETEXT, Bytes(text)}});
+    ASSERT_FALSE(history.entries.empty()) << c.what;
+    EXPECT_EQ(history.entries[0].kind, 0) << c.what;
+    EXPECT_EQ(history.entries[0].text, text) << c.what;
+  }
+  EXPECT_EQ(history.entries.size(), 3u);
 }
 
 TEST_F(ClipHistory, ImagesTopDownAndBottomUpAndATruncatedOne) {

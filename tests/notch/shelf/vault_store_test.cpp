@@ -461,6 +461,36 @@ TEST_F(VaultStore, SourcesInOrderFilesImagesText) {
   EXPECT_EQ(vault.items.size(), 4u);
 }
 
+// A dragged CF_HDROP whose list does not end inside its block, or whose
+// pFiles points past it, adds no reference; the text beside it is stored.
+TEST_F(VaultStore, ForgedFileListsAddNoReference) {
+  auto forged = [](DWORD pFiles, const std::wstring& names) {
+    DROPFILES h{};
+    h.pFiles = pFiles;
+    h.fWide = TRUE;
+    std::vector<uint8_t> b(sizeof(h) + names.size() * sizeof(wchar_t));
+    memcpy(b.data(), &h, sizeof(h));
+    memcpy(b.data() + sizeof(h), names.data(), names.size() * sizeof(wchar_t));
+    return MakeClipboardGlobal(b.data(), b.size());
+  };
+  HGLOBAL blocks[] = {
+      forged(20, dir + L"\\a.txt" + std::wstring(2000, L'x')),
+      forged(20, std::wstring(dir + L"\\a.txt") + L'\0' + dir + L"\\b.txt"),
+      forged(0x7FFFFFF0, std::wstring(L"C:\\a\0\0", 6)),
+  };
+  for (HGLOBAL block : blocks) {
+    auto* data = new DataObj();
+    data->Add(CF_HDROP, block);
+    data->Add(CF_UNICODETEXT, MakeClipboardGlobal(L"texto", 12));
+    EXPECT_EQ(vault.AddFrom(data), 1);
+    data->Release();
+    ASSERT_FALSE(vault.items.empty());
+    EXPECT_EQ(vault.items[0].kind, 1);
+  }
+  EXPECT_EQ(vault.items.size(), 3u);
+  for (const VaultItem& item : vault.items) EXPECT_NE(item.kind, 0);
+}
+
 TEST_F(VaultStore, DibBecomesAPngAndABrokenOneLeavesNothing) {
   std::vector<uint32_t> px = {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu};
   std::vector<uint8_t> dib = BgraToDib(px.data(), 2, 2);
