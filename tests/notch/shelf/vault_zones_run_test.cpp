@@ -197,6 +197,46 @@ TEST_F(VaultZonesHere, APressWhileTheUiThreadIsBusyStillShowsTheZone) {
   EXPECT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, 5000));
 }
 
+// Windows drops a hook that missed its time-out without a word: the hook's
+// thread sees the pointer move while no event arrives, installs the hook
+// again, and the next press shows the zones.
+TEST_F(VaultZonesHere, AHookWindowsDroppedIsInstalledAgainWhenThePointerMoves) {
+  VaultZones::Sync();
+  const HHOOK first = VaultZones::HookHandle();
+  ASSERT_NE(first, nullptr);
+  UniqueHook(first).reset();  // what Windows does to a hook that timed out
+  int step = 0;
+  ASSERT_TRUE(desk::PumpUntil(
+      [&] {
+        SetCursorPos(400 + (++step % 2) * 20, 400);
+        return VaultZones::HookHandle() != nullptr && VaultZones::HookHandle() != first;
+      },
+      10000));
+  SetCursorPos(1500, 900);
+  SendButton(MOUSEEVENTF_LEFTDOWN);
+  bool shown = desk::PumpUntil([&] { return AllShown(true); }, 5000);
+  SendButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, 5000));
+}
+
+TEST(VaultHook, SeemsRemovedOnlyWhenSilentWhileThePointerMoves) {
+  struct Case {
+    bool moved;
+    ULONGLONG silentMs;
+    bool removed;
+  } cases[] = {
+      {false, 0, false},
+      {false, 60000, false},  // a pointer at rest sends nothing
+      {true, 0, false},
+      {true, kVaultHookSilenceMs - 1, false},
+      {true, kVaultHookSilenceMs, true},
+      {true, 60000, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VaultHookSeemsRemoved(c.moved, c.silentMs), c.removed) << c.moved << " " << c.silentMs;
+}
+
 // ---- drags out of a vault in this process ----
 
 std::function<void()>& OnPress() {
