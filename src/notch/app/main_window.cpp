@@ -3,9 +3,9 @@
 #include <wtsapi32.h>
 
 #include <cstring>
-#include <thread>
 
 #include "base/log.h"
+#include "base/start_thread.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "desktop/icon_cache.h"
@@ -88,14 +88,15 @@ void MainWindowTargets::StartUpdateCheck() {
   // stays with the updater; only a newer version reaches the notch.
   // Detached: the thread holds nothing but its own locals, and reaches the
   // notch (g_notch, which lives as long as the process) only through a post
-  // to the UI thread.
-  std::thread([] {
+  // to the UI thread. A thread the system refuses is a failed check: logged,
+  // and the next check tries again.
+  StartDetachedThread(L"notch: update check", [] {
     UpdateInfo info;
     bool newer = false;
     std::wstring error;
     if (CheckForUpdate(info, newer, error) && newer)
       PostToUi([info] { g_notch.AnnounceUpdate(info); });
-  }).detach();
+  });
 }
 
 void MainWindowTargets::DisconnectGoogle(const std::wstring& address) {

@@ -88,12 +88,17 @@ DWORD WINAPI PrivacyWatch::ThreadProc(void* param) {
   UniqueRegKey keys[2] = {OpenCapability(names[0]), OpenCapability(names[1])};
   bool first = true;
   bool lastMic = false, lastCam = false;
+  // A key's request stays pending until its event fires: it is made once,
+  // and again only after that key's own change.
+  bool armed[2] = {false, false};
   if (events[0] && events[1]) {
     for (;;) {
-      for (int i = 0; i < 2; ++i)
-        if (keys[i])
-          RegNotifyChangeKeyValue(keys[i].get(), TRUE, REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_NAME,
-                                  events[i], TRUE);
+      for (int i = 0; i < 2; ++i) {
+        if (!keys[i] || armed[i]) continue;
+        armed[i] = RegNotifyChangeKeyValue(keys[i].get(), TRUE, REG_NOTIFY_CHANGE_LAST_SET | REG_NOTIFY_CHANGE_NAME,
+                                           events[i], TRUE) == ERROR_SUCCESS;
+        ++shared->requests[i];
+      }
       bool mic = CapabilityInUse(names[0]);
       bool cam = CapabilityInUse(names[1]);
       if (first || mic != lastMic || cam != lastCam) {
@@ -104,18 +109,28 @@ DWORD WINAPI PrivacyWatch::ThreadProc(void* param) {
           if (shared->active && shared->onChange) shared->onChange(mic, cam);
         });
       }
-      // A key that does not exist yet (no program has used the device in
-      // this profile) is looked for again now and then.
-      DWORD wait = (keys[0] && keys[1]) ? INFINITE : shared->retryMs;
-      DWORD r = WaitForMultipleObjects(3, events, FALSE, wait);
-      if (r == WAIT_OBJECT_0 + 2 || r == WAIT_FAILED) break;
-      if (r == WAIT_TIMEOUT) {
+      // Until a watched key changes or the watch stops. A key that does not
+      // exist yet (no program has used the device in this profile) is looked
+      // for again now and then; only one that appears is read before its
+      // notification, a watched key reports through its own.
+      DWORD r = WAIT_FAILED;
+      bool appeared = false;
+      for (;;) {
+        r = WaitForMultipleObjects(3, events, FALSE, (keys[0] && keys[1]) ? INFINITE : shared->retryMs);
+        if (r != WAIT_TIMEOUT) break;
         for (int i = 0; i < 2; ++i)
-          if (!keys[i]) keys[i] = OpenCapability(names[i]);
-        continue;
+          if (!keys[i] && (keys[i] = OpenCapability(names[i]))) appeared = true;
+        if (appeared) break;
       }
+      if (appeared) continue;
+      if (r == WAIT_OBJECT_0 + 2 || r == WAIT_FAILED) break;
       // Let a burst of registry writes settle; a stop meanwhile ends at once.
       if (WaitForSingleObject(shared->stopEvent.get(), 150) == WAIT_OBJECT_0) break;
+      // The key that woke the thread, and any other whose change came
+      // meanwhile, asks again; the pass below reads both.
+      for (int i = 0; i < 2; ++i)
+        if (r == WAIT_OBJECT_0 + static_cast<DWORD>(i) || WaitForSingleObject(events[i], 0) == WAIT_OBJECT_0)
+          armed[i] = false;
     }
   }
   return 0;

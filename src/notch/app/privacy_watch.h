@@ -4,6 +4,7 @@
 #pragma once
 #include <windows.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,6 +33,12 @@ class PrivacyWatch {
   // itself later, using only what it shares with this object.
   void Stop();
   bool Running() const { return static_cast<bool>(thread_); }
+  // How many change requests the running watch has made on the key of
+  // capability 0 ("microphone") or 1 ("webcam"): one per key, and one more
+  // each time that key's own request fired. 0 when stopped.
+  int Requests(int capability) const {
+    return shared_ && (capability == 0 || capability == 1) ? shared_->requests[capability].load() : 0;
+  }
 
   // What the thread and the object share; the thread keeps its own
   // reference.
@@ -40,6 +47,7 @@ class PrivacyWatch {
     DWORD retryMs = 30000;
     bool active = true;  // UI thread only: false once stopped
     std::function<void(bool, bool)> onChange;
+    std::atomic<int> requests[2] = {0, 0};  // RegNotifyChangeKeyValue calls made, by key
   };
 
  private:

@@ -7,9 +7,9 @@
 
 #include <algorithm>
 #include <cwctype>
-#include <thread>
 
 #include "base/log.h"
+#include "base/start_thread.h"
 #include "base/strings.h"
 #include "base/util.h"
 #include "desktop/app_identity.h"
@@ -149,13 +149,14 @@ void NotchController::Activate(uint64_t id, int action) {
     // Detached: the thread works on its own copies (the id, the target, the
     // seams) and touches the controller only in what it posts to the UI
     // thread; the notch's controller is g_notch, which lives as long as the
-    // process.
-    std::thread([appId, target, pressed, activate, seams, this] {
+    // process. A thread the system refuses is a failed activation.
+    bool started = StartDetachedThread(L"notch: toast activator", [appId, target, pressed, activate, seams, this] {
       HRESULT co = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
       HRESULT hr = activate ? activate(appId, target) : ToastActivate(appId, target);
       if (SUCCEEDED(co)) CoUninitialize();
       if (FAILED(hr)) Post(seams, [this, appId, pressed] { ActivationFallback(appId, pressed); });
-    }).detach();
+    });
+    if (!started) ActivationFallback(appId, pressed);
   };
 
   if (action == -1) {

@@ -349,7 +349,12 @@ void NotchController::DestroyAll() {
 }
 
 void NotchController::ReleaseGraphics() {
+  // Everything made on the device goes, or the device stays alive behind
+  // the release: the vault's and the clipboard's pictures, the assistant
+  // panel's surface and brushes, the artwork and the cards' pictures.
   vault.DropBitmaps();
+  clipboard.DropBitmaps();
+  NotchAgent::ReleaseDeviceObjects();
   artworkBitmap.Reset();
   for (NotchCard& c : cards) {
     c.bitmap.Reset();

@@ -1,10 +1,10 @@
 // The two one-button cards of the controller: the warning that Windows'
 // notification service is stopped (and starting it), and the announcement of
 // a newer version (and installing it).
-#include <thread>
 
 #include "base/ini_file.h"
 #include "base/log.h"
+#include "base/start_thread.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "notch/queue/controller.h"
@@ -61,15 +61,18 @@ void NotchController::StartNotificationService() {
   // reader) and touches the controller only in what it posts to the UI
   // thread; the notch's controller is g_notch, which lives as long as the
   // process.
-  std::thread([this, state, seams] {
+  auto answer = [this](int result) {
+    serviceStoppedChecks = 0;
+    serviceWarningOut = false;
+    ShowInfo(result == 1 ? L"Las notificaciones de Windows vuelven a funcionar."
+                         : L"No se pudo arrancar el servicio. Reinicia el equipo para recuperarlo.");
+  };
+  bool started = StartDetachedThread(L"notch: notification service start", [state, seams, answer] {
     int result = state ? state(true) : NotificationServiceState(true);
-    Post(seams, [this, result] {
-      serviceStoppedChecks = 0;
-      serviceWarningOut = false;
-      ShowInfo(result == 1 ? L"Las notificaciones de Windows vuelven a funcionar."
-                           : L"No se pudo arrancar el servicio. Reinicia el equipo para recuperarlo.");
-    });
-  }).detach();
+    Post(seams, [answer, result] { answer(result); });
+  });
+  // A thread the system refuses: the service was not started.
+  if (!started) answer(0);
 }
 
 void NotchController::AnnounceUpdate(const UpdateInfo& info) {
@@ -103,10 +106,12 @@ void NotchController::InstallUpdate() {
   UpdateInfo info = announcedUpdate;
   NotchActionSeams seams = actions;
   // Detached, like the service start above: copies only, and the controller
-  // only on the UI thread.
-  std::thread([this, info, seams] {
+  // only on the UI thread. A thread the system refuses: nothing was
+  // downloaded.
+  bool started = StartDetachedThread(L"notch: update install", [this, info, seams] {
     std::wstring error;
     bool ok = seams.installFrom ? seams.installFrom(info, error) : InstallUpdateFrom(info, error);
     if (!ok) Post(seams, [this, error] { ShowInfo(error); });
-  }).detach();
+  });
+  if (!started) ShowInfo(L"No se pudo descargar la actualizaci\u00f3n.");
 }

@@ -169,6 +169,13 @@ void ClipboardHistory::Clear() {
   Changed();
 }
 
+void ClipboardHistory::DropBitmaps() {
+  for (ClipEntry& e : entries) {
+    e.bitmap.Reset();
+    e.bitmapGeneration = 0;
+  }
+}
+
 void ClipboardHistory::Remove(size_t i) {
   if (i >= entries.size()) return;
   entries.erase(entries.begin() + static_cast<ptrdiff_t>(i));

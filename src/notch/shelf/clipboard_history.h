@@ -75,6 +75,9 @@ class ClipboardHistory {
   void Start(HWND window);
   void Stop(HWND window);
   void Clear();
+  // The entries' device bitmaps (the idle release lets the device go); the
+  // page makes them again when it next paints.
+  void DropBitmaps();
   void Remove(size_t i);
   bool Restore(size_t i);
   void OnClipboardUpdate();

@@ -2,12 +2,15 @@
 
 #include <oleidl.h>
 
+#include <atomic>
+
 #include "config/config.h"
 #include "notch/queue/controller.h"
 #include "notch/app/messages.h"
 #include "notch/shelf/vault.h"
 #include "notch/shelf/data_exchange.h"
 #include "notch/shelf/vault_drop_target.h"
+#include "base/log.h"
 #include "base/owners.h"
 #include "base/util.h"
 
@@ -23,7 +26,100 @@ std::vector<VaultZone>& ZoneList() {
 }
 bool g_shown = false;
 bool g_haveZones = false;
-UniqueHook g_hook;
+
+// The low-level mouse hook runs on a thread of its own, with its own message
+// loop: the UI thread also decodes images, copies dropped files and opens
+// media, and a hook answered only when it is free delays every click on the
+// desktop until Windows drops the hook for missing its time-out. The hook
+// only notes the time and posts the buttons to the main window.
+constexpr UINT kHookWatchMs = 500;
+std::atomic<HHOOK> g_hookHandle{nullptr};   // the hook thread's, for HookInstalled
+std::atomic<ULONGLONG> g_lastHookEvent{0};  // GetTickCount64 of the hook's last event
+
+HHOOK InstallMouseHook() { return SetWindowsHookExW(WH_MOUSE_LL, VaultMouseHook, GetModuleHandleW(nullptr), 0); }
+
+DWORD WINAPI MouseHookThread(void* ready) {
+  MSG msg;
+  // The thread's queue exists before Start learns its id and may post to it.
+  PeekMessageW(&msg, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
+  UniqueHook hook(InstallMouseHook());
+  g_lastHookEvent = GetTickCount64();
+  g_hookHandle = hook.get();
+  const bool installed = static_cast<bool>(hook);
+  SetEvent(static_cast<HANDLE>(ready));  // Start's event: not to be touched after this
+  if (!installed) return 1;
+  // Windows removes a hook that missed its time-out without a word; the
+  // pointer moving while no event arrives is the only sign of it.
+  const UINT_PTR watch = SetTimer(nullptr, 0, kHookWatchMs, nullptr);
+  POINT last{};
+  bool haveLast = GetCursorPos(&last) != FALSE;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
+    if (msg.message == WM_TIMER && !msg.hwnd && msg.wParam == watch) {
+      POINT now{};
+      const bool have = GetCursorPos(&now) != FALSE;
+      const bool moved = have && haveLast && (now.x != last.x || now.y != last.y);
+      const ULONGLONG lastEvent = g_lastHookEvent.load();
+      const ULONGLONG tick = GetTickCount64();
+      if (VaultHookSeemsRemoved(moved, tick - lastEvent)) {
+        hook.reset();
+        hook.reset(InstallMouseHook());
+        g_hookHandle = hook.get();
+        g_lastHookEvent = tick;
+        Log(L"notch: the mouse hook stopped reporting; installed again (%ls)", hook ? L"ok" : L"failed");
+      }
+      last = now;
+      haveLast = have;
+      continue;
+    }
+    DispatchMessageW(&msg);
+  }
+  if (watch) KillTimer(nullptr, watch);
+  g_hookHandle = nullptr;
+  return 0;
+}
+
+// The hook's thread, owned by the UI thread.
+class HookThread {
+ public:
+  // Starts the thread and waits until its hook is in (or failed).
+  bool Start() {
+    UniqueHandle ready(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    if (!ready) return false;
+    DWORD id = 0;
+    UniqueHandle thread(CreateThread(nullptr, 0, MouseHookThread, ready.get(), 0, &id));
+    if (!thread) {
+      Log(L"notch: the mouse hook's thread could not start (%lu)", GetLastError());
+      return false;
+    }
+    // The thread sets the event before its first wait and ends only after
+    // it, so both handles stay valid throughout.
+    HANDLE both[2] = {ready.get(), thread.get()};
+    WaitForMultipleObjects(2, both, FALSE, INFINITE);
+    if (WaitForSingleObject(thread.get(), 0) == WAIT_OBJECT_0) {
+      Log(L"notch: the mouse hook could not be installed");
+      return false;
+    }
+    thread_ = std::move(thread);
+    id_ = id;
+    return true;
+  }
+  void Stop() {
+    if (!thread_) return;
+    PostThreadMessageW(id_, WM_QUIT, 0, 0);
+    // The thread only unhooks and returns; one that does not end in time
+    // ends by itself, touching nothing but the two atomics.
+    WaitForSingleObject(thread_.get(), 2000);
+    thread_.reset();
+    id_ = 0;
+    g_hookHandle = nullptr;
+  }
+  bool Running() const { return thread_ && WaitForSingleObject(thread_.get(), 0) == WAIT_TIMEOUT; }
+
+ private:
+  UniqueHandle thread_;
+  DWORD id_ = 0;
+};
+HookThread g_hookThread;
 
 void RegisterZoneClass() {
   WNDCLASSEXW wc{};
@@ -51,8 +147,13 @@ LRESULT CALLBACK VaultZoneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPa
   return DefWindowProcW(hwnd, msg, wParam, lParam);
 }
 
+bool VaultHookSeemsRemoved(bool pointerMoved, ULONGLONG msSinceLastEvent) {
+  return pointerMoved && msSinceLastEvent >= kVaultHookSilenceMs;
+}
+
 LRESULT CALLBACK VaultMouseHook(int code, WPARAM wParam, LPARAM lParam) {
   if (code == HC_ACTION) {
+    g_lastHookEvent = GetTickCount64();
     HWND main = NotchMainWindow();
     if (main) {
       if (wParam == WM_LBUTTONDOWN || wParam == WM_RBUTTONDOWN)
@@ -68,7 +169,8 @@ namespace VaultZones {
 
 const std::vector<VaultZone>& Zones() { return ZoneList(); }
 bool Shown() { return g_shown; }
-bool HookInstalled() { return static_cast<bool>(g_hook); }
+bool HookInstalled() { return g_hookHandle.load() != nullptr; }
+HHOOK HookHandle() { return g_hookHandle.load(); }
 
 void Clear() {
   for (VaultZone& z : ZoneList()) {
@@ -83,7 +185,7 @@ void Clear() {
 }
 
 void Stop() {
-  g_hook.reset();
+  g_hookThread.Stop();
   if (HWND main = NotchMainWindow()) {
     KillTimer(main, kShowTimer);
     KillTimer(main, kHideTimer);
@@ -96,7 +198,10 @@ void Sync() {
     Stop();
     return;
   }
-  if (!g_hook) g_hook.reset(SetWindowsHookExW(WH_MOUSE_LL, VaultMouseHook, GetModuleHandleW(nullptr), 0));
+  if (!g_hookThread.Running()) {
+    g_hookThread.Stop();  // one whose hook could not be installed again
+    g_hookThread.Start();
+  }
   Clear();
   RegisterZoneClass();
   for (const NotchMonitor& m : ListNotchMonitors()) {

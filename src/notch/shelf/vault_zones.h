@@ -16,9 +16,16 @@ RECT VaultZoneRect(const RECT& display, int dropTop);
 
 // The zones' window procedure: they exist only as drop targets.
 LRESULT CALLBACK VaultZoneWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
-// The low-level mouse hook: posts MsgVaultZoneButton (1 down, 0 up) to the
-// notch's main window.
+// The low-level mouse hook, on a thread of its own: posts
+// MsgVaultZoneButton (1 down, 0 up) to the notch's main window.
 LRESULT CALLBACK VaultMouseHook(int code, WPARAM wParam, LPARAM lParam);
+// How long the hook may stay silent while the pointer moves before its
+// thread takes it for removed (Windows drops a hook that missed its
+// time-out, silently) and installs it again.
+constexpr ULONGLONG kVaultHookSilenceMs = 1000;
+// The pointer moved since the last look, and the hook has been silent
+// kVaultHookSilenceMs or longer.
+bool VaultHookSeemsRemoved(bool pointerMoved, ULONGLONG msSinceLastEvent);
 
 struct VaultZone {
   HWND hwnd = nullptr;
@@ -40,4 +47,6 @@ void OnTimer(UINT_PTR id);
 const std::vector<VaultZone>& Zones();
 bool Shown();
 bool HookInstalled();
+// The hook as installed now; null when none.
+HHOOK HookHandle();
 }  // namespace VaultZones

@@ -681,6 +681,11 @@ void Destroy() {
   g_brushes = AgentBrushes{};
 }
 
+void ReleaseDeviceObjects() {
+  if (g_window) g_window->ReleaseSurface();
+  g_brushes = AgentBrushes{};
+}
+
 void SetAskText(AskText ask) { g_ask = std::move(ask); }
 
 }  // namespace NotchAgent

@@ -146,6 +146,10 @@ bool IsShown();
 AgentWindow* Window();
 // Destroys the panel's window and object (the notch's graphics teardown).
 void Destroy();
+// Lets go of every device object the panel holds (its surface and the
+// shared gradient brushes) while keeping the panel; its next frame makes
+// them again. The notch's idle release.
+void ReleaseDeviceObjects();
 
 // Where the panel asks for a typed answer: (title, prompt, button label,
 // on-submit). Empty (the default): the input box.

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/start_thread.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "gfx/gfx.h"
@@ -184,6 +185,23 @@ TEST(NotchMainStart, UpdateTimerIsArmedWithAutoUpdateOff) {
   app.Shutdown();
   notch::g_app = nullptr;
   g_config = Config{};
+}
+
+// An update check whose thread the system refuses is a failed check: the
+// notch goes on, logs it, and the next timer tries again.
+TEST(NotchMainStart, AnUpdateCheckWithoutAThreadIsLoggedAndSkipped) {
+  LogInit(L"notch");
+  SetLogging(true);
+  DeleteFileW(LogPath().c_str());
+  notch::App app;
+  Recorder rec(&app);
+  SetThreadStartsRefusedForTest(true);
+  rec.MainWindowTargets::StartUpdateCheck();
+  SetThreadStartsRefusedForTest(false);
+  std::string log = qvtest::ReadFileBytes(LogPath());
+  DeleteFileW(LogPath().c_str());
+  SetLogging(false);
+  EXPECT_NE(log.find("notch: update check: the thread could not start"), std::string::npos) << log;
 }
 
 TEST_F(NotchMain, GoogleAccountCodeDisconnectsOnlyARealAddress) {

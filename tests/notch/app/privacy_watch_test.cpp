@@ -149,9 +149,36 @@ TEST_F(Privacy, AKeyCreatedAfterTheStartIsPickedUp) {
   ASSERT_TRUE(WaitReport({false, false}, 1));
   App(L"microphone", L"NonPackaged\\C:#x#rec.exe", true);
   ASSERT_TRUE(WaitReport({true, false}, 2));
-  // Now watched: the next change comes by notification.
+  EXPECT_EQ(watch.Requests(0), 1);
+  // Now watched: the next change comes by notification. The look for the
+  // missing webcam key goes on every 200 ms but reads nothing else, so
+  // only the microphone key's notification can bring this report.
   App(L"microphone", L"NonPackaged\\C:#x#rec.exe", false);
   ASSERT_TRUE(WaitReport({false, false}, 3));
+  EXPECT_GE(watch.Requests(0), 2) << "the fired request was made again";
+  EXPECT_EQ(watch.Requests(1), 0) << "no key, no request";
+}
+
+// A request stays pending until its key changes: the microphone's changes
+// make the microphone key ask again, never the webcam key, whose first
+// request still waits.
+TEST_F(Privacy, EachKeyAsksOnceUntilItsOwnChangeFires) {
+  MakeKey(kStore + L"microphone");
+  MakeKey(kStore + L"webcam");
+  watch.Start();
+  ASSERT_TRUE(WaitReport({false, false}, 1));
+  EXPECT_EQ(watch.Requests(0), 1);
+  EXPECT_EQ(watch.Requests(1), 1);
+  for (int i = 0; i < 4; ++i) {
+    bool inUse = i % 2 == 0;
+    App(L"microphone", L"NonPackaged\\C:#x#rec.exe", inUse);
+    ASSERT_TRUE(WaitReport({inUse, false}, static_cast<size_t>(i) + 2));
+  }
+  EXPECT_GE(watch.Requests(0), 5);
+  EXPECT_EQ(watch.Requests(1), 1) << "the webcam key's request is still pending";
+  App(L"webcam", L"NonPackaged\\C:#c#cam.exe", true);
+  ASSERT_TRUE(WaitReport({false, true}, 6));
+  EXPECT_EQ(watch.Requests(1), 2);
 }
 
 }  // namespace

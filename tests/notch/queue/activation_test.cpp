@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ini_file.h"
+#include "base/start_thread.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "desktop/app_identity.h"
@@ -473,6 +474,41 @@ TEST_F(ServiceAndUpdate, EachVersionIsAnnouncedOnceAndOnlyWhenItsCardIsShown) {
     return c.toast.lines.back() == L"Descargando la actualizaci\u00f3n\u2026";
   });
   EXPECT_TRUE(downloading);
+}
+
+// A worker thread the system refuses ends nothing: each action answers as
+// when it failed (the activator's fallback, the service not started, the
+// download not made).
+TEST_F(ServiceAndUpdate, AThreadTheSystemRefusesIsAFailedAction) {
+  const wchar_t* kApp = L"Contoso.Chat_8wekyb3d8bbwe!App";
+  SetThreadStartsRefusedForTest(true);
+  // A body click: the application's window is looked for, no activator runs.
+  ctl.Activate(Add(Card(kApp)), -1);
+  EXPECT_EQ(Take(1), Events{"find contoso.chat_8wekyb3d8bbwe!app"});
+  // A button: the notification centre (Windows key + N).
+  ctl.Activate(Add(WithButton(Card(kApp), L"Ver", L"view", L"foreground")), 0);
+  EXPECT_EQ(Take(1), Events{"keys 5B 4E"});
+  // "Arrancar": the service was not started.
+  ctl.cards.clear();
+  ctl.serviceStoppedChecks = 0;
+  ctl.CheckNotificationService(0);
+  ctl.CheckNotificationService(0);
+  ASSERT_EQ(ctl.cards.size(), 1u);
+  ctl.Activate(ctl.cards[0].toast.id, 0);
+  EXPECT_TRUE(Take(0).empty());
+  ASSERT_EQ(ctl.cards.size(), 1u);
+  EXPECT_EQ(ctl.cards[0].toast.lines.back(), L"No se pudo arrancar el servicio. Reinicia el equipo para recuperarlo.");
+  EXPECT_FALSE(ctl.serviceWarningOut);
+  EXPECT_EQ(ctl.serviceStoppedChecks, 0);
+  // "Instalar ahora": nothing was downloaded.
+  ctl.cards.clear();
+  ctl.AnnounceUpdate(UpdateInfo{L"4.0.1", L"https://updates.example/t.exe", L"", L""});
+  ASSERT_EQ(ctl.cards.size(), 1u);
+  ctl.Activate(ctl.cards[0].toast.id, 0);
+  EXPECT_TRUE(Take(0).empty());
+  ASSERT_FALSE(ctl.cards.empty());
+  EXPECT_EQ(ctl.cards.back().toast.lines.back(), L"No se pudo descargar la actualizaci\u00f3n.");
+  SetThreadStartsRefusedForTest(false);
 }
 
 TEST_F(ServiceAndUpdate, InstallWithoutAnAddressDoesNothing) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "base/ini_file.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "config/config.h"
 #include "notch/queue/notch_ini.h"
@@ -143,6 +144,101 @@ TEST_F(VaultZonesHere, TheHookReportsRealPresses) {
   SendInput(1, &in, sizeof(in));
   EXPECT_TRUE(shown);
   EXPECT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, qvtest::Deadline(5000)));
+}
+
+// Mouse input as the user gives it, from a thread of its own (the test's
+// thread plays the notch's UI thread).
+void SendButton(DWORD flags) {
+  INPUT in{};
+  in.type = INPUT_MOUSE;
+  in.mi.dwFlags = flags;
+  SendInput(1, &in, sizeof(in));
+}
+void SendMoveTo(POINT p) {
+  SetCursorPos(p.x, p.y);
+  INPUT m{};
+  m.type = INPUT_MOUSE;
+  m.mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+  m.mi.dx = p.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1);
+  m.mi.dy = p.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1);
+  SendInput(1, &m, sizeof(m));
+}
+
+// The UI thread busy for 2 s (a 4K image decoded, a dropped file copied)
+// while the user presses a button and then drags to the top edge: the press
+// still reaches the zones, which show once the UI thread is back.
+TEST_F(VaultZonesHere, APressWhileTheUiThreadIsBusyStillShowsTheZone) {
+  VaultZones::Sync();
+  ASSERT_TRUE(VaultZones::HookInstalled());
+  ASSERT_FALSE(VaultZones::Zones().empty());
+  const RECT zone = VaultZones::Zones()[0].rect;
+  const POINT from{(zone.left + zone.right) / 2, 500}, to{(zone.left + zone.right) / 2, zone.top + 20};
+  SetCursorPos(from.x, from.y);
+  UniqueHandle pressed(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  UniqueHandle uiBack(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+  std::thread user([&] {
+    SendButton(MOUSEEVENTF_LEFTDOWN);
+    SetEvent(pressed.get());
+    WaitForSingleObject(uiBack.get(), qvtest::Deadline(30000));
+    for (int i = 1; i <= 10; ++i) {
+      SendMoveTo(POINT{from.x + (to.x - from.x) * i / 10, from.y + (to.y - from.y) * i / 10});
+      Sleep(30);
+    }
+  });
+  // Busy: not a message is read for 2 s, the press included.
+  const ULONGLONG busyFrom = GetTickCount64();
+  WaitForSingleObject(pressed.get(), qvtest::Deadline(30000));
+  const ULONGLONG busyFor = GetTickCount64() - busyFrom;
+  if (busyFor < 2000) Sleep(static_cast<DWORD>(2000 - busyFor));
+  SetEvent(uiBack.get());
+  bool shown = desk::PumpUntil([&] { return AllShown(true); }, 5000);
+  user.join();
+  POINT at{};
+  GetCursorPos(&at);
+  SendButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(PtInRect(&zone, at)) << at.x << "," << at.y;
+  EXPECT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, 5000));
+}
+
+// Windows drops a hook that missed its time-out without a word: the hook's
+// thread sees the pointer move while no event arrives, installs the hook
+// again, and the next press shows the zones.
+TEST_F(VaultZonesHere, AHookWindowsDroppedIsInstalledAgainWhenThePointerMoves) {
+  VaultZones::Sync();
+  const HHOOK first = VaultZones::HookHandle();
+  ASSERT_NE(first, nullptr);
+  UniqueHook(first).reset();  // what Windows does to a hook that timed out
+  int step = 0;
+  ASSERT_TRUE(desk::PumpUntil(
+      [&] {
+        SetCursorPos(400 + (++step % 2) * 20, 400);
+        return VaultZones::HookHandle() != nullptr && VaultZones::HookHandle() != first;
+      },
+      10000));
+  SetCursorPos(1500, 900);
+  SendButton(MOUSEEVENTF_LEFTDOWN);
+  bool shown = desk::PumpUntil([&] { return AllShown(true); }, 5000);
+  SendButton(MOUSEEVENTF_LEFTUP);
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(desk::PumpUntil([&] { return AllShown(false); }, 5000));
+}
+
+TEST(VaultHook, SeemsRemovedOnlyWhenSilentWhileThePointerMoves) {
+  struct Case {
+    bool moved;
+    ULONGLONG silentMs;
+    bool removed;
+  } cases[] = {
+      {false, 0, false},
+      {false, 60000, false},  // a pointer at rest sends nothing
+      {true, 0, false},
+      {true, kVaultHookSilenceMs - 1, false},
+      {true, kVaultHookSilenceMs, true},
+      {true, 60000, true},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(VaultHookSeemsRemoved(c.moved, c.silentMs), c.removed) << c.moved << " " << c.silentMs;
 }
 
 // ---- drags out of a vault in this process ----

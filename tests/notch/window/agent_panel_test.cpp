@@ -13,6 +13,9 @@
 #include "base/util.h"
 #include "config/config.h"
 #include "notch/window/agent_panel.h"
+#include "gfx/gfx.h"
+#include "notch/pages/page_draw.h"
+#include "notch/shelf/clipboard_history.h"
 #include "notch/queue/controller.h"
 #include "notch/window/geometry.h"
 #include "plugins/notch_plugins.h"
@@ -289,6 +292,44 @@ TEST_F(AgentWindowTest, SayShowsACompactPanelCentredAtTheTop) {
   Send("q", R"({"state":"listening","level":0.5})");
   EXPECT_EQ(w->plugin, "q");
   EXPECT_TRUE(IsWindowVisible(w->hwnd));
+}
+
+// The count of references on an object, the caller's included.
+ULONG References(IUnknown* object) {
+  object->AddRef();
+  return object->Release();
+}
+
+// The notch's idle release, as its 3-second tick runs it: with a clipboard
+// image drawn and the panel shown once and hidden again, nothing but this
+// test holds the old device afterwards.
+TEST_F(AgentWindowTest, TheIdleReleaseLeavesNothingHoldingTheOldDevice) {
+  NotchController ctl;
+  ClipEntry image;
+  image.kind = 1;
+  image.thumb = std::make_shared<ToastImage>();
+  image.thumb->width = image.thumb->height = 4;
+  image.thumb->pixels.assign(16, 0xFF336699u);
+  ctl.clipboard.entries.push_back(std::move(image));
+  ASSERT_NE(ClipEntryBitmap(ctl.clipboard.entries[0]), nullptr);
+  Send("p", R"({"type":"notch.agent","state":"say","text":"Hola"})");
+  AgentWindow* w = Window();
+  ASSERT_TRUE(w && w->hwnd);
+  ASSERT_TRUE(Settle());
+  ASSERT_TRUE(popuptest::Snapshot(*w, L"agent-before-release"));  // drawn: its brushes are made
+  Send("p", R"({"state":"off"})");
+  ASSERT_TRUE(popuptest::PumpUntil([&] { return !IsWindowVisible(w->hwnd); }, 5000));
+  ASSERT_FALSE(IsShown());
+
+  Microsoft::WRL::ComPtr<ID3D11Device> device = Gfx::Get().d3dDevice;
+  ASSERT_NE(device, nullptr);
+  ctl.ReleaseGraphics();
+  Gfx::Get().ReleaseDevices();
+  const ULONG left = References(device.Get());
+  device.Reset();
+  ASSERT_TRUE(Gfx::Get().Init());  // the next window makes them again
+  EXPECT_EQ(left, 1u) << "something still holds the released device";
+  EXPECT_EQ(ctl.clipboard.entries[0].bitmap, nullptr);
 }
 
 TEST_F(AgentWindowTest, AWidePanelWithOptionsGrowsItsWindowAndClicksReachThePlugin) {
