@@ -257,6 +257,19 @@ TEST_F(NotifRun, AMegabyteTextLineLeavesTheNotchRunning) {
   WriteFixture();
   StartNotch();
   ASSERT_TRUE(LogHas("notch: poll max=18 seen=0 live=5 fresh=0")) << Log();
+  // A change that lands while the watcher still reads a long row can go
+  // unnoticed until the next: until the notch has seen what the test waits
+  // for, a row it never reads (not XML) wakes it again.
+  uint64_t unread = 1000;
+  auto seenWithNudges = [&](const std::function<bool()>& seen) {
+    for (int i = 0; i < 10; ++i) {
+      if (desk::PumpUntil(seen, qvtest::Deadline(3000))) return true;
+      if (!writer.Insert(unread++, 1, "badge", "<badge value=\"1\"/>", "NULL", "NULL", notiftest::FileTimeNow(),
+                         "Binary"))
+        return false;
+    }
+    return false;
+  };
   uint64_t order = 19;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -268,28 +281,23 @@ TEST_F(NotifRun, AMegabyteTextLineLeavesTheNotchRunning) {
       const uint64_t big = order++;
       const std::string tag = "'big" + std::to_string(big) + "'";
       ASSERT_TRUE(writer.Insert(big, 1, "toast", xml, tag, "'chat'", notiftest::FileTimeNow()));
-      ASSERT_TRUE(LogHas("notch: toast " + std::to_string(big) +
-                         " from Contoso.Chat_8wekyb3d8bbwe!App (2 lines, 0 actions)"))
-          << Log();
+      const std::string read =
+          "notch: toast " + std::to_string(big) + " from Contoso.Chat_8wekyb3d8bbwe!App (2 lines, 0 actions)";
+      ASSERT_TRUE(seenWithNudges([&] { return Log().find(read) != std::string::npos; })) << Log();
       ASSERT_TRUE(WaitCardPanel()) << Log();
       // Gone from Windows, gone here: the card is laid out and painted on
       // its way out too.
       ASSERT_TRUE(writer.Delete(big));
-      ASSERT_TRUE(desk::PumpUntil([&] { return !CardShown(); }, qvtest::Deadline(15000))) << Log();
+      ASSERT_TRUE(seenWithNudges([&] { return !CardShown(); })) << Log();
       ASSERT_TRUE(notch->Running()) << Log();
     }
   }
-  // The next toast: a change that lands while the watcher still reads a long
-  // row can go unnoticed until the next, so ordinary toasts follow until one
-  // is read.
-  const uint64_t first = order;
-  bool read = false;
-  while (!read && order < first + 10) {
-    ASSERT_TRUE(writer.Insert(order++, 1, "toast", notiftest::Fixture("toast1_chat.xml"), "'next'", "'chat'",
-                              notiftest::FileTimeNow()));
-    read = LogHas("notch: toast " + std::to_string(order - 1) + " from", 3000);
-  }
-  EXPECT_TRUE(read) << Log();
+  // The next toast shows.
+  ASSERT_TRUE(writer.Insert(order, 1, "toast", notiftest::Fixture("toast1_chat.xml"), "'next'", "'chat'",
+                            notiftest::FileTimeNow()));
+  const std::string next =
+      "notch: toast " + std::to_string(order) + " from Contoso.Chat_8wekyb3d8bbwe!App (2 lines, 2 actions)";
+  EXPECT_TRUE(seenWithNudges([&] { return Log().find(next) != std::string::npos; })) << Log();
   EXPECT_TRUE(WaitCardPanel()) << Log();
   HWND main = qvtest::FindWindowOf(L"Notch.Main", notch->pid);
   DWORD_PTR result = 0;
