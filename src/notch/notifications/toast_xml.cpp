@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <cwctype>
 
+#include "base/strings.h"
+
 const std::wstring* XmlNode::FindAttr(const std::wstring& attr) const {
   for (const auto& a : attributes)
     if (a.first == attr) return &a.second;
@@ -221,7 +223,7 @@ bool ParseToastXml(const std::wstring& payload, Toast& toast) {
   binding->FindAll(L"text", texts);
   for (const XmlNode* x : texts) {
     if (x->Attr(L"placement", L"") == L"attribution") continue;
-    std::wstring line = TrimToastText(x->text);
+    std::wstring line = CutUnits(TrimToastText(x->text), kMaxToastTextUnits);
     if (!line.empty() && toast.lines.size() < 8) toast.lines.push_back(std::move(line));
   }
 
@@ -243,7 +245,7 @@ bool ParseToastXml(const std::wstring& payload, Toast& toast) {
       if (c.name != L"action") continue;
       if (c.Attr(L"placement", L"") == L"contextMenu" || c.FindAttr(L"hint-inputId")) continue;
       ToastAction a;
-      a.label = TrimToastText(c.Attr(L"content", L""));
+      a.label = CutUnits(TrimToastText(c.Attr(L"content", L"")), kMaxToastTextUnits);
       a.arguments = c.Attr(L"arguments", L"");
       a.activationType = c.Attr(L"activationType", L"foreground");
       if (!a.label.empty() && toast.actions.size() < 3) toast.actions.push_back(std::move(a));

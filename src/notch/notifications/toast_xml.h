@@ -28,5 +28,6 @@ XmlNode ParseXml(const std::wstring& text);
 std::wstring DecodeHtmlEntities(const std::wstring& text);
 
 // Fills launch, activationType, lines, the picture and the buttons of a card
-// from a toast payload; true when it holds at least one text line.
+// from a toast payload; true when it holds at least one text line. Lines and
+// button labels are cut to kMaxToastTextUnits.
 bool ParseToastXml(const std::wstring& payload, Toast& toast);

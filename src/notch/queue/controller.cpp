@@ -78,6 +78,8 @@ bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(p
 
 void NotchController::AddToast(Toast&& toast) {
   if (!g_config.NotchEnabled || g_config.DoNotDisturb) return;
+  // Every card enters here, whoever made it: none carries more text than it can show.
+  BoundToastText(toast);
   if (IsBlocked(toast.appId)) return;
   if (RecordsAppName(toast.appId))
     NotchRules::RecordAppName(ToLower(toast.appId), AppDisplayName(toast.appId));

@@ -122,6 +122,7 @@ void NotchController::OnMail(const MailItem& m) {
       ToastAction{L"Archivar", L"archive:" + ref, L"gmail"},
       ToastAction{L"Eliminar", L"trash:" + ref, L"gmail"},
   };
+  BoundToastText(t);
   if (g_config.NotchEnabled && !IsBlocked(t.appId) && !IgnoredByKeyword(t))
     Sounds::PlayCat(Sounds::Mail, Sounds::MailKey(m.account));
   AddToast(std::move(t));

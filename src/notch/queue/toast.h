@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/strings.h"
 #include "gfx/toast_image.h"
 
 struct ToastAction {
@@ -31,3 +32,19 @@ struct Toast {
   bool noBodyClick = false;  // only the buttons act
   bool alert = false;        // drawn as a special card whatever the app
 };
+
+// The most UTF-16 units of one text line, of the hidden text and of a button
+// label that a card carries: many times what a card shows (a title line and
+// four body lines), and far below what a text layout takes (DirectWrite here
+// faults on a single run past 65 536 characters). Longer texts are cut by
+// whole code points where they enter, so the card, the log, the ignore words
+// and plugins all see the same bounded text.
+constexpr size_t kMaxToastTextUnits = 4096;
+
+inline void BoundToastText(Toast& toast) {
+  for (std::wstring& line : toast.lines)
+    if (line.size() > kMaxToastTextUnits) line = CutUnits(line, kMaxToastTextUnits);
+  if (toast.hidden.size() > kMaxToastTextUnits) toast.hidden = CutUnits(toast.hidden, kMaxToastTextUnits);
+  for (ToastAction& action : toast.actions)
+    if (action.label.size() > kMaxToastTextUnits) action.label = CutUnits(action.label, kMaxToastTextUnits);
+}

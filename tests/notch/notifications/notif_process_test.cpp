@@ -243,6 +243,69 @@ TEST_F(NotifRun, AMegabyteOfEntitiesIsReadAndTheWatcherGoesOn) {
   Quit();
 }
 
+// A text line of a megabyte, of plain letters or of entities, as title and as
+// body: the notch shows the card, takes it away when Windows drops it, shows
+// the next toast, still answers and ends cleanly.
+TEST_F(NotifRun, AMegabyteTextLineLeavesTheNotchRunning) {
+  std::string plain(1u << 20, 'a');
+  std::string entities;
+  while (entities.size() < (1u << 20)) entities += "a&amp;&lt;b&gt;&#225;&#x1F600;&";
+  struct Case {
+    const char* name;
+    const std::string& line;
+  } cases[] = {{"plain", plain}, {"entities", entities}};
+  WriteFixture();
+  StartNotch();
+  ASSERT_TRUE(LogHas("notch: poll max=18 seen=0 live=5 fresh=0")) << Log();
+  // A change that lands while the watcher still reads a long row can go
+  // unnoticed until the next: until the notch has seen what the test waits
+  // for, a row it never reads (not XML) wakes it again.
+  uint64_t unread = 1000;
+  auto seenWithNudges = [&](const std::function<bool()>& seen) {
+    for (int i = 0; i < 10; ++i) {
+      if (desk::PumpUntil(seen, qvtest::Deadline(3000))) return true;
+      if (!writer.Insert(unread++, 1, "badge", "<badge value=\"1\"/>", "NULL", "NULL", notiftest::FileTimeNow(),
+                         "Binary"))
+        return false;
+    }
+    return false;
+  };
+  uint64_t order = 19;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (int titleOrBody = 0; titleOrBody < 2; ++titleOrBody) {
+      const std::string xml =
+          std::string("<toast><visual><binding template=\"ToastGeneric\"><text>") +
+          (titleOrBody == 0 ? c.line : std::string("Aviso")) + "</text><text>" +
+          (titleOrBody == 0 ? std::string("Cuerpo") : c.line) + "</text></binding></visual></toast>";
+      const uint64_t big = order++;
+      const std::string tag = "'big" + std::to_string(big) + "'";
+      ASSERT_TRUE(writer.Insert(big, 1, "toast", xml, tag, "'chat'", notiftest::FileTimeNow()));
+      const std::string read =
+          "notch: toast " + std::to_string(big) + " from Contoso.Chat_8wekyb3d8bbwe!App (2 lines, 0 actions)";
+      ASSERT_TRUE(seenWithNudges([&] { return Log().find(read) != std::string::npos; })) << Log();
+      ASSERT_TRUE(WaitCardPanel()) << Log();
+      // Gone from Windows, gone here: the card is laid out and painted on
+      // its way out too.
+      ASSERT_TRUE(writer.Delete(big));
+      ASSERT_TRUE(seenWithNudges([&] { return !CardShown(); })) << Log();
+      ASSERT_TRUE(notch->Running()) << Log();
+    }
+  }
+  // The next toast shows.
+  ASSERT_TRUE(writer.Insert(order, 1, "toast", notiftest::Fixture("toast1_chat.xml"), "'next'", "'chat'",
+                            notiftest::FileTimeNow()));
+  const std::string next =
+      "notch: toast " + std::to_string(order) + " from Contoso.Chat_8wekyb3d8bbwe!App (2 lines, 2 actions)";
+  EXPECT_TRUE(seenWithNudges([&] { return Log().find(next) != std::string::npos; })) << Log();
+  EXPECT_TRUE(WaitCardPanel()) << Log();
+  HWND main = qvtest::FindWindowOf(L"Notch.Main", notch->pid);
+  DWORD_PTR result = 0;
+  EXPECT_TRUE(main && SendMessageTimeoutW(main, WM_QUERYENDSESSION, 0, 0, SMTO_ABORTIFHUNG, qvtest::Deadline(10000),
+                                          &result) && result == 1);
+  Quit();
+}
+
 TEST_F(NotifRun, WithoutTheLibraryTheFailureIsLoggedOnce) {
   ASSERT_TRUE(notiftest::RemoveSqlite());
   qvtest::WriteFileBytes(database, "x");

@@ -274,4 +274,64 @@ TEST(ParseToastXml, LimitsAndMissingParts) {
   EXPECT_EQ(broken.lines, std::vector<std::wstring>{L"cut off"});
 }
 
+// Text lines and button labels are cut to kMaxToastTextUnits by whole code
+// points, after the trimming: at the limit, just over it, an emoji across the
+// cut, and a megabyte of plain letters or of entities.
+TEST(ParseToastXml, LongLinesAndLabelsAreCut) {
+  const size_t k = kMaxToastTextUnits;
+  const std::wstring emoji = L"\xD83D\xDE00";
+  // "xy", then "&" and an emoji over and over: the cut falls inside an emoji.
+  std::wstring entities = L"xy";
+  while (entities.size() < (1u << 20)) entities += L"&amp;&#x1F600;";
+  std::wstring entitiesCut = L"xy";
+  while (entitiesCut.size() + 3 <= k - 1) entitiesCut += L"&" + emoji;
+  entitiesCut += L"&";
+  struct Case {
+    const char* name;
+    std::wstring written;  // inside <text>, and as a button's content
+    std::wstring read;
+  } cases[] = {
+      {"at the limit", std::wstring(k, L'a'), std::wstring(k, L'a')},
+      {"one over", std::wstring(k + 1, L'b'), std::wstring(k, L'b')},
+      {"blanks around one at the limit", L" \t" + std::wstring(k, L'c') + L"\r\n ", std::wstring(k, L'c')},
+      {"an emoji ending at the limit", std::wstring(k - 2, L'd') + emoji, std::wstring(k - 2, L'd') + emoji},
+      {"an emoji across the cut", std::wstring(k - 1, L'e') + emoji, std::wstring(k - 1, L'e')},
+      {"a megabyte of letters", std::wstring(1u << 20, L'f'), std::wstring(k, L'f')},
+      {"a megabyte of entities", entities, entitiesCut},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring xml = L"<toast><visual><binding><text>" + c.written + L"</text><text>" + c.written +
+                             L"</text></binding></visual><actions><action content=\"" + c.written +
+                             L"\" arguments=\"" + c.written + L"\"/></actions></toast>";
+    Toast t;
+    ASSERT_TRUE(ParseToastXml(xml, t));
+    ASSERT_EQ(t.lines.size(), 2u);
+    EXPECT_TRUE(t.lines[0] == c.read) << t.lines[0].size() << " units read";
+    EXPECT_TRUE(t.lines[1] == c.read) << t.lines[1].size() << " units read";
+    ASSERT_EQ(t.actions.size(), 1u);
+    EXPECT_TRUE(t.actions[0].label == c.read) << t.actions[0].label.size() << " units read";
+    // What goes back to the sender is never cut.
+    EXPECT_EQ(t.actions[0].arguments.size(), DecodeHtmlEntities(c.written).size());
+  }
+}
+
+// The same bound on a card from any source, the hidden text included.
+TEST(BoundToastText, LinesHiddenTextAndLabels) {
+  const size_t k = kMaxToastTextUnits;
+  Toast t;
+  t.lines = {std::wstring(k, L'a'), std::wstring(k - 1, L'b') + L"\xD83D\xDE00", L"corta"};
+  t.hidden = std::wstring(1u << 20, L'h');
+  t.actions = {ToastAction{std::wstring(k + 1, L'l'), std::wstring(k + 1, L'x'), L"foreground"}};
+  t.launch = std::wstring(k + 1, L'u');
+  BoundToastText(t);
+  EXPECT_TRUE(t.lines[0] == std::wstring(k, L'a'));
+  EXPECT_TRUE(t.lines[1] == std::wstring(k - 1, L'b'));
+  EXPECT_EQ(t.lines[2], L"corta");
+  EXPECT_TRUE(t.hidden == std::wstring(k, L'h'));
+  EXPECT_TRUE(t.actions[0].label == std::wstring(k, L'l'));
+  EXPECT_EQ(t.actions[0].arguments.size(), k + 1);
+  EXPECT_EQ(t.launch.size(), k + 1);
+}
+
 }  // namespace

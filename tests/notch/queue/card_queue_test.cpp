@@ -594,6 +594,24 @@ TEST_F(NotchQueue, ReloadRemovesWhatTheRulesNowFilter) {
   EXPECT_EQ(ctl.cards.size(), 1u) << "the hidden text is searched, folded";
 }
 
+// Whoever made a card, it carries at most kMaxToastTextUnits of each line, of
+// its hidden text and of each button label; what goes to the sender stays whole.
+TEST_F(NotchQueue, ACardCarriesBoundedText) {
+  const size_t k = kMaxToastTextUnits;
+  Toast t = MakeToast(1, L"a");
+  t.lines = {std::wstring(1u << 20, L't'), std::wstring(k + 1, L'c')};
+  t.hidden = std::wstring(1u << 20, L'h');
+  t.actions = {ToastAction{std::wstring(k + 1, L'l'), std::wstring(k + 1, L'x'), L"foreground"}};
+  ctl.AddToast(std::move(t));
+  ASSERT_EQ(ctl.cards.size(), 1u);
+  const Toast& card = ctl.cards[0].toast;
+  EXPECT_EQ(card.lines[0].size(), k);
+  EXPECT_EQ(card.lines[1].size(), k);
+  EXPECT_EQ(card.hidden.size(), k);
+  EXPECT_EQ(card.actions[0].label.size(), k);
+  EXPECT_EQ(card.actions[0].arguments.size(), k + 1);
+}
+
 TEST_F(NotchQueue, LateImages) {
   ctl.AddToast(MakeToast(1, L"a"));
   auto image = std::make_shared<ToastImage>();

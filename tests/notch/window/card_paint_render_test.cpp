@@ -7,6 +7,7 @@
 
 #include "notch/window/card_paint.h"
 #include "notch/drop/drop_body.h"
+#include "notch/notifications/toast_xml.h"
 #include "support/gfx_fixture.h"
 #include "support/test_support.h"
 
@@ -236,6 +237,28 @@ TEST_F(CardRenderTest, ATentacleTwoPixelsAwayFusesWithThePanel) {
   EXPECT_EQ(Alpha(img.At(320, b + 1)), 255u);
   EXPECT_EQ(Alpha(img.At(200, b + 3)), 0u);
   EXPECT_GT(Alpha(img.At(200, b + 14)), 127u);
+}
+
+// The longest card a toast can make: eight text lines and a button label of
+// a megabyte each, read as the notification watcher reads them, laid out and
+// painted.
+TEST_F(CardRenderTest, TheLongestToastIsLaidOutAndPainted) {
+  const std::wstring huge(1u << 20, L'a');
+  std::wstring xml = L"<toast><visual><binding>";
+  for (int i = 0; i < 8; ++i) xml += L"<text>" + huge + L"</text>";
+  xml += L"</binding></visual><actions><action content=\"" + huge + L"\"/></actions></toast>";
+  NotchCard card;
+  card.toast.id = 7;
+  card.toast.appId = L"Contoso.Chat_8wekyb3d8bbwe!App";
+  ASSERT_TRUE(ParseToastXml(xml, card.toast));
+  cards.push_back(std::move(card));
+  CardLayout L = BuildCardLayout(cards[0].toast, L"Configuraci\u00f3n", 400, 1, measurer);
+  EXPECT_NE(L.titleText.layout, nullptr);
+  EXPECT_NE(L.bodyText.layout, nullptr);
+  EXPECT_GT(L.cardHeight, 0);
+  PresentedImage img;
+  ASSERT_TRUE(Frame(0, L"card_longest", img));
+  EXPECT_EQ(Alpha(img.At(300, 8 + 20)), 255u) << "the panel is drawn";
 }
 
 TEST_F(CardRenderTest, LetterAndMailTilesWithoutIcons) {
