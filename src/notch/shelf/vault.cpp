@@ -574,6 +574,14 @@ bool Vault::Save() {
 
 namespace {
 
+// A stored text's preview: the start of its file.
+void LoadTextPreview(VaultItem& item) {
+  std::string bytes;
+  if (!ReadCapped(item.path, kPreviewReadCap, bytes)) return;
+  if (bytes.size() > 600) bytes.resize(600);
+  item.preview = VaultPreview(DecodeUtf8(bytes));
+}
+
 enum class IndexState { Missing, Unreadable, Whole };
 
 struct IndexRead {
@@ -660,13 +668,7 @@ void Vault::Load() {
         dirty = true;
         continue;
       }
-      if (item.kind == 1) {
-        std::string bytes;
-        if (ReadCapped(item.path, kPreviewReadCap, bytes)) {
-          if (bytes.size() > 600) bytes.resize(600);
-          item.preview = VaultPreview(DecodeUtf8(bytes));
-        }
-      }
+      if (item.kind == 1) LoadTextPreview(item);
     }
     items.push_back(std::move(item));
   }
@@ -684,13 +686,7 @@ void Vault::Load() {
         if (i.OwnsFile() && SameText(i.path, item.path)) listed = true;
       if (listed) continue;
       lastId = std::max(lastId, item.id);
-      if (item.kind == 1) {
-        std::string bytes;
-        if (ReadCapped(item.path, kPreviewReadCap, bytes)) {
-          if (bytes.size() > 600) bytes.resize(600);
-          item.preview = VaultPreview(DecodeUtf8(bytes));
-        }
-      }
+      if (item.kind == 1) LoadTextPreview(item);
       items.push_back(std::move(item));
       dirty = true;
     }
