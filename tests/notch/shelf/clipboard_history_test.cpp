@@ -12,6 +12,7 @@
 
 #include "base/util.h"
 #include "notch/shelf/clipboard_history.h"
+#include "notch/shelf/drop_files_block.h"
 #include "notch/shelf/data_exchange.h"
 #include "support/desktop_support.h"
 #include "support/test_support.h"
@@ -143,13 +144,7 @@ TEST_F(ClipHistory, AHundredAndTwentyFilesRecordFifty) {
 // whose pFiles points past it, records no files: the text beside it wins.
 TEST_F(ClipHistory, ForgedFileListsRecordNoFiles) {
   auto forged = [](DWORD pFiles, const std::wstring& names) {
-    DROPFILES h{};
-    h.pFiles = pFiles;
-    h.fWide = TRUE;
-    std::vector<uint8_t> b(sizeof(h) + names.size() * sizeof(wchar_t));
-    memcpy(b.data(), &h, sizeof(h));
-    memcpy(b.data() + sizeof(h), names.data(), names.size() * sizeof(wchar_t));
-    return b;
+    return shelftest::DropFilesBlock(pFiles, true, shelftest::WideBytes(names));
   };
   struct Case {
     const char* what;

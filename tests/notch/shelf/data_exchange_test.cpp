@@ -10,26 +10,12 @@
 #include <vector>
 
 #include "notch/shelf/data_exchange.h"
+#include "notch/shelf/drop_files_block.h"
 
 namespace {
 
-// A DROPFILES header with the given pFiles and fWide, then the raw bytes.
-std::vector<uint8_t> Block(DWORD pFiles, bool wide, const std::vector<uint8_t>& names) {
-  DROPFILES h{};
-  h.pFiles = pFiles;
-  h.fWide = wide;
-  std::vector<uint8_t> out(sizeof(h) + names.size());
-  memcpy(out.data(), &h, sizeof(h));
-  if (!names.empty()) memcpy(out.data() + sizeof(h), names.data(), names.size());
-  return out;
-}
-
-// The UTF-16 units of the text, NULs inside it included.
-std::vector<uint8_t> Wide(const std::wstring& text) {
-  std::vector<uint8_t> out(text.size() * sizeof(wchar_t));
-  memcpy(out.data(), text.data(), out.size());
-  return out;
-}
+using shelftest::DropFilesBlock;
+using shelftest::WideBytes;
 
 std::vector<uint8_t> Ansi(const std::string& text) { return std::vector<uint8_t>(text.begin(), text.end()); }
 
@@ -50,25 +36,25 @@ TEST(DropFiles, FormedAndForgedBlocks) {
     std::vector<std::wstring> paths;
   } cases[] = {
       {"two wide paths", DropFilesBytes({L"C:\\a.txt", L"D:\\b c\\d.png"}), true, {L"C:\\a.txt", L"D:\\b c\\d.png"}},
-      {"ANSI paths", Block(20, false, Ansi(std::string("C:\\x.txt\0E:\\y\0\0", 16))), true, {L"C:\\x.txt", L"E:\\y"}},
-      {"ANSI beyond ASCII", Block(20, false, Ansi(std::string("C:\\caf\xe9\0\0", 9))), true, {L"C:\\caf\u00e9"}},
-      {"empty list: one NUL", Block(20, true, Wide(W(L"\0", 1))), true, none},
+      {"ANSI paths", DropFilesBlock(20, false, Ansi(std::string("C:\\x.txt\0E:\\y\0\0", 16))), true, {L"C:\\x.txt", L"E:\\y"}},
+      {"ANSI beyond ASCII", DropFilesBlock(20, false, Ansi(std::string("C:\\caf\xe9\0\0", 9))), true, {L"C:\\caf\u00e9"}},
+      {"empty list: one NUL", DropFilesBlock(20, true, WideBytes(W(L"\0", 1))), true, none},
       {"empty list: two NULs", DropFilesBytes({}), true, none},
-      {"names after a gap in the header", Block(24, true, Concat({0, 0, 0, 0}, Wide(W(L"C:\\g\0\0", 6)))), true,
+      {"names after a gap in the header", DropFilesBlock(24, true, Concat({0, 0, 0, 0}, WideBytes(W(L"C:\\g\0\0", 6)))), true,
        {L"C:\\g"}},
       {"an odd byte after the end", Concat(DropFilesBytes({L"C:\\o"}), {0x41}), true, {L"C:\\o"}},
       {"no header at all", Ansi("abc"), false, none},
       {"header cut short", std::vector<uint8_t>(19, 0), false, none},
-      {"header only", Block(20, true, {}), false, none},
-      {"pFiles past the end", Block(4096, true, Wide(W(L"C:\\a\0\0", 6))), false, none},
-      {"pFiles at the very end", Block(32, true, Wide(W(L"C:\\a\0\0", 6))), false, none},
-      {"pFiles inside the header", Block(8, true, Wide(W(L"C:\\a\0\0", 6))), false, none},
-      {"pFiles of 0", Block(0, true, Wide(W(L"C:\\a\0\0", 6))), false, none},
-      {"no terminator at all", Block(20, true, Wide(L"C:\\a.txt")), false, none},
-      {"one NUL but no end of list", Block(20, true, Wide(W(L"C:\\a\0C:\\b", 9))), false, none},
-      {"wide list ending in half a unit", Concat(Block(20, true, Wide(W(L"C:\\a\0", 5))), {0}), false, none},
-      {"ANSI without its end", Block(20, false, Ansi(std::string("C:\\a\0C:\\b", 9))), false, none},
-      {"odd pFiles, wide", Block(21, true, Concat({0x7A}, Wide(W(L"C:\\q\0\0", 6)))), true, {L"C:\\q"}},
+      {"header only", DropFilesBlock(20, true, {}), false, none},
+      {"pFiles past the end", DropFilesBlock(4096, true, WideBytes(W(L"C:\\a\0\0", 6))), false, none},
+      {"pFiles at the very end", DropFilesBlock(32, true, WideBytes(W(L"C:\\a\0\0", 6))), false, none},
+      {"pFiles inside the header", DropFilesBlock(8, true, WideBytes(W(L"C:\\a\0\0", 6))), false, none},
+      {"pFiles of 0", DropFilesBlock(0, true, WideBytes(W(L"C:\\a\0\0", 6))), false, none},
+      {"no terminator at all", DropFilesBlock(20, true, WideBytes(L"C:\\a.txt")), false, none},
+      {"one NUL but no end of list", DropFilesBlock(20, true, WideBytes(W(L"C:\\a\0C:\\b", 9))), false, none},
+      {"wide list ending in half a unit", Concat(DropFilesBlock(20, true, WideBytes(W(L"C:\\a\0", 5))), {0}), false, none},
+      {"ANSI without its end", DropFilesBlock(20, false, Ansi(std::string("C:\\a\0C:\\b", 9))), false, none},
+      {"odd pFiles, wide", DropFilesBlock(21, true, Concat({0x7A}, WideBytes(W(L"C:\\q\0\0", 6)))), true, {L"C:\\q"}},
   };
   for (const Case& c : cases) {
     std::vector<std::wstring> paths{L"left over"};
@@ -116,7 +102,7 @@ TEST(DropFiles, ReadFromAGlobalBlockWithinItsSize) {
   EXPECT_EQ(paths, std::vector<std::wstring>{L"C:\\g.txt"});
   GlobalFree(block);
 
-  std::vector<uint8_t> forged = Block(20, true, Wide(L"C:\\no end"));
+  std::vector<uint8_t> forged = DropFilesBlock(20, true, WideBytes(L"C:\\no end"));
   block = MakeClipboardGlobal(forged.data(), forged.size());
   ASSERT_TRUE(block);
   EXPECT_FALSE(ReadDropFiles(block, SIZE_MAX, kDropPathMaxChars, paths));

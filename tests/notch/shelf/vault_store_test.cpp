@@ -15,6 +15,7 @@
 #include "base/util.h"
 #include "notch/queue/notch_ini.h"
 #include "notch/shelf/vault.h"
+#include "notch/shelf/drop_files_block.h"
 #include "notch/shelf/data_exchange.h"
 #include "support/test_support.h"
 #include "huge_png.h"
@@ -465,12 +466,7 @@ TEST_F(VaultStore, SourcesInOrderFilesImagesText) {
 // pFiles points past it, adds no reference; the text beside it is stored.
 TEST_F(VaultStore, ForgedFileListsAddNoReference) {
   auto forged = [](DWORD pFiles, const std::wstring& names) {
-    DROPFILES h{};
-    h.pFiles = pFiles;
-    h.fWide = TRUE;
-    std::vector<uint8_t> b(sizeof(h) + names.size() * sizeof(wchar_t));
-    memcpy(b.data(), &h, sizeof(h));
-    memcpy(b.data() + sizeof(h), names.data(), names.size() * sizeof(wchar_t));
+    std::vector<uint8_t> b = shelftest::DropFilesBlock(pFiles, true, shelftest::WideBytes(names));
     return MakeClipboardGlobal(b.data(), b.size());
   };
   HGLOBAL blocks[] = {
