@@ -14,6 +14,7 @@
 #include <string>
 
 #include "base/owners.h"
+#include "base/system_library.h"
 #include "base/util.h"
 
 using Microsoft::WRL::ComPtr;
@@ -41,10 +42,7 @@ bool IsDrivePath(const std::wstring& p) {
 using DownloadFn = HRESULT(WINAPI*)(IUnknown*, const wchar_t*, const wchar_t*, DWORD,
                                     IBindStatusCallback*);
 DownloadFn DownloadEntry() {
-  static const UniqueLibrary dll(LoadLibraryExW(L"urlmon.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-  static const DownloadFn fn =
-      dll ? reinterpret_cast<DownloadFn>(reinterpret_cast<void*>(GetProcAddress(dll.get(), "URLDownloadToFileW")))
-          : nullptr;
+  static const DownloadFn fn = SystemFunction<DownloadFn>(L"urlmon.dll", "URLDownloadToFileW");
   return fn;
 }
 

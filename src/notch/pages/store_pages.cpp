@@ -8,6 +8,7 @@
 #include <cstdio>
 
 #include "base/owners.h"
+#include "base/system_library.h"
 #include "base/util.h"
 #include "gfx/gfx.h"
 #include "notch/window/notch_window.h"
@@ -25,10 +26,7 @@ namespace {
 // megabytes that a process without a save dialog never uses).
 using SaveFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
 SaveFileNameFn SaveFileNameEntry() {
-  static const UniqueLibrary dll(LoadLibraryExW(L"comdlg32.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32));
-  static const SaveFileNameFn fn =
-      dll ? reinterpret_cast<SaveFileNameFn>(reinterpret_cast<void*>(GetProcAddress(dll.get(), "GetSaveFileNameW")))
-          : nullptr;
+  static const SaveFileNameFn fn = SystemFunction<SaveFileNameFn>(L"comdlg32.dll", "GetSaveFileNameW");
   return fn;
 }
 
