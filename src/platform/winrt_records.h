@@ -26,6 +26,10 @@ using Self = void*;
   HRESULT(STDMETHODCALLTYPE* GetRuntimeClassName)(Self, HSTRING*);  \
   HRESULT(STDMETHODCALLTYPE* GetTrustLevel)(Self, TrustLevel*);
 
+// IInspectable ({AF86E2E0-B12D-4C6A-9C5A-D7AA65101E90}); MinGW's uuid
+// library lacks IID_IInspectable.
+constexpr IID kIidInspectable = {0xAF86E2E0, 0xB12D, 0x4C6A, {0x9C, 0x5A, 0xD7, 0xAA, 0x65, 0x10, 0x1E, 0x90}};
+
 // Slots 0-5 of any Runtime interface.
 struct InspectableVtbl {
   QV_WINRT_INSPECTABLE_SLOTS

@@ -118,7 +118,11 @@ bool ReadScript(const std::wstring& path, Script& out) {
   return true;
 }
 
+// What the objects serve: the script as the file has it now (the watcher's
+// copy when the file is being replaced).
 Script Current() {
+  Script s;
+  if (ReadScript(ScriptPath(), s)) return s;
   std::lock_guard<std::mutex> lock(g_lock);
   return g_script;
 }
@@ -145,7 +149,7 @@ struct Object {
   static Derived* From(Self self) { return static_cast<Derived*>(static_cast<Object*>(self)); }
   static HRESULT STDMETHODCALLTYPE QueryInterface(Self self, REFIID riid, void** out) {
     if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IInspectable || riid == IID_IAgileObject || Derived::Answers(riid)) {
+    if (riid == IID_IUnknown || riid == WinRt::kIidInspectable || riid == IID_IAgileObject || Derived::Answers(riid)) {
       *out = self;
       AddRef(self);
       return S_OK;
@@ -186,11 +190,11 @@ struct Object {
 // An async operation: IAsyncOperation<T> and, at its second member,
 // IAsyncInfo. Completed at once unless stalled.
 struct AsyncOp {
-  const WinRt::AsyncOperationVtbl* op;
-  const WinRt::AsyncInfoVtbl* info;
+  const WinRt::AsyncOperationVtbl* op = nullptr;
+  const WinRt::AsyncInfoVtbl* info = nullptr;
   std::atomic<ULONG> refs{1};
   std::atomic<int> status{WinRt::kAsyncCompleted};
-  IID iid;
+  IID iid{};
   std::string name;
   ComPtr<IUnknown> result;  // an interface result
   bool boolResult = false;  // or a Boolean one
@@ -202,7 +206,7 @@ struct AsyncOp {
   }
   static HRESULT QI(AsyncOp* a, REFIID riid, void** out) {
     if (!out) return E_POINTER;
-    if (riid == IID_IUnknown || riid == IID_IInspectable || riid == a->iid) {
+    if (riid == IID_IUnknown || riid == WinRt::kIidInspectable || riid == a->iid) {
       *out = &a->op;
     } else if (riid == WinRt::kIidAsyncInfo) {
       *out = &a->info;
@@ -247,7 +251,7 @@ struct AsyncOp {
   }
   static HRESULT STDMETHODCALLTYPE GetResults(Self s, void* out) {
     AsyncOp* a = FromOp(s);
-    if (a->status != WinRt::kAsyncCompleted) return E_ILLEGAL_METHOD_CALL;
+    if (a->status != WinRt::kAsyncCompleted) return static_cast<HRESULT>(0x8000000EL);  // E_ILLEGAL_METHOD_CALL
     if (a->isBool) {
       *static_cast<BOOLEAN*>(out) = a->boolResult;
       return S_OK;
@@ -313,7 +317,9 @@ struct AsyncOp {
   }
 
   static void* Make(const IID& iid, const std::string& name, bool stalled) {
-    auto* a = new AsyncOp{OpVtbl(), InfoVtbl()};
+    auto* a = new AsyncOp{};
+    a->op = OpVtbl();
+    a->info = InfoVtbl();
     a->iid = iid;
     a->name = name;
     a->status = stalled ? WinRt::kAsyncStarted : WinRt::kAsyncCompleted;
@@ -347,7 +353,7 @@ HRESULT AddHandler(const char* event, const IID& handlerIid, void* handler, INT6
     return E_INVALIDARG;
   }
   ComPtr<IUnknown> inspectable;
-  if (SUCCEEDED(unknown->QueryInterface(IID_IInspectable, reinterpret_cast<void**>(inspectable.GetAddressOf()))))
+  if (SUCCEEDED(unknown->QueryInterface(WinRt::kIidInspectable, reinterpret_cast<void**>(inspectable.GetAddressOf()))))
     Record("handler claims IInspectable");
   std::lock_guard<std::mutex> lock(g_lock);
   *token = g_nextToken++;
