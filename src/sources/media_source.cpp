@@ -362,6 +362,8 @@ class Worker {
       state.hasSession = MediaRules::StatusActive(status);
       if (state.hasSession) ReadActive(sv, state);
     }
+    // A stop cut the reading short: what was read is incomplete.
+    if (Stopping()) return;
     state.artwork = artwork_;
     state.artworkGeneration = track_.generation;
     state.sampledAt = NowSeconds();
@@ -409,6 +411,7 @@ class Worker {
       if (SUCCEEDED(pv->get_AlbumTitle(props.Get(), &h))) state.album = api_.Take(h);
       if (FAILED(pv->get_Thumbnail(props.Get(), Out(thumbnail)))) thumbnail.Reset();
     }
+    if (Stopping()) return;
     if (track_.Update(MediaRules::TrackKey(state.app, state.title, state.artist, state.album))) {
       artwork_.reset();
       // Only a thumbnail the session really has is opened.

@@ -687,8 +687,9 @@ TEST_F(MediaRun, StopInsideAStalledOperationIsQuickAndCancelsIt) {
   struct Case {
     const char* stall;
     const char* op;
+    const char* lastCall;  // what the worker's clean-up calls last, if anything
   };
-  const Case cases[] = {{"manager", "request"}, {"properties", "properties"}};
+  const Case cases[] = {{"manager", "request", nullptr}, {"properties", "properties", "remove SessionsChanged"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.stall);
     qvtest::RemoveTree(dir);
@@ -699,11 +700,15 @@ TEST_F(MediaRun, StopInsideAStalledOperationIsQuickAndCancelsIt) {
     Register();
     ASSERT_TRUE(source.Start());
     ASSERT_TRUE(WaitCount(c.op, 1)) << Log();
+    size_t mark = Log().size();
     ULONGLONG before = GetTickCount64();
     source.Stop();
     EXPECT_LT(GetTickCount64() - before, qvtest::Deadline(100)) << "Stop returns within about 50 ms";
     EXPECT_TRUE(WaitCount(std::string("cancel ") + c.op, 1));
     EXPECT_TRUE(WaitCount(std::string("released ") + c.op, 1));
+    if (c.lastCall) EXPECT_TRUE(WaitCount(c.lastCall, 1));
+    // The cut-short reading is not reported as a state.
+    EXPECT_EQ(Log().substr(mark).find("media: active"), std::string::npos) << Log();
     ASSERT_TRUE(desk::DrainPosted());
     EXPECT_TRUE(states.empty());
     // The source starts again afterwards.
