@@ -432,7 +432,11 @@ class MediaRun : public ::testing::Test {
     t += ".\n";
     std::wstring tmp = script + L".new";
     qvtest::WriteFileBytes(tmp, t);
-    ASSERT_TRUE(MoveFileExW(tmp.c_str(), script.c_str(), MOVEFILE_REPLACE_EXISTING));
+    // The stand-in reads the script while it raises its events, and Wine
+    // cannot replace a file someone holds open: try again until it lets go.
+    ASSERT_TRUE(qvtest::WaitFor(
+        [&] { return MoveFileExW(tmp.c_str(), script.c_str(), MOVEFILE_REPLACE_EXISTING) != 0; },
+        5000));
   }
 
   std::string Log() const { return qvtest::ReadFileBytes(LogPath()).substr(logStart); }
@@ -706,7 +710,9 @@ TEST_F(MediaRun, StopInsideAStalledOperationIsQuickAndCancelsIt) {
     EXPECT_LT(GetTickCount64() - before, qvtest::Deadline(100)) << "Stop returns within about 50 ms";
     EXPECT_TRUE(WaitCount(std::string("cancel ") + c.op, 1));
     EXPECT_TRUE(WaitCount(std::string("released ") + c.op, 1));
-    if (c.lastCall) EXPECT_TRUE(WaitCount(c.lastCall, 1));
+    if (c.lastCall) {
+      EXPECT_TRUE(WaitCount(c.lastCall, 1));
+    }
     // The cut-short reading is not reported as a state.
     EXPECT_EQ(Log().substr(mark).find("media: active"), std::string::npos) << Log();
     ASSERT_TRUE(desk::DrainPosted());
