@@ -1,7 +1,6 @@
 #include "sources/github_source.h"
 
 #include <algorithm>
-#include <cctype>
 #include <optional>
 #include <mutex>
 #include <set>
@@ -14,6 +13,8 @@
 #include "base/util.h"
 #include "config/config.h"
 #include "sources/github_http.h"
+#include "sources/online_endpoints.h"
+#include "sources/online_http.h"
 #include "sources/protected_data.h"
 
 namespace {
@@ -83,23 +84,6 @@ bool SplitOrigin(const std::wstring& url, Origin& out) {
 std::wstring WithoutTrailingSlash(std::wstring s) {
   while (!s.empty() && s.back() == L'/') s.pop_back();
   return s;
-}
-
-// A thread id as one path segment: anything but letters, digits and "-._~"
-// percent-encoded, so an id never reaches another path of the API.
-std::string PathSegment(const std::string& id) {
-  static const char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : id) {
-    if (isalnum(c) || c == '-' || c == '.' || c == '_' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
 }
 
 std::wstring JsonWide(const JsonValue& v, std::string_view key) { return Utf8ToWide(v.GetString(key)); }
@@ -418,7 +402,7 @@ void Worker(std::shared_ptr<GitHubSource::Run> run) {
     const std::wstring api = WithoutTrailingSlash(run->apiBase);
     if (!state.token.empty())
       for (const std::string& id : ids)
-        GitHubHttp(L"PATCH", api + L"/notifications/threads/" + Utf8ToWide(PathSegment(id)), state.token, L"");
+        GitHubHttp(L"PATCH", api + L"/notifications/threads/" + Utf8ToWide(PercentEncode(id)), state.token, L"");
     if (!state.token.empty() && g_config.NotchEnabled)
       Poll(*run, ini, state, timeout);
     else
@@ -452,6 +436,7 @@ bool GitHubSource::Start() {
   run->onItem = onItem;
   run->onStatus = onStatus;
   run->folder = dataDir;
+  ApplyOnlineBaseOverride();
   run->apiBase = GitHubApiBase();
   auto* param = new std::shared_ptr<Run>(run);
   UniqueHandle thread(CreateThread(nullptr, 0, WorkerProc, param, CREATE_SUSPENDED, nullptr));

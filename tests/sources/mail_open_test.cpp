@@ -274,11 +274,12 @@ TEST_F(MailClients, ChoicesOfferProfilesOnlyWhenThereAreTwo) {
 
   Pairs choices = MailOpenChoices(system_);
   const std::wstring dot = L" \u00b7 ";
+  // In the registry's order of the subkeys.
   Pairs expected = {
+      {L"B|" + brave + L"||Brave", L"Brave"},
       {L"B|" + chrome + L"|Default|Chrome" + dot + L"Ana (ana@x.com)", L"Chrome" + dot + L"Ana (ana@x.com)"},
       {L"B|" + chrome + L"|Profile 1|Chrome" + dot + L"Work", L"Chrome" + dot + L"Work"},
       {L"B|" + edge + L"||Edge", L"Edge"},
-      {L"B|" + brave + L"||Brave", L"Brave"},
       {L"A|" + mail + L"||Mailer", L"Mailer"},
   };
   EXPECT_EQ(choices, expected);
