@@ -290,6 +290,7 @@ struct WorkerState {
   std::set<std::string> seen;
   bool parsed = false;
   bool invalidSent = false;
+  bool iniLinePending = false;  // the token is in github.token, its line not yet emptied
 
   void Take(std::string t) {
     token = std::move(t);
@@ -317,20 +318,21 @@ std::string ReadTokenFile(const std::wstring& path) {
 }
 
 // A token pasted into github.ini: into github.token first, and only then out
-// of github.ini, so a failed write loses nothing.
+// of github.ini, so a failed write loses nothing. A line that could not be
+// emptied last time is emptied again without taking the same token anew.
 void MovePastedToken(const GitHubSource::Run& run, const GitHubIni& ini, const std::string& pasted,
                      WorkerState& state) {
-  const std::wstring iniPath = GitHubIniPath(run.folder);
-  if (pasted != state.token) {
-    std::optional<std::string> blob = ProtectForUser(pasted, kTokenDescription);
-    if (!blob || !WriteWholeFile(GitHubTokenPath(run.folder), *blob)) {
-      Log(L"notch: cannot protect the GitHub token");
-      return;
-    }
+  std::optional<std::string> blob = ProtectForUser(pasted, kTokenDescription);
+  if (!blob || !WriteWholeFile(GitHubTokenPath(run.folder), *blob)) {
+    Log(L"notch: cannot protect the GitHub token");
+    return;
+  }
+  if (!(state.iniLinePending && pasted == state.token)) {
     state.Take(pasted);
     PostStatus(run, kConnected);
   }
-  if (!WriteWholeFile(iniPath, GitHubIniWithoutToken(ini))) Log(L"notch: cannot protect the GitHub token");
+  state.iniLinePending = !WriteWholeFile(GitHubIniPath(run.folder), GitHubIniWithoutToken(ini));
+  if (state.iniLinePending) Log(L"notch: cannot protect the GitHub token");
 }
 
 void Poll(const GitHubSource::Run& run, const GitHubIni& ini, WorkerState& state, DWORD& timeout) {

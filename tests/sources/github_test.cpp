@@ -404,6 +404,19 @@ TEST_F(GitHubWorker, ARejectedTokenIsForgottenAndPollingStops) {
   EXPECT_EQ(server.Requests().back().Header("Authorization"), "Bearer ghp_new");
 }
 
+// The same token pasted again after github.token was deleted is stored again,
+// not just cleared from github.ini.
+TEST_F(GitHubWorker, TheSameTokenPastedAgainIsStoredAgain) {
+  Connect();
+  ForgetGitHubToken(dir);
+  WriteIni("Token=ghp_test\r\n");
+  source.Wake();
+  ASSERT_TRUE(StatusArrives("GitHub conectado", 2));
+  ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::ReadFileBytes(Ini()) == "\xEF\xBB\xBF[GitHub]\r\nToken=\r\n"; },
+                              10000));
+  EXPECT_EQ(UnprotectForUser(qvtest::ReadFileBytes(Token())).value_or(""), "ghp_test");
+}
+
 TEST_F(GitHubWorker, MarkReadSendsOneBodylessPatch) {
   source.MarkRead("999");  // before any start: nothing
   Connect();
