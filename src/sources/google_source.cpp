@@ -2,12 +2,9 @@
 
 #include "base/data_dir.h"
 
-// Until the Google source reads its files: no template, no credentials, no
-// account.
+// Until the Google source reads its settings: no template, no credentials.
+// The accounts come from their files (google_files.cpp).
 void EnsureGoogleIni() {}
 std::wstring GoogleIniPath() { return DataDir() + L"\\google.ini"; }
 bool HasGmailCredentials() { return false; }
 bool HasCalendarCredentials() { return false; }
-std::vector<std::wstring> ListGoogleAccounts() { return {}; }
-bool GoogleWantsTasks() { return false; }
-bool GoogleWantsCalendar() { return false; }

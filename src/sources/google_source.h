@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sources/event_item.h"
+#include "sources/google_switches.h"
 #include "sources/mail_item.h"
 #include "sources/task_item.h"
 
@@ -41,13 +42,4 @@ bool GoogleWantsTasks();
 bool GoogleWantsCalendar();
 
 // What an account takes part in ([Google] of notch.ini; absent: everything).
-struct GoogleSwitches {
-  bool mail = true;
-  bool tasks = true;
-  bool calendar = true;
-};
-// For now every account takes part in everything.
-inline GoogleSwitches ReadGoogleSwitches(const std::wstring& email) {
-  (void)email;
-  return GoogleSwitches{};
-}
+GoogleSwitches ReadGoogleSwitches(const std::wstring& email);
