@@ -367,6 +367,15 @@ ShellExecuteFn SetShellExecuteForLaunch(ShellExecuteFn fn) {
   return fn;
 }
 
+BOOL ShellExecuteForLaunch(SHELLEXECUTEINFOW* sei) {
+  ShellExecuteFn exec;
+  {
+    std::lock_guard<std::mutex> lock(g_seamLock);
+    exec = g_shellExecute;
+  }
+  return exec ? exec(sei) : ShellExecuteExW(sei);
+}
+
 SendInputFn SetSendInputForChords(SendInputFn fn) {
   std::lock_guard<std::mutex> lock(g_seamLock);
   std::swap(fn, g_sendInput);

@@ -75,6 +75,9 @@ using ShellExecuteFn = std::function<BOOL(SHELLEXECUTEINFOW*)>;
 using SendInputFn = std::function<UINT(UINT count, INPUT* inputs)>;
 using PluginAppNameFn = std::function<std::wstring(const std::wstring& appId)>;
 ShellExecuteFn SetShellExecuteForLaunch(ShellExecuteFn fn);
+// Hands sei to the function set by SetShellExecuteForLaunch, else to
+// ShellExecuteExW; for callers that read the result on their own thread.
+BOOL ShellExecuteForLaunch(SHELLEXECUTEINFOW* sei);
 SendInputFn SetSendInputForChords(SendInputFn fn);
 // Names the application of a "plugin:" card id; set by the notch's plugin side.
 PluginAppNameFn SetPluginAppName(PluginAppNameFn fn);

@@ -75,6 +75,10 @@
 //   qvtools http-serve DIR PORTFILE [S] [silent]  a loopback web server (qvtools_http.h)
 //   qvtools drag-data ... | drop-target ... the vault's drags (qvtools_vault.h)
 //   qvtools clip-hold ... | clip-copy ...   the clipboard's (qvtools_clip.h)
+//   (copied as chrome.exe)                  plays a browser: writes its
+//                                           arguments (argv[1] on), UTF-8, one
+//                                           per line, to chrome.args beside
+//                                           itself, then exits
 //   qvtools tray-icon | tray-record | tray-explorer ...
 //                                           notification-area icons and
 //                                           Explorer's tray (qvtools_tray.h)
@@ -87,6 +91,7 @@
 #include <vector>
 
 #include "base/log.h"
+#include "base/util.h"
 #include "qvtools_dock.h"
 #include "qvtools_http.h"
 #include "qvtools_temps.h"
@@ -463,10 +468,36 @@ LONG WINAPI CrashFilter(EXCEPTION_POINTERS* pointers) {
   WriteCrashReport(pointers);
   return EXCEPTION_EXECUTE_HANDLER;
 }
+
+// Chosen by the file name rather than by an argument: a browser is started
+// with the browser's own arguments. The file appears whole (written beside,
+// then renamed) so a test can wait for it and read it at once.
+int RecordBrowserArguments(const std::vector<std::wstring>& args) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  std::wstring folder(self);
+  folder.resize(folder.find_last_of(L'\\') + 1);
+  std::string text;
+  for (size_t i = 1; i < args.size(); ++i) text += WideToUtf8(args[i]) + "\n";
+  const std::wstring out = folder + L"chrome.args", temp = out + L".tmp";
+  FILE* f = _wfopen(temp.c_str(), L"wb");
+  if (!f) return 3;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+  return MoveFileExW(temp.c_str(), out.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 3;
+}
+
+bool RunningAs(const wchar_t* fileName) {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const wchar_t* name = wcsrchr(self, L'\\');
+  return _wcsicmp(name ? name + 1 : self, fileName) == 0;
+}
 }  // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::vector<std::wstring> args = Args();
+  if (RunningAs(L"chrome.exe")) return RecordBrowserArguments(args);
   if (args.size() < 2) return 2;
   const std::wstring& mode = args[1];
   if (mode == L"exit" && args.size() > 2) return _wtoi(args[2].c_str());

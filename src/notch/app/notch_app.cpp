@@ -131,7 +131,7 @@ bool App::Init() {
 void App::ApplyGitHub() {
   if (g_config.NotchEnabled && g_config.NotchGithub) {
     github.Start();
-    if (github.wakeEvent) SetEvent(github.wakeEvent);
+    github.Wake();
   } else {
     github.Stop();
   }

@@ -22,6 +22,7 @@
 #include "support/desktop_support.h"
 #include "notch/notch_test_waits.h"
 #include "support/gfx_fixture.h"
+#include "support/github_ini_given.h"
 #include "support/test_support.h"
 
 namespace {
@@ -160,6 +161,7 @@ class NotchMain : public ::testing::Test {
   }
 
   desk::SettingsGuard settings;
+  desk::GitHubIniGiven githubIni;
   notch::App app;
   Recorder rec{&app};
   HWND main = nullptr;
@@ -174,6 +176,7 @@ TEST_F(NotchMain, StartUpArmsItsTimers) {
 // The first update timer comes 45 s after start whatever AutoUpdate says.
 TEST(NotchMainStart, UpdateTimerIsArmedWithAutoUpdateOff) {
   desk::SettingsGuard settings;
+  desk::GitHubIniGiven githubIni;
   g_config = Config{};
   g_config.AutoUpdate = 0;
   notch::App app;

@@ -10,12 +10,14 @@
 #include "notch/queue/controller.h"
 #include "support/desktop_support.h"
 #include "support/gfx_fixture.h"
+#include "support/github_ini_given.h"
 
 namespace {
 
 TEST(NotchApp, ShutdownRunsOnceAndReleasesEverythingDrawn) {
   ASSERT_TRUE(qvtest::EnsureGfx());
   desk::SettingsGuard settings;
+  desk::GitHubIniGiven githubIni;
   g_config = Config{};
   notch::App app;
   notch::g_app = &app;
