@@ -549,6 +549,45 @@ TEST_F(RegionPickerTest, LoupeCellsBeyondTheImageAreDark) {
   }
 }
 
+// New graphics devices hand the paint another context: the image is made
+// again as a bitmap of the new device, and the frozen screen still shows.
+TEST_F(RegionPickerTest, NewDevicesMakeTheBitmapAgain) {
+  auto frozen = PatternImage(1920, 1080);
+  ShowPicker(frozen);
+  PresentedImage before = Shown();
+  ASSERT_TRUE(picker->bitmap);
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> old = picker->bitmap;
+  EXPECT_EQ(picker->bitmapContext.Get(), Gfx::Get().context.Get());
+
+  ASSERT_TRUE(Gfx::Get().CreateDevices());
+  picker->dirty = true;
+  PresentedImage after = Shown();
+  ASSERT_TRUE(picker->bitmap);
+  EXPECT_NE(picker->bitmap.Get(), old.Get());
+  EXPECT_EQ(picker->bitmapContext.Get(), Gfx::Get().context.Get());
+  ExpectDimmed(after.At(1500, 900), frozen->pixels[900 * 1920 + 1500] & 0xFFFFFF, "frozen pixel");
+  const D2D1_POINT_2F c = Centre();
+  EXPECT_EQ(after.At(static_cast<int>(c.x) - 1, static_cast<int>(c.y) - 1),
+            before.At(static_cast<int>(c.x) - 1, static_cast<int>(c.y) - 1));
+}
+
+// A picker whose callbacks were never set takes the same input and posts
+// calls that do nothing.
+TEST_F(RegionPickerTest, EmptyCallbacksAreHarmless) {
+  picker = std::make_unique<RegionPicker>();
+  picker->frozen = FilledImage(1920, 1080, 0xFFFFFFFFu);
+  ASSERT_TRUE(picker->Show(kScreen));
+  HWND hwnd = picker->hwnd;
+  SendMessageW(hwnd, WM_KEYDOWN, VK_ESCAPE, 0);
+  SendMessageW(hwnd, WM_RBUTTONUP, 0, MAKELPARAM(10, 10));
+  SendMessageW(hwnd, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(100, 100));
+  SendMessageW(hwnd, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(300, 300));
+  SendMessageW(hwnd, WM_LBUTTONUP, 0, MAKELPARAM(300, 300));
+  ASSERT_TRUE(popuptest::DrainPosted());
+  EXPECT_TRUE(IsWindow(hwnd));
+  EXPECT_TRUE(picker->selectionShown);
+}
+
 // Without a frozen image the picker grabs the monitor for the loupe only: the
 // window itself shows nothing but the dim over the live screen.
 TEST_F(RegionPickerTest, WithoutAFrozenImageTheOwnGrabFeedsOnlyTheLoupe) {
