@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/owners.h"
 #include "gfx/toast_image.h"
 
 namespace Capture {
@@ -29,10 +30,10 @@ struct Image {
 struct Dib {
   int32_t width = 0;
   int32_t height = 0;
-  HDC screen = nullptr;
-  HDC memory = nullptr;
-  HBITMAP section = nullptr;
-  HGDIOBJ previous = nullptr;
+  std::unique_ptr<WindowDc> screen;  // GetDC of the whole screen
+  UniqueMemoryDc memory;
+  UniqueBitmap section;
+  HGDIOBJ previous = nullptr;  // selected in memory before the section
   void* bits = nullptr;
 
   // Creates the screen and memory DCs and a DIB section of width x height,
