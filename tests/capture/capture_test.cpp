@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <memory>
@@ -144,6 +145,25 @@ TEST(CaptureNames, ReservingNeverReplacesAFile) {
   EXPECT_EQ(Capture::ReserveName(plain, L"Shot", L".png"), L"");
   EXPECT_EQ(Capture::ReserveName(L"", L"Shot", L".png"), L"");
   qvtest::RemoveTree(dir);
+}
+
+TEST(CaptureFolders, ScreenshotsUnderPicturesAndRecordingsUnderVideos) {
+  struct Case {
+    const char* what;
+    int csidl;
+    std::wstring got;
+    const wchar_t* tail;
+  } cases[] = {
+      {"screenshots", CSIDL_MYPICTURES, ScreenshotsFolder(), L"\\Screenshots"},
+      {"recordings", CSIDL_MYVIDEO, Capture::RecordingsFolder(), L"\\Capturas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wchar_t base[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, c.csidl, nullptr, SHGFP_TYPE_CURRENT, base)));
+    ASSERT_NE(base[0], 0);
+    EXPECT_EQ(c.got, std::wstring(base) + c.tail);
+  }
 }
 
 TEST(CaptureClipboardDib, BottomRowFirstBehindAPositiveHeight) {
