@@ -388,11 +388,15 @@ TEST_F(RegionPickerTest, RealDragPicksAndTheDimSparesTheSelection) {
   PresentedImage idle = Shown();
   ExpectDimmed(idle.At(200, 700), 0xFFFFFF, "idle");
   ExpectDimmed(idle.At(1500, 300), 0xFFFFFF, "idle");
+  // The hint box (0.78 black) over the dimmed white, above its title line.
+  EXPECT_NEAR(static_cast<int>(Red(idle.At(960, 94))), 33, 2);
 
   Press(POINT{400, 300});
   MoveTo(POINT{700, 500});
   EXPECT_EQ(picker->corner.x, 700);
   EXPECT_EQ(picker->corner.y, 500);
+  // While the button is held the hints are gone.
+  ExpectDimmed(Shown().At(960, 94), 0xFFFFFF, "held, where the hints were");
   EXPECT_TRUE(picks.empty());
   Release(POINT{700, 500});
   ASSERT_TRUE(PumpUntil([&] { return picks.size() == 1; }, 5000));
