@@ -687,7 +687,9 @@ TEST_F(VaultStore, NoIndexTroubleOrFailedSaveLosesAListedFile) {
     }
     next.Load();
     if (c.harm == HeldBeforeAdd) holder = std::make_unique<IndexHolder>(Index(), FILE_SHARE_READ);
-    if (holder) ASSERT_TRUE(holder->Held());
+    if (holder) {
+      ASSERT_TRUE(holder->Held());
+    }
     EXPECT_EQ(next.blocked, c.refusal == VaultRefusal::IndexUnreadable);
     VaultAddResult add = next.AddTextResult(L"tres");
     EXPECT_EQ(add.refusal, c.refusal);
