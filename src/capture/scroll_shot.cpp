@@ -136,6 +136,8 @@ bool ScrollAndGrab(ScrollEnv& env, const RECT& rect, int notches, Capture::Image
   return true;
 }
 
+bool PastLimits(int64_t rows, int64_t width) { return rows > kMaxRows || rows * width * 4 > kMaxBytes; }
+
 size_t StitchCapacity(size_t held, size_t needed) {
   return std::max(needed, held + held / 4);
 }
@@ -185,7 +187,7 @@ Stitch Run(ScrollEnv& env, const RECT& rect) {
   const int notches = std::clamp(static_cast<int>(H * 0.55 / d), 1, 12);
   int64_t total = static_cast<int64_t>(H) + d;
   for (;;) {
-    if (total > kMaxRows || total * W * 4 > kMaxBytes) break;
+    if (PastLimits(total, W)) break;
     if (env.EscDown()) {
       out.message = L"Captura cancelada";
       out.image = Capture::Image{};

@@ -35,6 +35,9 @@ namespace ScrollShot {
 constexpr int64_t kMaxRows = 29999;
 constexpr int64_t kMaxBytes = 629145599;  // 600 MiB - 1
 
+// True when a stitch of rows x width pixels has reached a limit.
+bool PastLimits(int64_t rows, int64_t width);
+
 // Starts the worker on rect (screen coordinates); it calls back once on the
 // UI thread. When no thread can be made the callback runs at once with
 // "No se pudo iniciar la captura".
