@@ -1,11 +1,13 @@
 #include "capture/scroll_shot.h"
 
+#include <emmintrin.h>
 #include <objbase.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
+#include <vector>
 
 #include "base/unique_handle.h"
 #include "base/util.h"
@@ -82,32 +84,66 @@ double MeanPixelDiff(const Capture::Image& a, const Capture::Image& b) {
   return count ? static_cast<double>(sum) / static_cast<double>(count) : 0.0;
 }
 
+namespace {
+
+// Every 3rd pixel of each row, alpha cleared, packed: the shift search reads
+// only these, and packed rows let it compare four pixels at a time.
+std::vector<uint32_t> Every3rdColumn(const Capture::Image& img, int fromRow, int rows, int cols) {
+  std::vector<uint32_t> out(static_cast<size_t>(rows) * cols);
+  for (int y = 0; y < rows; ++y) {
+    const uint32_t* src = img.pixels.data() + static_cast<size_t>(fromRow + y) * img.width;
+    uint32_t* dst = out.data() + static_cast<size_t>(y) * cols;
+    for (int k = 0; k < cols; ++k) dst[k] = src[k * 3] & 0x00FFFFFFu;
+  }
+  return out;
+}
+
+// The sum of PixelDiff over n packed pixels (alpha already cleared).
+uint64_t RowDiff(const uint32_t* p, const uint32_t* q, int n) {
+  __m128i acc = _mm_setzero_si128();
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(q + i));
+    acc = _mm_add_epi64(acc, _mm_sad_epu8(a, b));
+  }
+  uint64_t sum = static_cast<uint64_t>(_mm_cvtsi128_si64(acc)) +
+                 static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(acc, acc)));
+  for (; i < n; ++i) sum += static_cast<uint64_t>(PixelDiff(p[i], q[i]));
+  return sum;
+}
+
+}  // namespace
+
 int FindScrollOffset(const Capture::Image& a, const Capture::Image& b) {
   if (!SameSize(a, b) || !Valid(a) || !Valid(b)) return -1;
   const int h = a.height, w = a.width;
   if (h < 80) return -1;
   const int band = h < 480 ? h / 5 : 96;
+  const int cols = (w + 2) / 3;
+  std::vector<uint32_t> packedA;
   static const float kStarts[3] = {0.35f, 0.55f, 0.2f};
   for (float f : kStarts) {
     const int c = static_cast<int>(f * static_cast<float>(h));
     if (c + band >= h) continue;
     if (BandVariance(b, c, band) < 150.0) continue;
-    unsigned long long best = ~0ull;
+    if (packedA.empty()) packedA = Every3rdColumn(a, 0, h, cols);
+    const std::vector<uint32_t> packedB = Every3rdColumn(b, c, band, cols);
+    uint64_t best = ~0ull;
     long long bestSamples = 0;
     int bestShift = -1;
     for (int j = 1; j <= h - c - band; ++j) {
-      unsigned long long sum = 0;
+      uint64_t sum = 0;
       long long samples = 0;
       bool abandoned = false;
-      for (int y = c; y < c + band; y += 2) {
+      for (int y = 0; y < band; y += 2) {
         if (sum >= best) {
           abandoned = true;
           break;
         }
-        const uint32_t* rb = b.pixels.data() + static_cast<size_t>(y) * w;
-        const uint32_t* ra = a.pixels.data() + static_cast<size_t>(y + j) * w;
-        for (int x = 0; x < w; x += 3) sum += static_cast<unsigned>(PixelDiff(rb[x], ra[x]));
-        samples += (w + 2) / 3;
+        sum += RowDiff(packedB.data() + static_cast<size_t>(y) * cols,
+                       packedA.data() + static_cast<size_t>(c + y + j) * cols, cols);
+        samples += cols;
       }
       if (!abandoned && sum < best) {
         best = sum;
