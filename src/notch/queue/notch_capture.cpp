@@ -131,16 +131,21 @@ void NotchController::StartScrollShot() {
                                           std::shared_ptr<ToastImage> thumbnail,
                                           const std::wstring& message) {
       if (alive.expired()) return;
-      if (path.empty()) {
-        ShowInfo(message);
-        return;
-      }
-      OnScreenshot(path, std::move(thumbnail), true);
-      if (message.rfind(L"Captura larga", 0) != 0) ShowInfo(message);
+      OnLongShot(path, std::move(thumbnail), message);
     });
   };
   picker = std::move(p);
   if (!picker->Show(mi.rcMonitor)) picker.reset();
+}
+
+void NotchController::OnLongShot(const std::wstring& path, std::shared_ptr<ToastImage> image,
+                                 const std::wstring& message) {
+  if (path.empty()) {
+    ShowInfo(message);
+    return;
+  }
+  OnScreenshot(path, std::move(image), true);
+  if (message.rfind(L"Captura larga", 0) != 0) ShowInfo(message);
 }
 
 void NotchController::OnScreenshot(const std::wstring& path, std::shared_ptr<ToastImage> image,
