@@ -7,6 +7,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -498,6 +499,96 @@ TEST_F(ScrollRun, EscHeldBeforeTheSecondStepCancels) {
   EXPECT_EQ(qvtest::Narrow(r->message), qvtest::Narrow(kCancelled));
   EXPECT_TRUE(r->path.empty());
   EXPECT_EQ(LongFiles(), before);
+}
+
+// A window of some other program: Wine's own notepad showing a 400-line
+// file, its text view picked as the area.
+TEST_F(ScrollRun, NotepadScrolledToItsEnd) {
+  const std::wstring text = qvtest::NewTempDir(L"scrollnotepad") + L"\\lineas.txt";
+  std::string body;
+  static const char* const kWords[] = {"alfa", "bravo", "carta", "delta", "eco", "foto", "golf", "hotel"};
+  for (int i = 1; i <= 400; ++i) {
+    char line[160];
+    const uint32_t h = qvtools_scrolldoc::Hash(static_cast<uint32_t>(i));
+    snprintf(line, sizeof(line), "Linea %03d %s %s %s %u %s %s\r\n", i, kWords[h & 7], kWords[(h >> 3) & 7],
+             kWords[(h >> 6) & 7], h % 100000, kWords[(h >> 9) & 7], kWords[(h >> 12) & 7]);
+    body += line;
+  }
+  qvtest::WriteFileBytes(text, body);
+  process = std::make_unique<qvtest::Process>(qvtest::Start(L"C:\\windows\\notepad.exe", L"\"" + text + L"\""));
+  HWND pad = nullptr, edit = nullptr;
+  ASSERT_TRUE(popuptest::PumpUntil(
+      [&] {
+        pad = qvtest::FindWindowOf(L"Notepad", process->pid);
+        edit = pad ? FindWindowExW(pad, nullptr, L"Edit", nullptr) : nullptr;
+        return edit != nullptr && IsWindowVisible(pad);
+      },
+      qvtest::kStartMs));
+  hwnd = pad;  // closed by TearDown
+  SetWindowPos(pad, HWND_TOPMOST, 100, 60, 520, 700, SWP_SHOWWINDOW);
+  RECT view{};
+  GetClientRect(edit, &view);
+  MapWindowPoints(edit, nullptr, reinterpret_cast<POINT*>(&view), 2);
+  ASSERT_GT(view.bottom - view.top, 300);
+  // Painted, with text in it, and holding still.
+  Capture::Image last;
+  ASSERT_TRUE(popuptest::PumpUntil(
+      [&] {
+        Capture::Image now;
+        if (!Capture::Grab(view, false, now)) return false;
+        const bool still = now.pixels == last.pixels && ScrollShot::MeanPixelDiff(now, Flat(now.width, now.height,
+                                                                                          now.pixels[0])) > 1.0;
+        last = std::move(now);
+        return still;
+      },
+      qvtest::kStartMs));
+  auto r = std::make_shared<LongResult>();
+  ScrollShot::Start(view, [this, r](const std::wstring& path, std::shared_ptr<ToastImage> thumb,
+                                    const std::wstring& message) {
+    ++r->calls;
+    r->path = path;
+    r->thumb = std::move(thumb);
+    r->message = message;
+    if (!path.empty()) made.push_back(path);
+  });
+  ASSERT_TRUE(popuptest::PumpUntil([&] { return r->calls > 0; }, 120000));
+  ASSERT_FALSE(r->path.empty()) << qvtest::Narrow(r->message);
+  EXPECT_EQ(r->message.rfind(L"Captura larga de ", 0), 0u) << qvtest::Narrow(r->message);
+  qvtest::DecodedImage got;
+  ASSERT_TRUE(qvtest::DecodeImageFile(r->path, got));
+  const int h = view.bottom - view.top;
+  ASSERT_EQ(got.width, view.right - view.left);
+  EXPECT_GT(got.height, 3 * h);
+  // Notepad now shows its end; the long screenshot ends with the same rows.
+  // Wine's edit control leaves a line now and then unpainted after a wheel
+  // scroll (blank on screen until the window is repainted as a whole), so a
+  // row of the long screenshot may be blank where the last view has text;
+  // any other difference is a fault of the stitch.
+  Capture::Image end;
+  ASSERT_TRUE(Capture::Grab(view, false, end));
+  ASSERT_GE(got.height, h);
+  const std::vector<uint32_t> tail(got.pixels.end() - static_cast<ptrdiff_t>(end.pixels.size()), got.pixels.end());
+  const uint32_t paper = end.pixels.back();
+  int blank = 0, wrong = -1;
+  for (int y = 0; y < end.height && wrong < 0; ++y) {
+    const auto row = tail.begin() + static_cast<ptrdiff_t>(y) * end.width;
+    if (std::equal(row, row + end.width, end.pixels.begin() + static_cast<ptrdiff_t>(y) * end.width)) continue;
+    if (std::all_of(row, row + end.width, [&](uint32_t p) { return p == paper; }))
+      ++blank;
+    else
+      wrong = y;
+  }
+  EXPECT_EQ(wrong, -1) << "the last rows differ from the final view at row " << wrong;
+  EXPECT_LT(blank, h / 4);
+  if (wrong >= 0 || blank) {
+    // Both pictures go to build/png for a look.
+    Capture::Image whole;
+    whole.width = got.width;
+    whole.height = got.height;
+    whole.pixels = got.pixels;
+    Capture::SavePng(whole, popuptest::PngDir() + L"\\notepad-long.png");
+    Capture::SavePng(end, popuptest::PngDir() + L"\\notepad-end.png");
+  }
 }
 
 }  // namespace
