@@ -347,6 +347,25 @@ TEST_F(ScrollSave, WritesTheStitchUnderAReservedLongName) {
   EXPECT_EQ(second.path, dir + L"\\Captura larga 2026-03-09 140507 (2).png");
 }
 
+TEST_F(ScrollSave, AFileOverEightMegabytesHasNoThumbnail) {
+  // Noise does not compress: 2000 x 1600 opaque pixels make a PNG of about
+  // 9 MiB.
+  ScrollShot::Stitch s;
+  s.image.width = 2000;
+  s.image.height = 1600;
+  s.image.pixels.resize(2000u * 1600u);
+  for (size_t i = 0; i < s.image.pixels.size(); ++i)
+    s.image.pixels[i] = 0xFF000000u | qvtools_scrolldoc::Hash(static_cast<uint32_t>(i) + 7u);
+  const ScrollShot::Result r = ScrollShot::Save(s, dir, when);
+  ASSERT_FALSE(r.path.empty());
+  WIN32_FILE_ATTRIBUTE_DATA fa{};
+  ASSERT_TRUE(GetFileAttributesExW(r.path.c_str(), GetFileExInfoStandard, &fa));
+  ASSERT_TRUE(fa.nFileSizeHigh > 0 || fa.nFileSizeLow > 8u * 1024 * 1024);
+  EXPECT_FALSE(r.thumbnail);
+  EXPECT_EQ(qvtest::Narrow(r.message), qvtest::Narrow(L"Captura larga de 2000 \u00d7 1600"));
+  DeleteFileW(r.path.c_str());
+}
+
 TEST_F(ScrollSave, KeepsTheNoteOrSaysWhyNothingWasSaved) {
   struct Case {
     const char* name;
