@@ -7,6 +7,7 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <cwchar>
 #include <utility>
@@ -254,38 +255,37 @@ struct ShotRequest {
   RECT monitor{};
 };
 
-struct ShotResult {
-  std::wstring path;
-  std::shared_ptr<ToastImage> thumbnail;
-  std::wstring message;
-};
+std::atomic<bool> g_failThreads{false};
 
-ShotResult RunShot(const ShotRequest& req) {
-  ShotResult res;
+}  // namespace
+
+ShotOutcome TakeShot(const RECT& rect, const Image* frozen, const RECT& monitor, const std::wstring& folder) {
+  ShotOutcome res;
   Image image;
-  if (req.frozen && req.frozen->width > 0) {
-    if (!CropFrozen(*req.frozen, req.monitor, req.rect, image)) {
+  if (frozen && frozen->width > 0) {
+    if (!CropFrozen(*frozen, monitor, rect, image)) {
       res.message = L"No se pudo capturar la pantalla";
       return res;
     }
   } else {
     // Gives the picker time to leave the screen before the live grab.
     Sleep(220);
-    if (!Grab(req.rect, false, image)) {
+    if (!Grab(rect, false, image)) {
       res.message = L"No se pudo capturar la pantalla";
       return res;
     }
   }
   SYSTEMTIME now{};
   GetLocalTime(&now);
-  const std::wstring folder = ScreenshotsFolder();
+  // Without a folder there is nowhere to save: a bare name would land in
+  // whatever the current folder is.
   std::wstring path;
   if (!folder.empty()) {
     CreateDirectoryW(folder.c_str(), nullptr);
     path = ReserveName(folder, ShotStem(now), L".png");
   }
   if (path.empty() || !SavePng(image, path)) {
-    if (!path.empty()) DeleteFileW(path.c_str());
+    if (!path.empty()) DeleteFileW(path.c_str());  // only the name reserved here
     res.message = L"No se pudo guardar la captura";
     return res;
   }
@@ -299,10 +299,14 @@ ShotResult RunShot(const ShotRequest& req) {
   return res;
 }
 
+void FailShotThreadsForTest(bool fail) { g_failThreads = fail; }
+
+namespace {
+
 DWORD WINAPI ShotThread(void* param) {
   std::unique_ptr<ShotRequest> req(static_cast<ShotRequest*>(param));
   const HRESULT co = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
-  ShotResult res = RunShot(*req);
+  ShotOutcome res = TakeShot(req->rect, req->frozen.get(), req->monitor, ScreenshotsFolder());
   req->frozen.reset();
   if (SUCCEEDED(co)) CoUninitialize();
   PostToUi([cb = req->callback, res = std::move(res)]() {
@@ -320,7 +324,7 @@ void Screenshot(const RECT& rect, ShotCallback callback, std::shared_ptr<const I
   req->callback = callback;
   req->frozen = std::move(frozen);
   req->monitor = monitor;
-  UniqueHandle thread(CreateThread(nullptr, 0, &ShotThread, req.get(), 0, nullptr));
+  UniqueHandle thread(g_failThreads ? nullptr : CreateThread(nullptr, 0, &ShotThread, req.get(), 0, nullptr));
   if (!thread) {
     if (callback) callback(std::wstring(), nullptr, L"No se pudo iniciar la captura");
     return;

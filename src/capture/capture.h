@@ -102,10 +102,28 @@ using ShotCallback = std::function<void(const std::wstring& path,
 
 namespace Capture {
 
+// What a screenshot came to: the saved file (empty when nothing was saved),
+// its thumbnail and the message for the user.
+struct ShotOutcome {
+  std::wstring path;
+  std::shared_ptr<ToastImage> thumbnail;
+  std::wstring message;
+};
+
+// The worker's steps on the calling thread (COM initialised): cut rect out of
+// the frozen image of monitor, or grab it live after 220 ms without one; save
+// it under a new name in folder; copy it to the clipboard; make its 96 x 96
+// thumbnail. An empty folder saves nothing.
+ShotOutcome TakeShot(const RECT& rect, const Image* frozen, const RECT& monitor, const std::wstring& folder);
+
+// Tests: makes the worker's thread fail to start while set.
+void FailShotThreadsForTest(bool fail);
+
 // Starts a worker that cuts rect (screen coordinates) out of the frozen image
 // of monitor (or grabs the screen live when frozen is empty), saves it in the
 // screenshots folder, copies it to the clipboard and calls back once on the
-// UI thread. Returns at once.
+// UI thread. Returns at once; when the worker cannot start, calls back at
+// once with "No se pudo iniciar la captura".
 void Screenshot(const RECT& rect, ShotCallback callback,
                 std::shared_ptr<const Image> frozen, const RECT& monitor);
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <objbase.h>
+#include <shlobj.h>
 
 #include <cstring>
 #include <memory>
@@ -144,6 +145,25 @@ TEST(CaptureNames, ReservingNeverReplacesAFile) {
   EXPECT_EQ(Capture::ReserveName(plain, L"Shot", L".png"), L"");
   EXPECT_EQ(Capture::ReserveName(L"", L"Shot", L".png"), L"");
   qvtest::RemoveTree(dir);
+}
+
+TEST(CaptureFolders, ScreenshotsUnderPicturesAndRecordingsUnderVideos) {
+  struct Case {
+    const char* what;
+    int csidl;
+    std::wstring got;
+    const wchar_t* tail;
+  } cases[] = {
+      {"screenshots", CSIDL_MYPICTURES, ScreenshotsFolder(), L"\\Screenshots"},
+      {"recordings", CSIDL_MYVIDEO, Capture::RecordingsFolder(), L"\\Capturas"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    wchar_t base[MAX_PATH] = {};
+    ASSERT_TRUE(SUCCEEDED(SHGetFolderPathW(nullptr, c.csidl, nullptr, SHGFP_TYPE_CURRENT, base)));
+    ASSERT_NE(base[0], 0);
+    EXPECT_EQ(c.got, std::wstring(base) + c.tail);
+  }
 }
 
 TEST(CaptureClipboardDib, BottomRowFirstBehindAPositiveHeight) {
@@ -327,8 +347,10 @@ TEST_F(CaptureRun, PngAndClipboardHoldTheSamePixels) {
   const Capture::Image img = Pattern(123, 45);
   const std::wstring dir = qvtest::NewTempDir(L"cappng");
   const std::wstring path = dir + L"\\shot.png";
-  qvtest::WriteFileBytes(path, std::string(5000, 'x'));  // replaced, not appended to
+  // A longer file there is replaced, not written into.
+  qvtest::WriteFileBytes(path, std::string(1 << 20, 'x'));
   ASSERT_TRUE(Capture::SavePng(img, path));
+  EXPECT_LT(qvtest::ReadFileBytes(path).size(), static_cast<size_t>(1 << 20));
   qvtest::DecodedImage back;
   ASSERT_TRUE(qvtest::DecodeImageFile(path, back));
   ASSERT_EQ(back.width, 123);
@@ -461,6 +483,38 @@ TEST_F(CaptureRun, AFileInPlaceOfTheFolderFailsTheSave) {
   if (hadFolder) {
     EXPECT_TRUE(MoveFileW(aside.c_str(), folder.c_str()));
   }
+}
+
+TEST_F(CaptureRun, WithoutAScreenshotsFolderNothingIsSaved) {
+  // A bare name would land in the current folder: nothing may appear there.
+  const std::wstring here = qvtest::NewTempDir(L"capnofolder");
+  wchar_t kept[MAX_PATH] = {};
+  GetCurrentDirectoryW(MAX_PATH, kept);
+  ASSERT_TRUE(SetCurrentDirectoryW(here.c_str()));
+  const Capture::Image frozen = Pattern(640, 480);
+  Capture::ShotOutcome r = Capture::TakeShot(RECT{0, 0, 200, 100}, &frozen, RECT{0, 0, 640, 480}, L"");
+  SetCurrentDirectoryW(kept);
+  EXPECT_EQ(r.path, L"");
+  EXPECT_FALSE(r.thumbnail);
+  EXPECT_EQ(r.message, L"No se pudo guardar la captura");
+  WIN32_FIND_DATAW fd;
+  HANDLE h = FindFirstFileW((here + L"\\*.png").c_str(), &fd);
+  EXPECT_EQ(h, INVALID_HANDLE_VALUE) << Narrow(fd.cFileName);
+  if (h != INVALID_HANDLE_VALUE) FindClose(h);
+  qvtest::RemoveTree(here);
+}
+
+TEST_F(CaptureRun, AWorkerThatCannotStartCallsBackAtOnce) {
+  Capture::FailShotThreadsForTest(true);
+  auto r = Shoot(RECT{0, 0, 200, 100}, std::make_shared<Capture::Image>(Pattern(640, 480)), RECT{0, 0, 640, 480});
+  Capture::FailShotThreadsForTest(false);
+  // Already called, before anything was pumped.
+  EXPECT_EQ(r->calls, 1);
+  EXPECT_EQ(r->path, L"");
+  EXPECT_FALSE(r->thumb);
+  EXPECT_EQ(r->message, L"No se pudo iniciar la captura");
+  ASSERT_TRUE(popuptest::DrainPosted());
+  EXPECT_EQ(r->calls, 1);
 }
 
 TEST_F(CaptureRun, TwoShotsInOneSecondKeepBothFiles) {

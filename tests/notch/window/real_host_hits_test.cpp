@@ -417,9 +417,9 @@ TEST(NotchRealHost, EveryHitKindDoesItsWorkInTheRealHost) {
        [&](Rig& r) { return qvtest::WaitFor([&] { return r.seen->Launched(L"https://meet.example/ev"); }, wait); }},
       // The editor it opens is the capture's: the real host has only to find the file.
       {31, kFile, 0, "VaultEdit", nullptr, [](Rig&) { return true; }},
-      // The known exception: "Editar la imagen" on a clipboard image has no
-      // action in the real host until capture builds the image editor; the
-      // row only checks that the click reaches the host.
+      // The known exception: the rig's clipboard entry is a text, which has
+      // no image to edit; the row only checks that the click reaches the
+      // host (an image entry has a test of its own below).
       {32, kNone, 0, "ClipboardEdit 0", nullptr, nullptr},
       {33, kNone, 0, "OpenNewTask", nullptr,
        [](Rig& r) {
