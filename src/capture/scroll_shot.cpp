@@ -4,6 +4,7 @@
 #include <objbase.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <utility>
@@ -278,6 +279,8 @@ Result Save(const Stitch& stitch, const std::wstring& folder, const SYSTEMTIME& 
 
 namespace {
 
+std::atomic<bool> g_failThreads{false};
+
 struct Request {
   RECT rect{};
   ShotCallback callback;
@@ -303,11 +306,13 @@ DWORD WINAPI Worker(void* param) {
 
 }  // namespace
 
+void FailThreadsForTest(bool fail) { g_failThreads = fail; }
+
 void Start(const RECT& rect, ShotCallback callback) {
   auto req = std::make_unique<Request>();
   req->rect = rect;
   req->callback = callback;
-  UniqueHandle thread(CreateThread(nullptr, 0, &Worker, req.get(), 0, nullptr));
+  UniqueHandle thread(g_failThreads ? nullptr : CreateThread(nullptr, 0, &Worker, req.get(), 0, nullptr));
   if (!thread) {
     if (callback) callback(std::wstring(), nullptr, L"No se pudo iniciar la captura");
     return;

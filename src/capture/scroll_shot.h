@@ -43,6 +43,9 @@ bool PastLimits(int64_t rows, int64_t width);
 // "No se pudo iniciar la captura".
 void Start(const RECT& rect, ShotCallback callback);
 
+// Tests: makes the worker's thread fail to start while set.
+void FailThreadsForTest(bool fail);
+
 // The desktop itself: GDI grabs, SetCursorPos and mouse_event, Sleep and
 // GetAsyncKeyState.
 std::unique_ptr<ScrollEnv> MakeRealEnv();
@@ -88,11 +91,7 @@ Stitch Run(ScrollEnv& env, const RECT& rect);
 // "Captura larga YYYY-MM-DD HHMMSS" for the given local time.
 std::wstring LongStem(const SYSTEMTIME& t);
 
-struct Result {
-  std::wstring path;
-  std::shared_ptr<ToastImage> thumbnail;
-  std::wstring message;
-};
+using Result = Capture::ShotOutcome;
 
 // Saves a stitch in folder under a reserved "Captura larga ..." name (COM
 // must be initialised). Nothing to save keeps the stitch's note; an empty

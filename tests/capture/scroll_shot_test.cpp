@@ -483,6 +483,25 @@ class ScrollRun : public popuptest::UiSuite {
   std::vector<std::wstring> made;
 };
 
+TEST(ScrollStart, AWorkerThatCannotStartAnswersAtOnce) {
+  ScrollShot::FailThreadsForTest(true);
+  int calls = 0;
+  std::wstring path = L"x", message;
+  bool thumb = true;
+  ScrollShot::Start(RECT{0, 0, 100, 100},
+                    [&](const std::wstring& p, std::shared_ptr<ToastImage> t, const std::wstring& m) {
+                      ++calls;
+                      path = p;
+                      thumb = t != nullptr;
+                      message = m;
+                    });
+  ScrollShot::FailThreadsForTest(false);
+  EXPECT_EQ(calls, 1);
+  EXPECT_TRUE(path.empty());
+  EXPECT_FALSE(thumb);
+  EXPECT_EQ(qvtest::Narrow(message), "No se pudo iniciar la captura");
+}
+
 TEST_F(ScrollRun, StitchesTheWholeDocument) {
   ASSERT_TRUE(OpenDoc());
   auto r = Shoot();
