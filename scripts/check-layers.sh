@@ -50,6 +50,7 @@ cross_feature+=(
 cross_feature+=(
   "notch:capture/capture.h"
   "notch:capture/region_picker.h"
+  "notch:capture/scroll_shot.h"
   "notch:capture/shot_editor.h"
 )
 

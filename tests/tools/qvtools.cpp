@@ -79,6 +79,10 @@
 //                                           a window whose every client pixel
 //                                           has a colour of its own
 //                                           (qvtools_pattern.h)
+//   qvtools scroll-doc TITLE X Y PNG [SECONDS]
+//                                           a 3000-row document in a 400 x 600
+//                                           view that the wheel scrolls
+//                                           (qvtools_scrolldoc.h)
 //   (copied as chrome.exe)                  plays a browser: writes its
 //                                           arguments (argv[1] on), UTF-8, one
 //                                           per line, to chrome.args beside
@@ -104,6 +108,7 @@
 #include "qvtools_tray.h"
 #include "qvtools_notif.h"
 #include "qvtools_pattern.h"
+#include "qvtools_scrolldoc.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -590,6 +595,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (mode == L"color-window" && args.size() > 7) return ColorWindow(args);
   if (mode == L"pattern-window" && args.size() > 6) return qvtools_pattern::PatternWindow(args);
+  if (mode == L"scroll-doc" && args.size() > 5) return qvtools_scrolldoc::ScrollDoc(args);
   if (mode == L"toast-popup" && args.size() > 3) return qvtools_notif::ToastPopup(args);
   if (mode == L"wpn-service" && args.size() > 2) return qvtools_notif::WpnService(args);
   if (mode == L"crash") {

@@ -409,7 +409,6 @@ void NotchController::HoverOpen() {
 }
 
 
-void NotchController::StartScrollShot() {}
 void NotchController::StartVideo() {}
 void NotchController::OpenVideoEditor(const std::wstring& path) { (void)path; }
 bool NotchController::EndCaptures(double maxSeconds) {

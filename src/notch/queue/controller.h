@@ -192,6 +192,9 @@ class NotchController {
   void StartScrollShot();
   void StartVideo();
   void OnScreenshot(const std::wstring& path, std::shared_ptr<ToastImage> image, bool isLong);
+  // The long screenshot's result: its card, and its note as an information
+  // card unless it is the plain "Captura larga de ..." of a normal end.
+  void OnLongShot(const std::wstring& path, std::shared_ptr<ToastImage> image, const std::wstring& message);
   void OpenEditor(const std::wstring& path);
   void OpenVideoEditor(const std::wstring& path);
   // The region picker and the screenshot editors open now. While any

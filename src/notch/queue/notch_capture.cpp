@@ -10,6 +10,7 @@
 
 #include "capture/capture.h"
 #include "capture/region_picker.h"
+#include "capture/scroll_shot.h"
 #include "capture/shot_editor.h"
 #include "config/config.h"
 #include "notch/queue/card_queue.h"
@@ -103,6 +104,48 @@ void NotchController::StartShot() {
   };
   picker = std::move(p);
   if (!picker->Show(display)) picker.reset();
+}
+
+void NotchController::StartScrollShot() {
+  if (picker || !g_config.NotchEnabled) return;
+  if (graphicsHook && !graphicsHook()) return;
+  POINT pt{};
+  if (!g_notchEnv.Cursor(&pt)) pt = POINT{0, 0};
+  HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (!monitor || !GetMonitorInfoW(monitor, &mi)) return;
+
+  // The picker's own hints tell that the area will scroll by itself; the
+  // screen stays live, since the worker grabs it as it scrolls.
+  auto p = std::make_unique<RegionPicker>();
+  std::weak_ptr<int> alive = life;
+  p->onCancel = [this, alive] {
+    if (alive.expired()) return;
+    picker.reset();
+  };
+  p->onPick = [this, alive](const RECT& rect) {
+    if (alive.expired()) return;
+    picker.reset();
+    ScrollShot::Start(rect, [this, alive](const std::wstring& path,
+                                          std::shared_ptr<ToastImage> thumbnail,
+                                          const std::wstring& message) {
+      if (alive.expired()) return;
+      OnLongShot(path, std::move(thumbnail), message);
+    });
+  };
+  picker = std::move(p);
+  if (!picker->Show(mi.rcMonitor)) picker.reset();
+}
+
+void NotchController::OnLongShot(const std::wstring& path, std::shared_ptr<ToastImage> image,
+                                 const std::wstring& message) {
+  if (path.empty()) {
+    ShowInfo(message);
+    return;
+  }
+  OnScreenshot(path, std::move(image), true);
+  if (message.rfind(L"Captura larga", 0) != 0) ShowInfo(message);
 }
 
 void NotchController::OnScreenshot(const std::wstring& path, std::shared_ptr<ToastImage> image,
