@@ -79,6 +79,10 @@
 //                                           a window whose every client pixel
 //                                           has a colour of its own
 //                                           (qvtools_pattern.h)
+//   qvtools counter-window TITLE X Y W H [SECONDS]
+//                                           a window that steps through 8
+//                                           colours 30 times a second
+//                                           (qvtools_counter.h)
 //   qvtools tray-icon | tray-record | tray-explorer ...
 //                                           notification-area icons and
 //                                           Explorer's tray (qvtools_tray.h)
@@ -99,6 +103,7 @@
 #include "qvtools_tray.h"
 #include "qvtools_notif.h"
 #include "qvtools_pattern.h"
+#include "qvtools_counter.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -559,6 +564,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   }
   if (mode == L"color-window" && args.size() > 7) return ColorWindow(args);
   if (mode == L"pattern-window" && args.size() > 6) return qvtools_pattern::PatternWindow(args);
+  if (mode == L"counter-window" && args.size() > 6) return qvtools_counter::CounterWindow(args);
   if (mode == L"toast-popup" && args.size() > 3) return qvtools_notif::ToastPopup(args);
   if (mode == L"wpn-service" && args.size() > 2) return qvtools_notif::WpnService(args);
   if (mode == L"crash") {
