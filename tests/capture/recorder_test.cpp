@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <cwchar>
 #include <memory>
 #include <string>
 #include <thread>
@@ -397,6 +398,15 @@ TEST_F(RecorderRun, AStopRightAfterTheStartIsTooShortAndLeavesNoFile) {
 
 TEST_F(RecorderRun, MediaFoundationOnlyFailsWithoutAnEncoder) {
   if (!UnderWine()) GTEST_SKIP() << "Windows has the encoder";
+  // The log in a folder of its own.
+  const std::wstring logDir = qvtest::NewTempDir(L"reclog");
+  const std::wstring exe = logDir + L"\\Quorvane.exe";
+  SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
+    if (exe.size() >= size) return 0;
+    wmemcpy(buf, exe.c_str(), exe.size() + 1);
+    return static_cast<DWORD>(exe.size());
+  });
+  LogInit(L"notch");
   SetLogging(true);
   SetEnvironmentVariableW(L"QUORVANE_VIDEO_SINK", L"mf");
   auto r = std::make_shared<Result>();
@@ -409,7 +419,10 @@ TEST_F(RecorderRun, MediaFoundationOnlyFailsWithoutAnEncoder) {
   EXPECT_TRUE(FilesIn(dir).empty());
   const std::string log = qvtest::ReadFileBytes(LogPath());
   SetLogging(false);
-  EXPECT_NE(log.find("record: sink writer failed hr=0x80070057"), std::string::npos);
+  SetModuleFileNameReader(nullptr);
+  LogInit(L"shell");
+  qvtest::RemoveTree(logDir);
+  EXPECT_NE(log.find("record: sink writer failed hr=0x80070057"), std::string::npos) << log;
 }
 
 TEST_F(RecorderRun, ScriptedSinkOutcomes) {
