@@ -6,6 +6,7 @@
 #include <mfreadwrite.h>
 #include <wrl/client.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -72,7 +73,7 @@ std::vector<uint8_t> AviHeaders(const VideoFormat& format, uint32_t frames) {
   PutTag(b, "avih");
   Put32(b, 56);
   Put32(b, 1000000u / fps);          // microseconds per frame
-  Put32(b, frameBytes * fps);        // max bytes per second
+  Put32(b, static_cast<uint32_t>(std::min<uint64_t>(uint64_t{frameBytes} * fps, 0xFFFFFFFFu)));  // bytes a second
   Put32(b, 0);                       // padding granularity
   Put32(b, 0x10);                    // AVIF_HASINDEX
   Put32(b, frames);                  // total frames
@@ -211,7 +212,6 @@ class AviSink final : public VideoSink {
     if (SUCCEEDED(hr) && (!SetFilePointerEx(file_.get(), zero, nullptr, FILE_BEGIN) ||
                           !WriteAll(headers.data(), headers.size())))
       hr = HRESULT_FROM_WIN32(GetLastError());
-    if (SUCCEEDED(hr) && !FlushFileBuffers(file_.get())) hr = HRESULT_FROM_WIN32(GetLastError());
     file_.reset();
     return hr;
   }

@@ -423,6 +423,8 @@ TEST_F(RecorderRun, MediaFoundationOnlyFailsWithoutAnEncoder) {
   LogInit(L"shell");
   qvtest::RemoveTree(logDir);
   EXPECT_NE(log.find("record: sink writer failed hr=0x80070057"), std::string::npos) << log;
+  // Wine refuses to hide the ring and the bar from the capture: only logged.
+  EXPECT_NE(log.find("record: this Windows cannot hide the bar from the capture"), std::string::npos) << log;
 }
 
 TEST_F(RecorderRun, ScriptedSinkOutcomes) {
