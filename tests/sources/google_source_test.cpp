@@ -10,7 +10,10 @@
 
 #include "base/unique_handle.h"
 #include "base/util.h"
+#include "config/notch_ini_path.h"
+#include "sources/google_files.h"
 #include "sources/google_signin.h"
+#include "sources/online_http.h"
 #include "sources/google_source.h"
 #include "sources/google_worker.h"
 #include "sources/online_endpoints.h"
@@ -503,4 +506,129 @@ TEST_F(GoogleSourceThread, StopGivesUpOnAStuckRequestAndNothingFollows) {
   ASSERT_TRUE(qvtest::WaitFor([&] { return finished->load(); }, 5000));
   EXPECT_TRUE(desk::DrainPosted());
   EXPECT_EQ(statuses.load(), 0);
+}
+
+// The worker with its real calls against a loopback Google; the polls are
+// stand-ins that make one call each through the authorised request.
+class GoogleSourceServer : public GoogleSourceThread {
+ protected:
+  void SetUp() override {
+    GoogleSourceThread::SetUp();
+    SetNotchIniPathForTest(dir_ + L"\\notch.ini");
+    saved_ = Endpoints();
+    OnlineEndpoints e = saved_;
+    e.googleToken = server_.Url(L"/token");
+    e.googleRevoke = server_.Url(L"/revoke");
+    SetOnlineEndpoints(e);
+    qvtest::WriteFileBytes(dir_ + L"\\google.ini",
+                           "[Gmail]\r\nId=gm-id\r\nSecret=gm-secret\r\n");
+    server_.Route("POST", "/token", [](const qvtest::HttpRequestSeen& r) {
+      if (QueryParam(r.body, "refresh_token") == "revoked")
+        return qvtest::HttpReply(400, R"({"error":"invalid_grant"})");
+      return qvtest::HttpReply(200, R"({"access_token":"at","expires_in":3599})");
+    });
+    server_.Route("POST", "/revoke", qvtest::HttpReply(200, "{}"));
+    server_.Route("GET", "/tasks", qvtest::HttpReply(200, "{}"));
+    services_ = std::make_shared<GoogleServices>(RealGoogleServices());
+    std::wstring tasksUrl = server_.Url(L"/tasks/v1/users/@me/lists");
+    services_->pollTasks = [tasksUrl](GoogleAccount& a, const GoogleRequest& request) {
+      request(a, GoogleService::Tasks, L"GET", tasksUrl, {}, false);
+    };
+    source_.dataDir = dir_;
+    source_.services = services_;
+    source_.onStatus = [this](const std::wstring& t) { said_.push_back(t); };
+  }
+  void TearDown() override {
+    server_.ReleaseDelayed();
+    source_.Stop();
+    SetOnlineEndpoints(saved_);
+    SetNotchIniPathForTest(L"");
+    GoogleSourceThread::TearDown();
+  }
+  void Save(const std::vector<GoogleTokenSets>& sets) { ASSERT_TRUE(SaveGoogleTokens(sets, dir_)); }
+  static GoogleTokenSets Sets(const wchar_t* email, const char* main, const char* gmail) {
+    GoogleTokenSets s;
+    s.main.email = email;
+    s.main.refresh = main;
+    s.gmail.email = email;
+    s.gmail.refresh = gmail;
+    return s;
+  }
+
+  qvtest::FakeHttpServer server_;
+  OnlineEndpoints saved_;
+  std::shared_ptr<GoogleServices> services_;
+  GoogleSource source_;
+  std::vector<std::wstring> said_;
+};
+
+TEST_F(GoogleSourceServer, DisconnectEverythingRevokesBothTokensAndDeletesTheFiles) {
+  Save({Sets(L"ana@x.com", "main-rt", "gmail-rt")});
+  ASSERT_TRUE(qvtest::FileExists(dir_ + L"\\google.token"));
+  ASSERT_TRUE(source_.Start());
+  ASSERT_TRUE(server_.WaitForRequests(2, 5000));  // the start's refresh and task list
+  server_.ClearRequests();
+  source_.Disconnect(L"");
+  ASSERT_TRUE(desk::PumpUntil([&] { return !said_.empty(); }, 5000));
+  EXPECT_EQ(said_[0], L"Cuenta desconectada: ana@x.com");
+  std::vector<std::string> bodies;
+  for (const auto& r : server_.Requests())
+    if (r.Path() == "/revoke") bodies.push_back(r.body);
+  EXPECT_EQ(bodies, (std::vector<std::string>{"token=main-rt", "token=gmail-rt"}));
+  EXPECT_TRUE(desk::PumpUntil(
+      [&] {
+        return !qvtest::FileExists(dir_ + L"\\google.token") &&
+               !qvtest::FileExists(dir_ + L"\\google.accounts");
+      },
+      5000));
+}
+
+TEST_F(GoogleSourceServer, RefusedRefreshDropsThatSignIn) {
+  Save({Sets(L"ana@x.com", "revoked", "gmail-rt"), Sets(L"bo@x.com", "revoked", "")});
+  std::vector<std::vector<TaskItem>> lists;
+  source_.onTasks = [&](const std::vector<TaskItem>& l) { lists.push_back(l); };
+  ASSERT_TRUE(source_.Start());
+  ASSERT_TRUE(desk::PumpUntil([&] { return said_.size() >= 2; }, 5000));
+  EXPECT_EQ(said_[0],
+            L"La sesión de Google de ana@x.com caducó: vuelve a conectarla en Ajustes → Notch.");
+  EXPECT_EQ(said_[1],
+            L"La sesión de Google de bo@x.com caducó: vuelve a conectarla en Ajustes → Notch.");
+  // Ana keeps her mail; Bo had nothing else and is gone.
+  EXPECT_TRUE(desk::PumpUntil(
+      [&] { return qvtest::ReadFileBytes(dir_ + L"\\google.accounts") == "ana@x.com\t0,1\n"; },
+      5000))
+      << qvtest::ReadFileBytes(dir_ + L"\\google.accounts");
+  std::vector<Tokens> left = LoadGoogleTokens(dir_);
+  ASSERT_EQ(left.size(), 1u);
+  EXPECT_TRUE(left[0].refresh.empty());
+  EXPECT_EQ(left[0].gmailRefresh, "gmail-rt");
+}
+
+TEST_F(GoogleSourceServer, StopReturnsWhileARequestHangs) {
+  Save({Sets(L"ana@x.com", "main-rt", "")});
+  qvtest::HttpReply slow(200, "{}");
+  slow.delayMs = 8000;
+  server_.Route("GET", "/tasks", slow);
+  ASSERT_TRUE(source_.Start());
+  ASSERT_TRUE(qvtest::WaitFor(
+      [&] {
+        for (const auto& r : server_.Requests())
+          if (r.Path().rfind("/tasks", 0) == 0) return true;
+        return false;
+      },
+      5000));
+  ULONGLONG before = GetTickCount64();
+  source_.Stop();
+  EXPECT_LT(GetTickCount64() - before, 4000u + 1000);
+  // The program goes on: a new source starts and works.
+  server_.ReleaseDelayed();
+  GoogleSource again;
+  again.dataDir = dir_;
+  again.services = services_;
+  std::vector<std::wstring> said;
+  again.onStatus = [&](const std::wstring& t) { said.push_back(t); };
+  ASSERT_TRUE(again.Start());
+  again.Disconnect(L"ana@x.com");
+  EXPECT_TRUE(desk::PumpUntil([&] { return !said.empty(); }, 5000));
+  again.Stop();
 }
