@@ -632,3 +632,53 @@ TEST_F(GoogleSourceServer, StopReturnsWhileARequestHangs) {
   EXPECT_TRUE(desk::PumpUntil([&] { return !said.empty(); }, 5000));
   again.Stop();
 }
+
+TEST(GoogleWorkerSwitches, ReconfigureFollowsNotchIni) {
+  std::wstring dir = qvtest::NewTempDir(L"gswitch");
+  SetNotchIniPathForTest(dir + L"\\notch.ini");
+  Harness h;
+  h.saved = {MainSet(L"ana@x.com", "ra", "ga")};
+  h.onTasksPoll = [](GoogleAccount& a) { a.tasks({TaskItem{"t", "l", L"T", L"ana@x.com", false}}); };
+  h.onCalendarPoll = [](GoogleAccount& a) {
+    EventItem e;
+    e.id = "e";
+    e.account = L"ana@x.com";
+    a.events({e});
+  };
+  GoogleWorker w(h.Sinks(), h.Services(), h.Timing(), nullptr);
+  w.Begin();
+  w.Pass();
+  w.accounts[0].primed = true;
+  ASSERT_EQ(w.tasksByAccount.count(L"ana@x.com"), 1u);
+  ASSERT_EQ(w.eventsByAccount.count(L"ana@x.com"), 1u);
+
+  // Mail only: the task and event lists of the account go.
+  ASSERT_TRUE(WriteGoogleSwitches(L"ana@x.com", GoogleSwitches{true, false, false}));
+  w.Execute(Command(GoogleCommand::Reconfigure));
+  EXPECT_TRUE(w.accounts[0].mailOn);
+  EXPECT_FALSE(w.accounts[0].tasksOn);
+  EXPECT_FALSE(w.accounts[0].calendarOn);
+  EXPECT_TRUE(h.taskLists.back().empty());
+  EXPECT_TRUE(h.eventLists.back().empty());
+  EXPECT_TRUE(w.accounts[0].primed);  // mail stayed on
+
+  // Everything back (by the key's absence, written in another case): mail
+  // that comes back primes again, tasks that come back poll at once.
+  ASSERT_TRUE(WriteGoogleSwitches(L"ANA@X.COM", GoogleSwitches{false, false, false}));
+  w.Execute(Command(GoogleCommand::Reconfigure));
+  EXPECT_FALSE(w.accounts[0].mailOn);
+  EXPECT_EQ(w.WaitMs(), INFINITE);
+  ASSERT_TRUE(DeleteGoogleSwitches(L"ana@x.com"));
+  w.Execute(Command(GoogleCommand::Reconfigure));
+  EXPECT_TRUE(w.accounts[0].mailOn && w.accounts[0].tasksOn && w.accounts[0].calendarOn);
+  EXPECT_FALSE(w.accounts[0].primed);
+  EXPECT_EQ(w.accounts[0].nextMail, 0u);
+  EXPECT_EQ(w.accounts[0].nextTasks, 0u);
+  EXPECT_EQ(w.accounts[0].nextCalendar, 0u);
+  h.calls.clear();
+  w.Pass();
+  EXPECT_EQ(h.calls, (std::vector<std::string>{"mail:ana@x.com", "tasks:ana@x.com",
+                                               "calendar:ana@x.com"}));
+  SetNotchIniPathForTest(L"");
+  qvtest::RemoveTree(dir);
+}
