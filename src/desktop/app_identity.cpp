@@ -367,6 +367,12 @@ ShellExecuteFn SetShellExecuteForLaunch(ShellExecuteFn fn) {
   return fn;
 }
 
+ShellExecuteFn ShellExecuteForLaunch() {
+  std::lock_guard<std::mutex> lock(g_seamLock);
+  if (g_shellExecute) return g_shellExecute;
+  return [](SHELLEXECUTEINFOW* sei) { return ShellExecuteExW(sei); };
+}
+
 SendInputFn SetSendInputForChords(SendInputFn fn) {
   std::lock_guard<std::mutex> lock(g_seamLock);
   std::swap(fn, g_sendInput);

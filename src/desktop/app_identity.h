@@ -75,6 +75,9 @@ using ShellExecuteFn = std::function<BOOL(SHELLEXECUTEINFOW*)>;
 using SendInputFn = std::function<UINT(UINT count, INPUT* inputs)>;
 using PluginAppNameFn = std::function<std::wstring(const std::wstring& appId)>;
 ShellExecuteFn SetShellExecuteForLaunch(ShellExecuteFn fn);
+// The function launches are handed to: the seam when set, else ShellExecuteExW.
+// For callers that need their own flags or the launch's result.
+ShellExecuteFn ShellExecuteForLaunch();
 SendInputFn SetSendInputForChords(SendInputFn fn);
 // Names the application of a "plugin:" card id; set by the notch's plugin side.
 PluginAppNameFn SetPluginAppName(PluginAppNameFn fn);

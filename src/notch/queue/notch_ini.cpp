@@ -12,8 +12,6 @@
 
 namespace {
 
-std::wstring g_pathOverride;
-
 const wchar_t kAppNames[] = L"AppNames";
 const wchar_t kSpecial[] = L"Special";
 const wchar_t kBlocked[] = L"Blocked";
@@ -42,13 +40,6 @@ std::wstring Join(const std::vector<std::wstring>& list, wchar_t sep) {
 }
 
 }  // namespace
-
-std::wstring NotchIniPath() {
-  if (!g_pathOverride.empty()) return g_pathOverride;
-  return Config::DataDir() + L"\\notch.ini";
-}
-
-void SetNotchIniPathForTest(const std::wstring& path) { g_pathOverride = path; }
 
 std::wstring FoldText(const std::wstring& text) {
   std::wstring lower = ToLower(text);

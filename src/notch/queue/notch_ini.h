@@ -17,10 +17,7 @@
 #include <string>
 #include <vector>
 
-// The data folder followed by "\notch.ini"; tests point it elsewhere.
-std::wstring NotchIniPath();
-// Replaces the data folder's notch.ini by path (empty: the real one again).
-void SetNotchIniPathForTest(const std::wstring& path);
+#include "config/notch_ini_path.h"
 
 // Lower case without diacritics; a tilde on n stays (año is not ano).
 std::wstring FoldText(const std::wstring& text);
