@@ -43,6 +43,10 @@ allowed=(
   # The window tracker's location hook is a plain field that its tests drop
   # by hand; one function frees it.
   "desktop/window_tracker.cpp:if (hook) UnhookWinEvent(hook);"
+  # The owner of WinHTTP handles: <winhttp.h> cannot join base/owners.h (it
+  # clashes with <wininet.h>), so the owner lives beside the one routine that
+  # uses it.
+  "sources/winhttp_core.h:inline void CloseInternet(HINTERNET h) { WinHttpCloseHandle(h); }"
 )
 
 args=()

@@ -152,6 +152,16 @@ std::wstring Utf8ToWide(const char* bytes, int count) {
   return w;
 }
 
+std::wstring CodePageToWide(std::string_view bytes, UINT codePage) {
+  if (bytes.empty() || bytes.size() > 0x7fffffff) return {};
+  int count = static_cast<int>(bytes.size());
+  int n = MultiByteToWideChar(codePage, 0, bytes.data(), count, nullptr, 0);
+  if (n <= 0) return {};
+  std::wstring w(n, L'\0');
+  if (MultiByteToWideChar(codePage, 0, bytes.data(), count, w.data(), n) != n) return {};
+  return w;
+}
+
 std::string WideToUtf8(const std::wstring& w) {
   if (w.empty()) return {};
   int n = WideCharToMultiByte(CP_UTF8, 0, w.data(), static_cast<int>(w.size()), nullptr, 0,

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // Private messages of the shell's and the notch's main windows.
 constexpr UINT kMsgTrayIcons = 0x8002;    // lParam: heap list of tray icons
@@ -57,6 +58,9 @@ std::string WideToUtf8(const std::wstring& s);
 // UTF-8 bytes and their count (database text); empty when bytes is null or
 // count is 0 or less.
 std::wstring Utf8ToWide(const char* bytes, int count);
+// Bytes in the given code page (CP_UTF8, 28591 Latin-1, 1252 Western...) to
+// UTF-16; empty when bytes is empty or the system cannot convert them.
+std::wstring CodePageToWide(std::string_view bytes, UINT codePage);
 
 // The running executable and its folder, read whole at any length (a long
 // install path is never cut at MAX_PATH); empty when it cannot be read.

@@ -7,6 +7,7 @@
 #include "sources/google_calendar.h"
 #include "sources/google_services.h"
 #include "sources/google_worker.h"
+#include "sources/online_endpoints.h"
 #include "sources/online_http.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "config/notch_ini_path.h"
 #include "sources/google_services.h"
 #include "sources/google_worker.h"
+#include "sources/online_endpoints.h"
 #include "sources/online_http.h"
 
 namespace {
@@ -357,7 +358,7 @@ constexpr wchar_t kCalendarHint[] =
     L"Notch ahora tambi\u00E9n lee tus calendarios: quita y vuelve a conectar esta cuenta en "
     L"Ajustes \u2192 Notch para darle ese permiso nuevo.";
 
-std::wstring CalendarApi() { return Endpoints().googleApi + L"/calendar/v3"; }
+std::wstring CalendarApi() { return Endpoints().calendarApi + L"/calendar/v3"; }
 
 std::wstring EventUrl(const std::wstring& calendarId, const std::string& eventId) {
   return CalendarApi() + L"/calendars/" + Utf8ToWide(PercentEncode(WideToUtf8(calendarId))) +

@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "base/util.h"
 #include "desktop/app_identity.h"
+#include "sources/online_endpoints.h"
 
 namespace {
 
@@ -21,10 +22,10 @@ const char kTasksScope[] = "https://www.googleapis.com/auth/tasks";
 const char kEventsScope[] = "https://www.googleapis.com/auth/calendar.events";
 const char kCalendarListScope[] = "https://www.googleapis.com/auth/calendar.calendarlist.readonly";
 
-std::wstring AuthorizationEndpoint() { return Endpoints().googleAuth + L"/o/oauth2/v2/auth"; }
-std::wstring TokenEndpoint() { return Endpoints().googleOAuth + L"/token"; }
-std::wstring RevokeEndpoint() { return Endpoints().googleOAuth + L"/revoke"; }
-std::wstring UserInfoEndpoint() { return Endpoints().googleOpenId + L"/v1/userinfo"; }
+std::wstring AuthorizationEndpoint() { return Endpoints().googleAuthorize; }
+std::wstring TokenEndpoint() { return Endpoints().googleToken; }
+std::wstring RevokeEndpoint() { return Endpoints().googleRevoke; }
+std::wstring UserInfoEndpoint() { return Endpoints().googleUserInfo; }
 
 bool RandomBytes(size_t count, std::string& out) {
   out.assign(count, '\0');

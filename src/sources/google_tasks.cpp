@@ -5,6 +5,7 @@
 #include "base/util.h"
 #include "sources/google_calendar.h"
 #include "sources/google_services.h"
+#include "sources/online_endpoints.h"
 #include "sources/online_http.h"
 
 std::vector<std::string> TaskListIds(const JsonValue& answer) {
@@ -48,7 +49,7 @@ std::string NewTaskBody(const std::string& title, const SYSTEMTIME& localToday) 
 
 namespace {
 
-std::wstring TasksApi() { return Endpoints().googleApi + L"/tasks/v1"; }
+std::wstring TasksApi() { return Endpoints().tasksApi + L"/tasks/v1"; }
 
 std::wstring ListTasksUrl(const std::string& listId) {
   return TasksApi() + L"/lists/" + Utf8ToWide(PercentEncode(listId)) + L"/tasks";
