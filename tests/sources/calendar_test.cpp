@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "base/json.h"
+#include "sources/cet_zone.h"
+#include "sources/google_calendar.h"
+
+namespace {
+
+using sourcestest::CetZone;
+
+JsonValue Json(const std::string& text) {
+  JsonValue v;
+  EXPECT_TRUE(ParseJson(text, v)) << text;
+  return v;
+}
+
+TEST(ParseRfc3339, InCentralEuropeanTime) {
+  const TIME_ZONE_INFORMATION zone = CetZone();
+  struct Case {
+    const char* text;
+    bool ok;
+    bool dateOnly;
+    int year, month, day, hour, minute;
+  } cases[] = {
+      {"2025-03-19", true, true, 2025, 3, 19, 0, 0},
+      {"2025-07-01T10:00:00+01:00", true, false, 2025, 7, 1, 11, 0},
+      {"2025-03-12T08:00:00.250Z", true, false, 2025, 3, 12, 9, 0},
+      {"2025-03-12T08:00:00.250+02:00", true, false, 2025, 3, 12, 7, 0},
+      {"2025-01-05T10:00Z", true, false, 2025, 1, 5, 11, 0},
+      {"2025-01-05T10:00:00-05:30", true, false, 2025, 1, 5, 16, 30},
+      // The night of the change to summer time: 01:30 UTC is 03:30 local.
+      {"2025-03-30T01:30:00Z", true, false, 2025, 3, 30, 3, 30},
+      {"2025-12-31T23:30:00Z", true, false, 2026, 1, 1, 0, 30},
+      {"2025-1-5", false, false, 0, 0, 0, 0, 0},
+      {"no-date", false, false, 0, 0, 0, 0, 0},
+      {"not-a-date", false, false, 0, 0, 0, 0, 0},
+      {"2025-02-30", false, false, 0, 0, 0, 0, 0},
+      {"2025-13-01T10:00:00Z", false, false, 0, 0, 0, 0, 0},
+      {"2025-03-12T25:00:00Z", false, false, 0, 0, 0, 0, 0},
+      {"2025-03-12Tab", false, false, 0, 0, 0, 0, 0},
+      {"", false, false, 0, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SYSTEMTIME t{};
+    bool dateOnly = !c.dateOnly;
+    bool ok = ParseRfc3339(c.text, t, dateOnly, &zone);
+    EXPECT_EQ(ok, c.ok) << c.text;
+    if (!ok || !c.ok) continue;
+    EXPECT_EQ(dateOnly, c.dateOnly) << c.text;
+    EXPECT_EQ(t.wYear, c.year) << c.text;
+    EXPECT_EQ(t.wMonth, c.month) << c.text;
+    EXPECT_EQ(t.wDay, c.day) << c.text;
+    EXPECT_EQ(t.wHour, c.hour) << c.text;
+    EXPECT_EQ(t.wMinute, c.minute) << c.text;
+  }
+}
+
+TEST(MonthStartUtc, LocalMidnightInUtc) {
+  const TIME_ZONE_INFORMATION zone = CetZone();
+  EXPECT_EQ(MonthStartUtc(2025, 3, &zone), "2025-02-28T23:00:00Z");
+  EXPECT_EQ(MonthStartUtc(2025, 4, &zone), "2025-03-31T22:00:00Z");
+  EXPECT_EQ(MonthStartUtc(2025, 13, &zone), "2025-12-31T23:00:00Z");
+  EXPECT_EQ(MonthStartUtc(2025, 0, &zone), "2024-11-30T23:00:00Z");
+}
+
+TEST(CalendarWindow, ThreeWholeMonthsAcrossYearEnds) {
+  const TIME_ZONE_INFORMATION zone = CetZone();
+  struct Case {
+    int year, month;
+    const char* min;
+    const char* max;
+  } cases[] = {
+      {2025, 1, "2024-11-30T23:00:00Z", "2025-02-28T23:00:00Z"},
+      {2025, 6, "2025-04-30T22:00:00Z", "2025-07-31T22:00:00Z"},
+      {2025, 11, "2025-09-30T22:00:00Z", "2025-12-31T23:00:00Z"},
+      {2025, 12, "2025-10-31T23:00:00Z", "2026-01-31T23:00:00Z"},
+  };
+  for (const Case& c : cases) {
+    SYSTEMTIME today{};
+    today.wYear = static_cast<WORD>(c.year);
+    today.wMonth = static_cast<WORD>(c.month);
+    today.wDay = 15;
+    std::string min, max;
+    CalendarWindow(today, &zone, min, max);
+    EXPECT_EQ(min, c.min) << c.month;
+    EXPECT_EQ(max, c.max) << c.month;
+  }
+}
+
+TEST(LocalNow, FixedClockInTheZone) {
+  const TIME_ZONE_INFORMATION zone = CetZone();
+  GoogleClock clock;
+  clock.zone = &zone;
+  clock.nowUtc = [] { return sourcestest::Utc(2025, 3, 9, 23, 30); };
+  SYSTEMTIME now = LocalNow(clock);
+  EXPECT_EQ(DateText(now), "2025-03-10");
+  EXPECT_EQ(now.wHour, 0);
+}
+
+TEST(CalendarColor, Table) {
+  struct Case {
+    const char* in;
+    uint32_t out;
+  } cases[] = {
+      {"#9fe1e7", 0x9FE1E7}, {"#ABCDEF", 0xABCDEF}, {"red", 0x4285F4},
+      {"#12345", 0x4285F4},  {"#12345g", 0x4285F4}, {"9fe1e7a", 0x4285F4},
+      {"", 0x4285F4},
+  };
+  for (const Case& c : cases) EXPECT_EQ(CalendarColor(c.in), c.out) << c.in;
+}
+
+TEST(CalendarsFromList, NamesFlagsAndShownRule) {
+  std::vector<CalendarEntry> cals = CalendarsFromList(
+      Json(R"({"items":[
+        {"id":"ana@example.com","summary":"Ana","primary":true,"backgroundColor":"#9fe1e7"},
+        {"id":"work","summary":"Trabajo","summaryOverride":"Mi trabajo","selected":true},
+        {"id":"hol","summary":"Festivos","summaryOverride":"","selected":"true"},
+        {"id":"x","summary":"Oculto","selected":false,"primary":false}]})"),
+      L"ana@example.com");
+  ASSERT_EQ(cals.size(), 4u);
+  EXPECT_EQ(cals[0].account, L"ana@example.com");
+  EXPECT_EQ(cals[0].id, L"ana@example.com");
+  EXPECT_EQ(cals[0].color, 0x9FE1E7u);
+  EXPECT_TRUE(cals[0].primary);
+  EXPECT_FALSE(cals[0].selected);
+  EXPECT_EQ(cals[1].name, L"Mi trabajo");
+  EXPECT_EQ(cals[1].color, 0x4285F4u);
+  EXPECT_EQ(cals[2].name, L"Festivos");
+  EXPECT_FALSE(cals[2].selected);  // a string is not the JSON value true
+  bool shown[] = {true, true, false, false};
+  for (size_t i = 0; i < cals.size(); ++i)
+    EXPECT_EQ(CalendarShownByDefault(cals[i]), shown[i]) << i;
+}
+
+TEST(MeetingLink, Table) {
+  struct Case {
+    const char* event;
+    const wchar_t* link;
+  } cases[] = {
+      {R"({"hangoutLink":"https://meet.google.com/abc-defg-hij",
+           "location":"https://zoom.us/j/123"})",
+       L"https://meet.google.com/abc-defg-hij"},
+      {R"({"conferenceData":{"entryPoints":[
+           {"entryPointType":"phone","uri":"tel:+34-900"},
+           {"entryPointType":"video","uri":"https://meet.google.com/x"}]}})",
+       L"https://meet.google.com/x"},
+      {R"({"location":"Sala Azul; https://teams.microsoft.com/l/meetup-join/x"})",
+       L"https://teams.microsoft.com/l/meetup-join/x"},
+      {R"({"location":"https://us02web.zoom.us/j/8, planta 2"})", L"https://us02web.zoom.us/j/8"},
+      {R"({"location":"https://Meet.Jit.Si/sala"})", L"https://Meet.Jit.Si/sala"},
+      {R"({"location":"https://evil.example/zoom.us/j/1"})", L""},
+      {R"({"location":"https://zoom.us.evil.example/j/1"})", L""},
+      {R"({"location":"https://notzoom.us/j/1"})", L""},
+      {R"({"location":"https://zoom.us@evil.example/j/1"})", L""},
+      {R"({"location":"Oficina central"})", L""},
+      // A non-web entry point is skipped; the link in the location is kept.
+      {R"({"hangoutLink":"ms-msdt:/id PCWDiagnostic",
+           "conferenceData":{"entryPoints":[{"entryPointType":"video","uri":"ms-msdt:x"}]},
+           "location":"https://zoom.us/j/42"})",
+       L"https://zoom.us/j/42"},
+      {R"({"hangoutLink":"https://meet.google.com/a\"b",
+           "location":"see httpbin then https://webex.com/meet/ana"})",
+       L"https://webex.com/meet/ana"},
+      {R"({"conferenceData":{"entryPoints":[{"entryPointType":"video","uri":"https://x.example/\u0001"},
+           {"entryPointType":"video","uri":"https://whereby.com/ana"}]}})",
+       L"https://whereby.com/ana"},
+      {R"({})", L""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(MeetingLink(Json(c.event)), c.link) << c.event;
+}
+
+TEST(LinkHost, Table) {
+  struct Case {
+    const char* link;
+    const char* host;
+  } cases[] = {
+      {"https://Zoom.US:443/j/1", "zoom.us"},
+      {"https://user:pw@meet.google.com/x", "meet.google.com"},
+      {"https://meet.google.com?x", "meet.google.com"},
+      {"http://[::1]:80/x", "[::1]"},
+      {"no-scheme", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(LinkHost(c.link), c.host) << c.link;
+}
+
+CalendarEntry Calendar(const wchar_t* id) {
+  CalendarEntry c;
+  c.account = L"ana@example.com";
+  c.id = id;
+  c.name = L"Trabajo";
+  c.color = 0x112233;
+  return c;
+}
+
+TEST(AppendEvents, RecordsOfOneCalendar) {
+  const TIME_ZONE_INFORMATION zone = CetZone();
+  std::vector<EventItem> events;
+  AppendEvents(Json(R"({"items":[
+      {"id":"e1","summary":"Revisión","status":"confirmed","htmlLink":"https://cal/e1",
+       "start":{"dateTime":"2025-03-12T08:00:00Z"},"end":{"dateTime":"2025-03-12T09:00:00Z"},
+       "attendees":[{"email":"b@x","responseStatus":"accepted"},
+                    {"self":true,"responseStatus":"needsAction"}]},
+      {"id":"e2","status":"cancelled","start":{"date":"2025-03-13"},"end":{"date":"2025-03-14"}},
+      {"id":"e3","start":{"date":"2025-03-19"},"end":{"date":"2025-03-20"}},
+      {"id":"e4","start":{"dateTime":"mañana"},"end":{"dateTime":"2025-03-12T09:00:00Z"}},
+      {"id":"e5","start":{"dateTime":"2025-03-12T08:00:00Z"}}]})"),
+               Calendar(L"work@group.calendar.google.com"), &zone, events);
+  ASSERT_EQ(events.size(), 2u);
+  const EventItem& e = events[0];
+  EXPECT_EQ(e.id, "e1");
+  EXPECT_EQ(e.calendarId, "work@group.calendar.google.com");
+  EXPECT_EQ(e.account, L"ana@example.com");
+  EXPECT_EQ(e.calendarName, L"Trabajo");
+  EXPECT_EQ(e.color, 0x112233u);
+  EXPECT_EQ(e.title, L"Revisi\u00F3n");
+  EXPECT_EQ(e.htmlLink, L"https://cal/e1");
+  EXPECT_EQ(e.response, L"needsAction");
+  EXPECT_FALSE(e.allDay);
+  EXPECT_EQ(e.start.wHour, 9);
+  EXPECT_EQ(e.end.wHour, 10);
+  const EventItem& d = events[1];
+  EXPECT_EQ(d.title, L"(sin t\u00EDtulo)");
+  EXPECT_TRUE(d.allDay);
+  EXPECT_EQ(d.start.wDay, 19);
+  EXPECT_EQ(d.start.wHour, 0);
+  EXPECT_EQ(d.response, L"");
+}
+
+std::string ManyEvents(int n) {
+  std::string json = "{\"items\":[";
+  for (int i = 0; i < n; ++i) {
+    if (i) json += ",";
+    json += "{\"id\":\"e" + std::to_string(i) +
+            "\",\"start\":{\"date\":\"2025-03-19\"},\"end\":{\"date\":\"2025-03-20\"}}";
+  }
+  return json + "]}";
+}
+
+TEST(AppendEvents, StopsOncePastTheLimit) {
+  const TIME_ZONE_INFORMATION zone = CetZone();
+  JsonValue answer = Json(ManyEvents(250));
+  std::vector<EventItem> events;
+  for (const wchar_t* id : {L"a", L"b", L"c", L"d", L"e"})
+    AppendEvents(answer, Calendar(id), &zone, events);
+  EXPECT_EQ(events.size(), 800u);
+  EXPECT_EQ(events.back().calendarId, "d");
+}
+
+TEST(ForbiddenStatusValue, Table) {
+  struct Case {
+    const char* body;
+    const char* value;
+  } cases[] = {
+      {R"({"error":{"code":403,"status":"PERMISSION_DENIED","details":[{"reason":"SERVICE_DISABLED",
+           "metadata":{"consumer":"projects/123456789012","service":"calendar-json.googleapis.com"}}]}})",
+       "api|123456789012"},
+      {R"({"error":{"errors":[{"reason":"accessNotConfigured","message":"Enable it at
+           https://console.developers.google.com/apis/api/calendar-json.googleapis.com/overview?project=555"}]}})",
+       "api|555"},
+      {R"({"error":{"errors":[{"reason":"accessNotConfigured"}]}})", "api"},
+      {R"({"error":{"message":"Request had insufficient authentication scopes."}})", "scope"},
+      {R"({"error":{"details":[{"reason":"ACCESS_TOKEN_SCOPE_INSUFFICIENT"}]}})", "scope"},
+      {R"({"error":{"message":"rateLimitExceeded"}})", "other"},
+      {"", "other"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ForbiddenStatusValue(c.body), c.value) << c.body;
+}
+
+TEST(InvitationAnswerBody, OwnAnswerReplacedOrAdded) {
+  std::string body;
+  ASSERT_TRUE(InvitationAnswerBody(
+      Json(R"({"attendees":[{"email":"b@x","responseStatus":"accepted"},
+                            {"email":"ana@x","self":true,"responseStatus":"needsAction","optional":false}]})"),
+      "declined", body));
+  EXPECT_EQ(body,
+            R"({"attendees":[{"email":"b@x","responseStatus":"accepted"},)"
+            R"({"email":"ana@x","self":true,"responseStatus":"declined","optional":false}]})");
+
+  ASSERT_TRUE(InvitationAnswerBody(
+      Json(R"({"attendees":[{"email":"ana@x","self":true,"comment":"hi"},{"email":"c@x","self":false}]})"),
+      "accepted", body));
+  EXPECT_EQ(body,
+            R"({"attendees":[{"email":"ana@x","self":true,"comment":"hi","responseStatus":"accepted"},)"
+            R"({"email":"c@x","self":false}]})");
+
+  // The last "attendees" counts when the member comes twice.
+  ASSERT_TRUE(InvitationAnswerBody(
+      Json(R"({"attendees":[{"email":"old@x"}],"attendees":[{"email":"ana@x","self":true}]})"),
+      "accepted", body));
+  EXPECT_EQ(body, R"({"attendees":[{"email":"ana@x","self":true,"responseStatus":"accepted"}]})");
+
+  EXPECT_FALSE(InvitationAnswerBody(Json(R"({"attendees":[{"email":"b@x"}]})"), "accepted", body));
+  EXPECT_FALSE(InvitationAnswerBody(Json(R"({"summary":"x"})"), "accepted", body));
+  EXPECT_FALSE(
+      InvitationAnswerBody(Json(R"({"attendees":[{"email":"b@x","self":"true"}]})"), "accepted", body));
+}
+
+}  // namespace
