@@ -9,6 +9,7 @@
 #include "config/notch_ini_path.h"
 #include "sources/google_signin.h"
 #include "sources/google_worker.h"
+#include "sources/online_endpoints.h"
 
 // What the source and its worker share. Both hold it, so a worker that Stop
 // gave up on (stuck in a request the system cannot cancel) still finds its
@@ -140,6 +141,7 @@ GoogleSource::~GoogleSource() { Stop(); }
 
 bool GoogleSource::Start() {
   if (thread_) return true;
+  ApplyOnlineBaseOverride();
   auto block = std::make_shared<GoogleWorkerBlock>();
   block->stopEvent.reset(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   block->commandEvent.reset(CreateEventW(nullptr, FALSE, FALSE, nullptr));

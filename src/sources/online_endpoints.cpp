@@ -87,6 +87,20 @@ OnlineEndpoints RebasedEndpoints(const OnlineEndpoints& e, const std::wstring& b
   return out;
 }
 
+bool ApplyOnlineBase(const std::wstring& value) {
+  std::optional<std::wstring> base = LoopbackOnlineBase(value);
+  if (!base) {
+    Log(L"notch: QUORVANE_ONLINE_BASE ignored (only http or https to 127.0.0.1 or [::1] with a port)");
+    return false;
+  }
+  {
+    std::lock_guard<std::mutex> lock(EndpointsLock());
+    Current() = RebasedEndpoints(Current(), *base);
+  }
+  Log(L"notch: online endpoints overridden to %ls", base->c_str());
+  return true;
+}
+
 void ApplyOnlineBaseOverride() {
   static std::once_flag once;
   std::call_once(once, [] {
@@ -95,15 +109,6 @@ void ApplyOnlineBaseOverride() {
     std::wstring value(n, L'\0');
     n = GetEnvironmentVariableW(L"QUORVANE_ONLINE_BASE", value.data(), n);
     value.resize(n);
-    std::optional<std::wstring> base = LoopbackOnlineBase(value);
-    if (!base) {
-      Log(L"notch: QUORVANE_ONLINE_BASE ignored (only 127.0.0.1 or [::1] with a port)");
-      return;
-    }
-    {
-      std::lock_guard<std::mutex> lock(EndpointsLock());
-      Current() = RebasedEndpoints(Current(), *base);
-    }
-    Log(L"notch: online endpoints overridden to %ls", base->c_str());
+    ApplyOnlineBase(value);
   });
 }

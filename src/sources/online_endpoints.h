@@ -32,6 +32,10 @@ std::optional<std::wstring> LoopbackOnlineBase(const std::wstring& value);
 // Every address of endpoints with its scheme, host and port replaced by base
 // (path and query kept).
 OnlineEndpoints RebasedEndpoints(const OnlineEndpoints& endpoints, const std::wstring& base);
+// Rebases the addresses in use on value when LoopbackOnlineBase takes it,
+// logging "notch: online endpoints overridden to BASE"; otherwise leaves them
+// and logs that the value was ignored. Returns whether it rebased them.
+bool ApplyOnlineBase(const std::wstring& value);
 // Reads QUORVANE_ONLINE_BASE once per process (later calls do nothing): a
 // loopback base rebases every address, logged once; any other value is
 // ignored, logged too. The sources call it when they first start.
