@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -9,6 +10,8 @@
 #include "base/json.h"
 #include "base/util.h"
 #include "sources/gmail.h"
+#include "sources/google_fake.h"
+#include "sources/google_worker.h"
 
 namespace {
 
@@ -272,6 +275,241 @@ TEST(MailActionRequest, Table) {
   }
   std::string path, body;
   EXPECT_FALSE(MailActionRequest(3, path, body));
+}
+
+// The loopback server's message routes: the list answers the next of lists
+// on each call (the last one again once they run out); one message's
+// metadata is built from its id, or answered with the status in failing.
+struct Mailbox {
+  std::vector<std::string> lists;
+  std::map<std::string, int> failing;
+  size_t listCalls = 0;
+
+  void Serve(qvtest::FakeHttpServer& server) {
+    server.Route("GET", "/gmail/v1/users/me/messages", [this](const qvtest::HttpRequestSeen&) {
+      size_t i = listCalls < lists.size() ? listCalls : lists.size() - 1;
+      ++listCalls;
+      return qvtest::HttpReply(200, lists[i]);
+    });
+    server.Route("GET", "/gmail/v1/users/me/messages/", [this](const qvtest::HttpRequestSeen& r) {
+      std::string id = r.Path().substr(std::string("/gmail/v1/users/me/messages/").size());
+      auto f = failing.find(id);
+      if (f != failing.end()) return qvtest::HttpReply(f->second, "{}");
+      return qvtest::HttpReply(
+          200, "{\"id\":\"" + id + "\",\"snippet\":\"Texto de " + id +
+                   " &amp; m\u00e1s\",\"payload\":{\"headers\":[{\"name\":\"From\",\"value\":"
+                   "\"\\\"Remitente " + id + "\\\" <" + id + "@example.com>\"},"
+                   "{\"name\":\"Subject\",\"value\":\"Asunto " + id + "\"}]}}");
+    });
+  }
+};
+
+std::string List(std::initializer_list<const char*> ids) {
+  std::string json = "{\"messages\":[";
+  bool first = true;
+  for (const char* id : ids) {
+    json += std::string(first ? "" : ",") + "{\"id\":\"" + id + "\",\"threadId\":\"t\"}";
+    first = false;
+  }
+  return json + "],\"resultSizeEstimate\":" + std::to_string(ids.size()) + "}";
+}
+
+constexpr char kListTarget[] = "GET /gmail/v1/users/me/messages?q=is%3Aunread%20in%3Ainbox&maxResults=15";
+std::string MetadataTarget(const std::string& id) {
+  return "GET /gmail/v1/users/me/messages/" + id +
+         "?format=metadata&metadataHeaders=From&metadataHeaders=Subject"
+         "&fields=id%2Csnippet%2Cpayload%2Fheaders";
+}
+
+TEST(PollGmail, FirstPollPrimesThenNewMailOldestFirst) {
+  sourcestest::FakeGoogle google;
+  Mailbox box;
+  box.lists = {List({"m2", "m1"}), List({"m5", "m4", "m3", "m2", "m1"})};
+  box.Serve(google.server);
+  sourcestest::Received got;
+  GoogleAccount account = google.Account(got);
+
+  PollGmail(account, sourcestest::RealRequest());
+  EXPECT_TRUE(account.primed);
+  EXPECT_TRUE(got.mail.empty());
+  EXPECT_EQ(google.Targets(), (std::vector<std::string>{kListTarget}));
+  EXPECT_EQ(google.server.Requests()[0].Header("authorization"), "Bearer gmail-access");
+
+  google.server.ClearRequests();
+  PollGmail(account, sourcestest::RealRequest());
+  ASSERT_EQ(got.mail.size(), 3u);
+  const char* order[] = {"m3", "m4", "m5"};
+  for (size_t i = 0; i < 3; ++i) {
+    EXPECT_EQ(got.mail[i].id, order[i]);
+    EXPECT_EQ(got.mail[i].account, L"ana@example.com");
+  }
+  EXPECT_EQ(got.mail[0].from, L"Remitente m3");
+  EXPECT_EQ(got.mail[0].fromHeader, L"\"Remitente m3\" <m3@example.com>");
+  EXPECT_EQ(got.mail[0].subject, L"Asunto m3");
+  EXPECT_EQ(got.mail[0].snippet, L"Texto de m3 & m\u00E1s");
+  EXPECT_EQ(google.Targets(), (std::vector<std::string>{kListTarget, MetadataTarget("m3"),
+                                                        MetadataTarget("m4"), MetadataTarget("m5")}));
+
+  // Nothing new: only the list is asked for.
+  google.server.ClearRequests();
+  PollGmail(account, sourcestest::RealRequest());
+  EXPECT_EQ(got.mail.size(), 3u);
+  EXPECT_EQ(google.Targets(), (std::vector<std::string>{kListTarget}));
+}
+
+TEST(PollGmail, RefusedListExplainedOncePerRun) {
+  sourcestest::FakeGoogle google;
+  google.server.Route("GET", "/gmail/v1/users/me/messages",
+                      qvtest::HttpReply(403, R"({"error":{"code":403,"status":"PERMISSION_DENIED"}})"));
+  sourcestest::Received got;
+  GoogleAccount account = google.Account(got);
+  PollGmail(account, sourcestest::RealRequest());
+  PollGmail(account, sourcestest::RealRequest());
+  EXPECT_EQ(google.server.RequestCount(), 2u);
+  EXPECT_EQ(got.status,
+            (std::vector<std::wstring>{
+                L"Google rechaz\u00F3 la petici\u00F3n de Gmail (ana@example.com): activa esa API en "
+                L"tu proyecto de Google Cloud o revisa los permisos."}));
+  EXPECT_FALSE(account.primed);
+}
+
+TEST(PollGmail, MessageWhoseMetadataFailsIsNeverAnnounced) {
+  sourcestest::FakeGoogle google;
+  Mailbox box;
+  box.lists = {List({"m1"}), List({"m2", "m1"})};
+  box.failing["m2"] = 500;
+  box.Serve(google.server);
+  sourcestest::Received got;
+  GoogleAccount account = google.Account(got);
+  PollGmail(account, sourcestest::RealRequest());
+  PollGmail(account, sourcestest::RealRequest());
+  EXPECT_TRUE(got.mail.empty());
+  box.failing.clear();
+  PollGmail(account, sourcestest::RealRequest());
+  EXPECT_TRUE(got.mail.empty());
+  EXPECT_EQ(google.server.RequestCount(), 4u);  // three lists, one metadata request
+}
+
+TEST(PollGmail, FailedListAndUnreadableBodyAreSilent) {
+  for (qvtest::HttpReply reply : {qvtest::HttpReply(500, "{}"), qvtest::HttpReply(200, "<html>")}) {
+    sourcestest::FakeGoogle google;
+    google.server.Route("GET", "/gmail/v1/users/me/messages", reply);
+    sourcestest::Received got;
+    GoogleAccount account = google.Account(got);
+    PollGmail(account, sourcestest::RealRequest());
+    EXPECT_FALSE(account.primed) << reply.status;
+    EXPECT_TRUE(got.status.empty()) << reply.status;
+  }
+}
+
+TEST(MailAction, MethodsPathsAndBodies) {
+  struct Case {
+    int action;
+    const char* id;
+    const char* target;
+    const char* body;
+  } cases[] = {
+      {0, "m1", "POST /gmail/v1/users/me/messages/m1/modify", R"({"removeLabelIds":["UNREAD"]})"},
+      {1, "m1", "POST /gmail/v1/users/me/messages/m1/modify", R"({"removeLabelIds":["INBOX"]})"},
+      {2, "m1", "POST /gmail/v1/users/me/messages/m1/trash", "{}"},
+      {2, "../x?y", "POST /gmail/v1/users/me/messages/..%2Fx%3Fy/trash", "{}"},
+  };
+  for (const Case& c : cases) {
+    sourcestest::FakeGoogle google;
+    google.server.Route("POST", "/gmail/v1/users/me/messages/", qvtest::HttpReply(200, "{}"));
+    sourcestest::Received got;
+    GoogleAccount account = google.Account(got);
+    EXPECT_EQ(MailAction(account, sourcestest::RealRequest(), c.action, c.id), 200);
+    std::vector<qvtest::HttpRequestSeen> seen = google.server.Requests();
+    ASSERT_EQ(seen.size(), 1u) << c.action;
+    EXPECT_EQ(seen[0].method + " " + seen[0].target, c.target);
+    EXPECT_EQ(seen[0].body, c.body);
+    EXPECT_EQ(seen[0].Header("content-type"), "application/json");
+    EXPECT_EQ(seen[0].Header("authorization"), "Bearer gmail-access");
+  }
+}
+
+TEST(ReplyMail, SentToReplyToInTheThread) {
+  sourcestest::FakeGoogle google;
+  google.server.Route("GET", "/gmail/v1/users/me/messages/",
+                      qvtest::HttpReply(200, sourcestest::Fixture("gmail_reply_metadata.json")));
+  std::vector<std::string> mimeLines;
+  std::string threadId;
+  google.server.Route("POST", "/gmail/v1/users/me/messages/send",
+                      [&](const qvtest::HttpRequestSeen& r) {
+                        JsonValue body;
+                        if (!ParseJson(r.body, body)) return qvtest::HttpReply(400, "{}");
+                        mimeLines = Lines(FromBase64(body.GetString("raw"), true));
+                        threadId = body.GetString("threadId");
+                        return qvtest::HttpReply(200, R"({"id":"sent1"})");
+                      });
+  sourcestest::Received got;
+  GoogleAccount account = google.Account(got);
+  ReplyMail(account, sourcestest::RealRequest(), "m1", "Gracias.\nHablamos.");
+  std::vector<std::string> targets = google.Targets();
+  ASSERT_EQ(targets.size(), 2u);
+  EXPECT_EQ(targets[0],
+            "GET /gmail/v1/users/me/messages/m1?format=metadata&metadataHeaders=Message-ID"
+            "&metadataHeaders=References&metadataHeaders=Reply-To&metadataHeaders=From"
+            "&metadataHeaders=Subject&fields=threadId%2Cpayload%2Fheaders");
+  EXPECT_EQ(targets[1], "POST /gmail/v1/users/me/messages/send");
+  EXPECT_EQ(threadId, "18f0a1b2c3d4e5f6");
+  ASSERT_GE(mimeLines.size(), 9u);
+  EXPECT_EQ(mimeLines[0], "To: team@example.com");
+  // "Re: Cifras de marzo \u2014 borrador" as one UTF-8 word.
+  EXPECT_EQ(mimeLines[1], "Subject: =?UTF-8?B?UmU6IENpZnJhcyBkZSBtYXJ6byDigJQgYm9ycmFkb3I=?=");
+  EXPECT_EQ(mimeLines[2], "In-Reply-To: <CAF1x2y3@mail.example.com>");
+  EXPECT_EQ(mimeLines[3], "References: <CAF0a@mail.example.com> <CAF1x2y3@mail.example.com>");
+  EXPECT_EQ(mimeLines[4], "MIME-Version: 1.0");
+  EXPECT_EQ(mimeLines[7], "");
+  EXPECT_EQ(FromBase64(mimeLines[8], false), "Gracias.\r\nHablamos.");
+  EXPECT_EQ(got.status, (std::vector<std::wstring>{L"Respuesta enviada a team@example.com"}));
+}
+
+TEST(ReplyMail, FailuresReportTheirCodes) {
+  struct Case {
+    int metadataStatus;
+    int sendStatus;
+    const wchar_t* text;
+    size_t requests;
+  } cases[] = {
+      {200, 400, L"Gmail no envi\u00F3 la respuesta (c\u00F3digo 400).", 2},
+      {404, 200, L"No se pudo leer el correo para responderlo (c\u00F3digo 404).", 1},
+  };
+  for (const Case& c : cases) {
+    sourcestest::FakeGoogle google;
+    google.server.Route("GET", "/gmail/v1/users/me/messages/",
+                        qvtest::HttpReply(c.metadataStatus,
+                                          sourcestest::Fixture("gmail_reply_metadata.json")));
+    google.server.Route("POST", "/gmail/v1/users/me/messages/send",
+                        qvtest::HttpReply(c.sendStatus, "{}"));
+    sourcestest::Received got;
+    GoogleAccount account = google.Account(got);
+    ReplyMail(account, sourcestest::RealRequest(), "m1", "hola");
+    EXPECT_EQ(got.status, (std::vector<std::wstring>{c.text}));
+    EXPECT_EQ(google.server.RequestCount(), c.requests);
+  }
+}
+
+TEST(GmailThroughTheWorker, RefusedActionReportsItsCode) {
+  sourcestest::FakeGoogle google;
+  google.server.Route("POST", "/gmail/v1/users/me/messages/", qvtest::HttpReply(500, "{}"));
+  std::vector<std::wstring> status;
+  GoogleWorkerSinks sinks;
+  sinks.status = [&](const std::wstring& t) { status.push_back(t); };
+  GoogleWorker worker(sinks, RealGoogleServices(), GoogleTiming{}, nullptr);
+  sourcestest::Received unused;
+  GoogleAccount account = google.Account(unused);
+  account.status = [&](const std::wstring& t) { status.push_back(t); };
+  worker.accounts.push_back(account);
+  GoogleCommand act;
+  act.kind = GoogleCommand::Act;
+  act.action = 1;
+  act.id = "m1";
+  act.account = L"ANA@example.com";
+  worker.Execute(act);
+  EXPECT_EQ(google.Targets(), (std::vector<std::string>{"POST /gmail/v1/users/me/messages/m1/modify"}));
+  EXPECT_EQ(status, (std::vector<std::wstring>{L"Google no acept\u00F3 la acci\u00F3n (c\u00F3digo 500)."}));
 }
 
 }  // namespace
