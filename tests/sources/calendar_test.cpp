@@ -7,7 +7,9 @@
 
 #include "base/json.h"
 #include "sources/cet_zone.h"
+#include "base/ini_file.h"
 #include "sources/google_calendar.h"
+#include "sources/google_fake.h"
 
 namespace {
 
@@ -298,6 +300,206 @@ TEST(InvitationAnswerBody, OwnAnswerReplacedOrAdded) {
   EXPECT_FALSE(InvitationAnswerBody(Json(R"({"summary":"x"})"), "accepted", body));
   EXPECT_FALSE(
       InvitationAnswerBody(Json(R"({"attendees":[{"email":"b@x","self":"true"}]})"), "accepted", body));
+}
+
+constexpr char kEventsQuery[] =
+    "/events?singleEvents=true&orderBy=startTime&maxResults=250"
+    "&timeMin=2025-01-31T23%3A00%3A00Z&timeMax=2025-04-30T22%3A00%3A00Z"
+    "&fields=items(id%2Csummary%2Cstart%2Cend%2ChtmlLink%2Cstatus%2ChangoutLink%2Clocation"
+    "%2CconferenceData%2FentryPoints(entryPointType%2Curi)%2Cattendees(self%2CresponseStatus))";
+constexpr char kListTarget[] =
+    "GET /calendar/v3/users/me/calendarList?maxResults=50&fields=items(id%2Csummary"
+    "%2CsummaryOverride%2CbackgroundColor%2Cprimary%2Cselected)";
+
+TEST(PollCalendar, EventsOfTheShownCalendarsOnly) {
+  sourcestest::FakeGoogle google;  // 10 March 2025
+  google.server.Route("GET", "/calendar/v3/users/me/calendarList",
+                      qvtest::HttpReply(200, sourcestest::Fixture("calendar_list.json")));
+  google.server.Route("GET", "/calendar/v3/calendars/",
+                      qvtest::HttpReply(200, sourcestest::Fixture("calendar_events.json")));
+  // Selected, but hidden by the user.
+  ASSERT_TRUE(WriteIniString(google.iniPath, L"GoogleCalendars",
+                             L"ana@example.com|work@group.calendar.google.com", L"0"));
+  sourcestest::Received got;
+  GoogleAccount account = google.Account(got);
+  PollCalendar(account, sourcestest::RealRequest());
+
+  EXPECT_EQ(google.Targets(),
+            (std::vector<std::string>{
+                kListTarget,
+                std::string("GET /calendar/v3/calendars/ana%40example.com") + kEventsQuery,
+                std::string("GET /calendar/v3/calendars/es.spain%23holiday%40group.v.calendar.google.com") +
+                    kEventsQuery}));
+  EXPECT_EQ(google.server.Requests()[0].Header("authorization"), "Bearer main-access");
+  ASSERT_EQ(account.calendars.size(), 4u);
+  EXPECT_EQ(account.calendars[0].name, L"Ana");
+  EXPECT_EQ(account.calendars[1].id, L"work@group.calendar.google.com");
+  EXPECT_EQ(account.calendars[2].color, 0x4285F4u);
+  EXPECT_EQ(account.calendars[3].color, 0x4285F4u);
+
+  ASSERT_EQ(got.events.size(), 1u);
+  const std::vector<EventItem>& events = got.events[0];
+  ASSERT_EQ(events.size(), 6u);
+  const EventItem& review = events[0];
+  EXPECT_EQ(review.id, "ev1");
+  EXPECT_EQ(review.calendarId, "ana@example.com");
+  EXPECT_EQ(review.calendarName, L"Ana");
+  EXPECT_EQ(review.color, 0x9FE1E7u);
+  EXPECT_EQ(review.meetingLink, L"https://teams.microsoft.com/l/meetup-join/19%3ameeting");
+  EXPECT_EQ(review.response, L"needsAction");
+  EXPECT_EQ(review.start.wHour, 9);
+  EXPECT_EQ(review.end.wHour, 10);
+  EXPECT_EQ(events[1].meetingLink, L"https://meet.google.com/abc-defg-hij");
+  EXPECT_EQ(events[1].start.wHour, 11);  // summer time in July
+  EXPECT_EQ(events[2].title, L"(sin t\u00EDtulo)");
+  EXPECT_TRUE(events[2].allDay);
+  EXPECT_EQ(events[3].calendarId, "es.spain#holiday@group.v.calendar.google.com");
+  EXPECT_TRUE(got.status.empty());
+}
+
+TEST(PollCalendar, FourFullCalendarsGiveEightHundredEvents) {
+  sourcestest::FakeGoogle google;
+  std::string list = "{\"items\":[";
+  for (int i = 0; i < 4; ++i)
+    list += std::string(i ? "," : "") + "{\"id\":\"c" + std::to_string(i) +
+            "\",\"summary\":\"C\",\"selected\":true}";
+  google.server.Route("GET", "/calendar/v3/users/me/calendarList", qvtest::HttpReply(200, list + "]}"));
+  google.server.Route("GET", "/calendar/v3/calendars/", qvtest::HttpReply(200, ManyEvents(250)));
+  sourcestest::Received got;
+  GoogleAccount account = google.Account(got);
+  PollCalendar(account, sourcestest::RealRequest());
+  ASSERT_EQ(got.events.size(), 1u);
+  EXPECT_EQ(got.events[0].size(), 800u);
+}
+
+TEST(PollCalendar, FailedListKeepsCalendarsAndEvents) {
+  sourcestest::FakeGoogle google;
+  google.server.Route("GET", "/calendar/v3/users/me/calendarList", qvtest::HttpReply(500, "oops"));
+  sourcestest::Received got;
+  GoogleAccount account = google.Account(got);
+  account.calendars.push_back(Calendar(L"kept"));
+  PollCalendar(account, sourcestest::RealRequest());
+  EXPECT_EQ(account.calendars.size(), 1u);
+  EXPECT_TRUE(got.events.empty());
+  EXPECT_TRUE(got.status.empty());
+  EXPECT_EQ(google.server.RequestCount(), 1u);
+}
+
+FILETIME LastWrite(const std::wstring& path) {
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data);
+  return data.ftLastWriteTime;
+}
+
+// Puts the file's time back to 2001, so that any later write shows.
+void MakeOld(const std::wstring& path) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                         nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(h, INVALID_HANDLE_VALUE);
+  SYSTEMTIME st = sourcestest::Utc(2001, 1, 1);
+  FILETIME ft;
+  SystemTimeToFileTime(&st, &ft);
+  SetFileTime(h, nullptr, nullptr, &ft);
+  CloseHandle(h);
+}
+
+bool Unchanged(const FILETIME& a, const FILETIME& b) { return CompareFileTime(&a, &b) == 0; }
+
+TEST(PollCalendar, RefusedListStatusOnceHintOnceAcrossRuns) {
+  sourcestest::FakeGoogle google;
+  google.server.Route("GET", "/calendar/v3/users/me/calendarList",
+                      qvtest::HttpReply(403, sourcestest::Fixture("calendar_403_service_disabled.json")));
+  const std::wstring hint =
+      L"Notch ahora tambi\u00E9n lee tus calendarios: quita y vuelve a conectar esta cuenta en "
+      L"Ajustes \u2192 Notch para darle ese permiso nuevo. (ana@example.com)";
+  sourcestest::Received got;
+  GoogleAccount run1 = google.Account(got);
+  run1.calendars.push_back(Calendar(L"kept"));
+  PollCalendar(run1, sourcestest::RealRequest());
+  EXPECT_EQ(ReadIniString(google.iniPath, L"CalendarStatus", L"ana@example.com", L""),
+            L"api|123456789012");
+  EXPECT_EQ(ReadIniString(google.iniPath, L"CalendarHint", L"ana@example.com", L""), L"1");
+  EXPECT_EQ(got.status, (std::vector<std::wstring>{hint}));
+  EXPECT_EQ(run1.calendars.size(), 1u);
+  EXPECT_TRUE(got.events.empty());
+
+  // The same refusal again, in this run and in the next: nothing is written
+  // and the hint does not come back.
+  MakeOld(google.iniPath);
+  FILETIME before = LastWrite(google.iniPath);
+  PollCalendar(run1, sourcestest::RealRequest());
+  GoogleAccount run2 = google.Account(got);
+  PollCalendar(run2, sourcestest::RealRequest());
+  EXPECT_TRUE(Unchanged(before, LastWrite(google.iniPath)));
+  EXPECT_EQ(got.status.size(), 1u);
+
+  // A good list deletes the status; with no status left the file stays as it is.
+  google.server.Route("GET", "/calendar/v3/users/me/calendarList",
+                      qvtest::HttpReply(200, R"({"items":[]})"));
+  PollCalendar(run2, sourcestest::RealRequest());
+  EXPECT_EQ(ReadIniString(google.iniPath, L"CalendarStatus", L"ana@example.com", L"none"), L"none");
+  EXPECT_EQ(ReadIniString(google.iniPath, L"CalendarHint", L"ana@example.com", L""), L"1");
+  MakeOld(google.iniPath);
+  before = LastWrite(google.iniPath);
+  PollCalendar(run2, sourcestest::RealRequest());
+  EXPECT_TRUE(Unchanged(before, LastWrite(google.iniPath)));
+  EXPECT_EQ(got.events.size(), 2u);
+}
+
+TEST(AnswerInvitation, AnswersAndTheirTexts) {
+  const char* withSelf =
+      R"({"attendees":[{"email":"b@x","responseStatus":"accepted"},{"email":"ana@example.com","self":true,"responseStatus":"needsAction"}]})";
+  struct Case {
+    const char* text;
+    int getStatus;
+    const char* event;
+    int patchStatus;
+    const wchar_t* report;
+    const char* patchBody;  // null: no PATCH
+  } cases[] = {
+      {"work@x|accepted", 200, withSelf, 200, L"Invitaci\u00F3n aceptada",
+       R"({"attendees":[{"email":"b@x","responseStatus":"accepted"},{"email":"ana@example.com","self":true,"responseStatus":"accepted"}]})"},
+      {"work@x|declined", 200, withSelf, 200, L"Invitaci\u00F3n rechazada",
+       R"({"attendees":[{"email":"b@x","responseStatus":"accepted"},{"email":"ana@example.com","self":true,"responseStatus":"declined"}]})"},
+      {"work@x|tentative", 200, withSelf, 200, L"Respondido: quiz\u00E1", ""},
+      {"work@x|accepted", 200, withSelf, 403,
+       L"Para responder invitaciones hay que volver a conectar la cuenta ana@example.com "
+       L"(permiso nuevo de Calendar).",
+       ""},
+      {"work@x|accepted", 200, withSelf, 500,
+       L"Google Calendar no acept\u00F3 la respuesta (c\u00F3digo 500).", ""},
+      {"work@x|accepted", 200, R"({"attendees":[{"email":"b@x"}]})", 200,
+       L"Esa invitaci\u00F3n no se puede responder desde aqu\u00ED.", nullptr},
+      {"work@x|accepted", 200, R"({})", 200,
+       L"Esa invitaci\u00F3n no se puede responder desde aqu\u00ED.", nullptr},
+      {"work@x|accepted", 404, "{}", 200, L"No se pudo leer la invitaci\u00F3n (c\u00F3digo 404).",
+       nullptr},
+  };
+  for (const Case& c : cases) {
+    sourcestest::FakeGoogle google;
+    google.server.Route("GET", "/calendar/v3/calendars/", qvtest::HttpReply(c.getStatus, c.event));
+    google.server.Route("PATCH", "/calendar/v3/calendars/", qvtest::HttpReply(c.patchStatus, "{}"));
+    sourcestest::Received got;
+    GoogleAccount account = google.Account(got);
+    AnswerInvitation(account, sourcestest::RealRequest(), "ev/1", c.text);
+    EXPECT_EQ(got.status, (std::vector<std::wstring>{c.report})) << c.text << c.patchStatus;
+    std::vector<qvtest::HttpRequestSeen> seen = google.server.Requests();
+    ASSERT_EQ(seen.size(), c.patchBody ? 2u : 1u) << c.text;
+    EXPECT_EQ(seen[0].method + " " + seen[0].target,
+              "GET /calendar/v3/calendars/work%40x/events/ev%2F1?fields=attendees");
+    if (!c.patchBody) continue;
+    EXPECT_EQ(seen[1].method + " " + seen[1].target,
+              "PATCH /calendar/v3/calendars/work%40x/events/ev%2F1?sendUpdates=all");
+    EXPECT_EQ(seen[1].Header("content-type"), "application/json");
+    if (*c.patchBody) EXPECT_EQ(seen[1].body, c.patchBody);
+  }
+  // Without "|" nothing is asked.
+  sourcestest::FakeGoogle google;
+  sourcestest::Received got;
+  GoogleAccount account = google.Account(got);
+  AnswerInvitation(account, sourcestest::RealRequest(), "ev1", "accepted");
+  EXPECT_EQ(google.server.RequestCount(), 0u);
+  EXPECT_TRUE(got.status.empty());
 }
 
 }  // namespace
