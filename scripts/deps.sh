@@ -4,7 +4,7 @@ set -euo pipefail
 pkgs=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-w64-x86-64
       wine wine64 xvfb xauth googletest imagemagick xdotool
       mono-mcs libmono-system-serviceprocess4.0-cil
-      python3)
+      python3 openssl)
 # npm fetches the SQLite sources of the notification tests; any npm will do.
 command -v npm >/dev/null 2>&1 || pkgs+=(npm)
 missing=()
