@@ -68,16 +68,6 @@ std::string DecodeQ(const std::string& text) {
   return out;
 }
 
-// Bytes of the code page as wide text; empty when they cannot be converted.
-std::wstring FromCodePage(const std::string& bytes, unsigned codePage) {
-  if (bytes.empty()) return {};
-  int n = MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), nullptr, 0);
-  if (n <= 0) return {};
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(codePage, 0, bytes.data(), static_cast<int>(bytes.size()), out.data(), n);
-  return out;
-}
-
 unsigned CharsetCodePage(std::string charset) {
   for (char& c : charset)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
@@ -123,7 +113,7 @@ std::wstring DecodeMimeWords(const std::string& value) {
     std::string encoding = value.substr(charsetEnd + 1, encodingEnd - charsetEnd - 1);
     std::string text = value.substr(encodingEnd + 1, textEnd - encodingEnd - 1);
     std::string bytes = (encoding == "B" || encoding == "b") ? DecodeB(text) : DecodeQ(text);
-    out += FromCodePage(bytes, CharsetCodePage(charset));
+    out += CodePageToWide(bytes, CharsetCodePage(charset));
     afterWord = true;
     pos = textEnd + 2;
   }
