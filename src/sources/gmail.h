@@ -76,3 +76,6 @@ std::string ReplySendBody(const std::string& mime, const std::string& threadId);
 // The JSON body of mail action 0 (mark read), 1 (archive) or 2 (trash), and
 // the sub-path it goes to ("/modify" or "/trash"); false for other actions.
 bool MailActionRequest(int action, std::string& subPath, std::string& body);
+
+// The poll and the actions themselves (PollGmail, MailAction, ReplyMail) are
+// declared with the worker's other service calls in google_services.h.

@@ -88,3 +88,5 @@ bool InvitationAnswerBody(const JsonValue& event, const std::string& answer, std
 struct GoogleAccount;
 void ExplainForbidden(GoogleAccount& account, const std::string& body, bool& shown,
                       const std::wstring& service, const wchar_t* hint);
+// The poll and the answer themselves (PollCalendar, AnswerInvitation) are
+// declared with the worker's other service calls in google_services.h.

@@ -29,3 +29,6 @@ void AppendTasks(const JsonValue& answer, const std::string& listId, const std::
 void OrderTasks(std::vector<TaskItem>& tasks);
 // The body of a new task due today.
 std::string NewTaskBody(const std::string& title, const SYSTEMTIME& localToday);
+
+// The poll and the actions themselves (PollTasks, TaskAction) are declared
+// with the worker's other service calls in google_services.h.
