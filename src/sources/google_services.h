@@ -10,7 +10,7 @@
 #include <windows.h>
 
 #include "sources/event_item.h"
-#include "sources/google_records.h"
+#include "sources/google_files.h"
 #include "sources/google_source.h"
 #include "sources/mail_item.h"
 #include "sources/online_http.h"

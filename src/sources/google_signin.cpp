@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/log.h"
+#include "base/owners.h"
 #include "base/util.h"
 #include "desktop/app_identity.h"
 #include "sources/online_endpoints.h"
@@ -50,17 +51,12 @@ void CopyToClipboard(const std::wstring& text) {
   if (!OpenClipboard(owner)) return;
   EmptyClipboard();
   size_t bytes = (text.size() + 1) * sizeof(wchar_t);
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE, bytes);
-  if (mem) {
-    void* p = GlobalLock(mem);
-    if (p) {
-      memcpy(p, text.c_str(), bytes);
-      GlobalUnlock(mem);
-      // The clipboard owns the memory once SetClipboardData succeeds.
-      if (!SetClipboardData(CF_UNICODETEXT, mem)) GlobalFree(mem);
-    } else {
-      GlobalFree(mem);
-    }
+  UniqueGlobal mem(GlobalAlloc(GMEM_MOVEABLE, bytes));
+  if (void* p = mem ? GlobalLock(mem.get()) : nullptr) {
+    memcpy(p, text.c_str(), bytes);
+    GlobalUnlock(mem.get());
+    // The clipboard owns the memory once SetClipboardData succeeds.
+    if (SetClipboardData(CF_UNICODETEXT, mem.get())) mem.release();
   }
   CloseClipboard();
 }

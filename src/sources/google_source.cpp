@@ -4,9 +4,8 @@
 #include <mutex>
 
 #include "base/data_dir.h"
-#include "base/ini_file.h"
 #include "base/util.h"
-#include "config/notch_ini_path.h"
+#include "sources/google_files.h"
 #include "sources/google_signin.h"
 #include "sources/google_worker.h"
 #include "sources/online_endpoints.h"
@@ -41,9 +40,7 @@ struct GoogleWorkerBlock {
 
 namespace {
 
-std::wstring GoogleFileIn(const std::wstring& dir, const wchar_t* name) {
-  return (dir.empty() ? DataDir() : dir) + L"\\" + name;
-}
+std::wstring DirOf(const GoogleWorkerBlock& b) { return b.dataDir.empty() ? DataDir() : b.dataDir; }
 
 GoogleWorkerSinks RealSinks(const std::shared_ptr<GoogleWorkerBlock>& block) {
   GoogleWorkerBlock* b = block.get();  // the worker holds the block for its whole life
@@ -65,27 +62,38 @@ GoogleWorkerSinks RealSinks(const std::shared_ptr<GoogleWorkerBlock>& block) {
     auto fn = b->onAccounts;
     if (fn) b->Post([fn] { fn(); });
   };
-  s.saveTokens = [b](const std::vector<GoogleAccount>&) {
+  s.saveTokens = [b](const std::vector<GoogleAccount>& accounts) {
     if (b->abandoned.load()) return;
-    auto fn = b->onAccounts;
-    if (fn) b->Post([fn] { fn(); });
+    std::vector<GoogleTokenSets> sets;
+    for (const GoogleAccount& a : accounts) sets.push_back(GoogleTokenSets{a.main, a.gmail});
+    SaveGoogleTokens(sets, DirOf(*b));
   };
-  s.saveCalendars = [b](const std::map<std::wstring, std::vector<CalendarEntry>>&) {
-    if (b->abandoned.load()) return;
+  s.saveCalendars = [b](const CalendarsByAccount& calendars) {
+    if (!b->abandoned.load()) SaveGoogleCalendars(calendars, DirOf(*b));
   };
-  s.loadTokens = [] { return std::vector<Tokens>{}; };
+  s.loadTokens = [b] {
+    std::vector<Tokens> saved = LoadGoogleTokens(DirOf(*b));
+    if (saved.empty()) {
+      std::wstring path = GoogleFilePath(kGoogleTokenFile, DirOf(*b));
+      DWORD attributes = GetFileAttributesW(path.c_str());
+      DWORD error = GetLastError();
+      GoogleLog(L"google: no saved accounts (%ls attr=%lx err=%lu)", path.c_str(), attributes,
+                error);
+    }
+    return saved;
+  };
   s.readCredentials = [b](GoogleCredentials& calendar, GoogleCredentials& gmail) {
-    std::wstring ini = GoogleFileIn(b->dataDir, L"google.ini");
+    std::wstring ini = GoogleFilePath(L"google.ini", DirOf(*b));
     calendar = CalendarCredentials(ini);
     gmail = GmailCredentials(ini);
   };
   s.forgetSwitches = [b](const std::wstring& email) {
-    if (!b->abandoned.load()) DeleteIniKey(NotchIniPath(), L"Google", email);
+    if (!b->abandoned.load()) DeleteGoogleSwitches(email);
   };
   s.clearCalendarStatus = [b](const std::wstring& email) {
     if (b->abandoned.load()) return;
-    DeleteIniKey(NotchIniPath(), L"CalendarStatus", email);
-    DeleteIniKey(NotchIniPath(), L"CalendarHint", email);
+    DeleteCalendarStatus(email);
+    DeleteCalendarHint(email);
   };
   return s;
 }
@@ -98,6 +106,11 @@ DWORD WINAPI RunWorker(void* param) {
     delete handed;
   }
   SetGoogleLogQuietFlag(&block->abandoned);
+  // SaveGoogleTokens tells the notch after each save.
+  std::function<void()> accountsChanged = block->onAccounts;
+  SetGoogleAccountsCallback([accountsChanged] {
+    if (accountsChanged) accountsChanged();
+  });
   {
     GoogleWorker worker(RealSinks(block), block->services, block->timing, block->stopEvent.get());
     worker.Begin();
@@ -231,9 +244,6 @@ void GoogleSource::Say(const std::wstring& text) {
 }
 
 void EnsureGoogleIni() { EnsureGoogleIniAt(GoogleIniPath()); }
-std::wstring GoogleIniPath() { return DataDir() + L"\\google.ini"; }
+std::wstring GoogleIniPath() { return GoogleFilePath(L"google.ini"); }
 bool HasGmailCredentials() { return !GmailCredentials(GoogleIniPath()).id.empty(); }
 bool HasCalendarCredentials() { return !CalendarCredentials(GoogleIniPath()).id.empty(); }
-std::vector<std::wstring> ListGoogleAccounts() { return {}; }
-bool GoogleWantsTasks() { return false; }
-bool GoogleWantsCalendar() { return false; }

@@ -12,6 +12,7 @@
 
 #include "base/unique_handle.h"
 #include "sources/event_item.h"
+#include "sources/google_switches.h"
 #include "sources/mail_item.h"
 #include "sources/task_item.h"
 
@@ -90,13 +91,4 @@ bool GoogleWantsTasks();
 bool GoogleWantsCalendar();
 
 // What an account takes part in ([Google] of notch.ini; absent: everything).
-struct GoogleSwitches {
-  bool mail = true;
-  bool tasks = true;
-  bool calendar = true;
-};
-// For now every account takes part in everything.
-inline GoogleSwitches ReadGoogleSwitches(const std::wstring& email) {
-  (void)email;
-  return GoogleSwitches{};
-}
+GoogleSwitches ReadGoogleSwitches(const std::wstring& email);

@@ -15,6 +15,8 @@
 #include "base/json.h"
 #include "desktop/app_identity.h"
 #include "sources/google_signin.h"
+#include "sources/online_endpoints.h"
+#include "support/fake_http.h"
 #include "support/test_support.h"
 
 namespace {
@@ -357,4 +359,221 @@ TEST_F(GoogleSignInFlow, ListenerTakesOnlyLoopback) {
   // The state and the challenge are fresh, of their fixed lengths.
   EXPECT_EQ(QueryParam(QueryOf(seen), "state").size(), 16u);
   EXPECT_EQ(QueryParam(QueryOf(seen), "code_challenge").size(), 43u);
+}
+
+// The whole sign-in against a loopback Google: the token endpoint checks
+// what a real one checks.
+class GoogleSignInServer : public GoogleSignInFlow {
+ protected:
+  void SetUp() override {
+    GoogleSignInFlow::SetUp();
+    saved_ = Endpoints();
+    OnlineEndpoints e = saved_;
+    e.googleAuthorize = server_.Url(L"/o/oauth2/v2/auth");
+    e.googleToken = server_.Url(L"/token");
+    e.googleRevoke = server_.Url(L"/revoke");
+    e.googleUserInfo = server_.Url(L"/v1/userinfo");
+    SetOnlineEndpoints(e);
+    browser_->script = [](const std::string& s) {
+      return std::vector<std::string>{"GET /?state=" + s + "&code=4%2Fcode HTTP/1.1\r\n\r\n"};
+    };
+    server_.Route("POST", "/token", [this](const qvtest::HttpRequestSeen& r) {
+      std::wstring url;
+      {
+        std::lock_guard<std::mutex> g(browser_->lock);
+        url = browser_->url;
+      }
+      std::string q = QueryOf(url);
+      bool good = QueryParam(r.body, "grant_type") == "authorization_code" &&
+                  QueryParam(r.body, "code") == "4/code" &&
+                  QueryParam(r.body, "client_id") == "client" &&
+                  QueryParam(r.body, "client_secret") == "secret" &&
+                  QueryParam(r.body, "redirect_uri") == QueryParam(q, "redirect_uri") &&
+                  r.Header("content-type") == "application/x-www-form-urlencoded" &&
+                  PkceChallenge(QueryParam(r.body, "code_verifier")) ==
+                      QueryParam(q, "code_challenge");
+      if (!good) return qvtest::HttpReply(400, R"({"error":"invalid_grant"})");
+      return qvtest::HttpReply(200, tokenAnswer_);
+    });
+    server_.Route("GET", "/v1/userinfo", [this](const qvtest::HttpRequestSeen& r) {
+      if (r.Header("authorization") != "Bearer at-1") return qvtest::HttpReply(401, "{}");
+      return qvtest::HttpReply(200, userAnswer_);
+    });
+  }
+  void TearDown() override {
+    SetOnlineEndpoints(saved_);
+    GoogleSignInFlow::TearDown();
+  }
+
+  qvtest::FakeHttpServer server_;
+  OnlineEndpoints saved_;
+  std::string tokenAnswer_ =
+      R"({"access_token":"at-1","refresh_token":"rt-1","expires_in":3599,)"
+      R"("scope":"openid https://www.googleapis.com/auth/tasks https://www.googleapis.com/auth/calendar.events https://www.googleapis.com/auth/calendar.calendarlist.readonly"})";
+  std::string userAnswer_ = R"({"email":"ana@x.com"})";
+};
+
+TEST_F(GoogleSignInServer, CodeBecomesTokensOfTheAccount) {
+  ULONGLONG before = GetTickCount64();
+  SignInResult r = Run(false);
+  ASSERT_TRUE(r.ok) << qvtest::Narrow(r.error);
+  EXPECT_EQ(r.tokens.refresh, "rt-1");
+  EXPECT_EQ(r.tokens.access, "at-1");
+  EXPECT_EQ(r.tokens.email, L"ana@x.com");
+  EXPECT_GE(r.tokens.expiry, before + 3599000 - 60000);
+  EXPECT_LE(r.tokens.expiry, GetTickCount64() + 3599000 - 60000);
+  EXPECT_TRUE(r.warning.empty());
+  ASSERT_TRUE(qvtest::WaitFor([&] { return browser_->done.load(); }, 5000));
+  EXPECT_NE(browser_->answer.find("conectado a Google"), std::string::npos);
+}
+
+TEST_F(GoogleSignInServer, AnswersThatFailOrWarn) {
+  struct Case {
+    const char* name;
+    std::string token;
+    std::string user;
+    bool ok;
+    std::wstring text;  // the error, or the warning of a success
+  } cases[] = {
+      {"no refresh token", R"({"access_token":"at-1","expires_in":3599})", userAnswer_, false,
+       L"Google no entregó el permiso: respuesta inesperada"},
+      {"refused with a description",
+       R"({"error":"invalid_client","error_description":"Cliente desconocido"})", userAnswer_,
+       false, L"Google no entregó el permiso: Cliente desconocido"},
+      {"not json", "<html>", userAnswer_, false,
+       L"Google no entregó el permiso: respuesta inesperada"},
+      {"no e-mail", tokenAnswer_, R"({"sub":"1"})", false, L"Google no dijo qué cuenta es"},
+      {"calendar list unticked",
+       R"({"access_token":"at-1","refresh_token":"rt-1","scope":"openid https://www.googleapis.com/auth/calendar.events"})",
+       userAnswer_, true,
+       L"Google no dio todo el permiso de Calendar a ana@x.com: vuelve a conectarla y marca todas "
+       L"las casillas."},
+  };
+  for (const Case& c : cases) {
+    tokenAnswer_ = c.token;
+    userAnswer_ = c.user;
+    browser_->done = false;
+    SignInResult r = Run(false);
+    EXPECT_EQ(r.ok, c.ok) << c.name;
+    EXPECT_EQ(c.ok ? r.warning : r.error, c.text) << c.name;
+    ASSERT_TRUE(qvtest::WaitFor([&] { return browser_->done.load(); }, 5000)) << c.name;
+  }
+}
+
+TEST_F(GoogleSignInServer, TheSecretGoesOnlyToTheTokenEndpoint) {
+  ASSERT_TRUE(Run(true).ok);
+  for (const qvtest::HttpRequestSeen& r : server_.Requests()) {
+    bool token = r.Path() == "/token";
+    EXPECT_EQ(r.raw.find("secret") != std::string::npos, token) << r.target;
+  }
+}
+
+// One authorised call of an account: its refresh and its single retry.
+class GoogleAuthorizedRequest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    saved_ = Endpoints();
+    OnlineEndpoints e = saved_;
+    e.googleToken = server_.Url(L"/token");
+    SetOnlineEndpoints(e);
+    account_.main.email = L"ana@x.com";
+    account_.main.refresh = "main-rt";
+    account_.calendarClientId = "cal-id";
+    account_.calendarClientSecret = "cal-secret";
+    account_.gmailClientId = "gm-id";
+    account_.gmailClientSecret = "gm-secret";
+    server_.Route("POST", "/token", [](const qvtest::HttpRequestSeen& r) {
+      std::string rt = QueryParam(r.body, "refresh_token");
+      if (rt == "revoked") return qvtest::HttpReply(400, R"({"error":"invalid_grant"})");
+      if (rt == "broken") return qvtest::HttpReply(500, "oops");
+      return qvtest::HttpReply(
+          200, R"({"access_token":"fresh-)" + rt + "-" + QueryParam(r.body, "client_id") +
+                   R"(","expires_in":3599})");
+    });
+  }
+  void TearDown() override { SetOnlineEndpoints(saved_); }
+
+  HttpResult Call(GoogleService service, bool json = false) {
+    return AuthorizedRequest(account_, service, L"POST", server_.Url(L"/api/x"), "{}", json);
+  }
+  size_t Count(const std::string& path) {
+    size_t n = 0;
+    for (const auto& r : server_.Requests()) n += r.Path() == path;
+    return n;
+  }
+
+  qvtest::FakeHttpServer server_;
+  OnlineEndpoints saved_;
+  GoogleAccount account_;
+};
+
+TEST_F(GoogleAuthorizedRequest, EmptyAccessTokenIsRefreshedFirst) {
+  server_.Route("POST", "/api/x", qvtest::HttpReply(200, "ok"));
+  HttpResult r = Call(GoogleService::Calendar, true);
+  EXPECT_EQ(r.status, 200);
+  EXPECT_EQ(r.body, "ok");
+  auto seen = server_.Requests();
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0].Path(), "/token");
+  EXPECT_EQ(seen[0].body,
+            "client_id=cal-id&client_secret=cal-secret&refresh_token=main-rt&grant_type=refresh_token");
+  EXPECT_EQ(seen[1].Header("authorization"), "Bearer fresh-main-rt-cal-id");
+  EXPECT_EQ(seen[1].Header("content-type"), "application/json");
+  EXPECT_EQ(account_.main.access, "fresh-main-rt-cal-id");
+  // Still valid: the next call goes straight to the service.
+  Call(GoogleService::Tasks);
+  EXPECT_EQ(Count("/token"), 1u);
+  EXPECT_FALSE(server_.Requests().back().HasHeader("content-type"));
+}
+
+TEST_F(GoogleAuthorizedRequest, A401IsRefreshedAndRepeatedOnce) {
+  account_.main.access = "stale";
+  account_.main.expiry = GetTickCount64() + 3600000;
+  server_.Route("POST", "/api/x", [](const qvtest::HttpRequestSeen& r) {
+    return qvtest::HttpReply(r.Header("authorization") == "Bearer stale" ? 401 : 200, "b");
+  });
+  EXPECT_EQ(Call(GoogleService::Calendar).status, 200);
+  EXPECT_EQ(Count("/api/x"), 2u);
+  EXPECT_EQ(Count("/token"), 1u);
+  // A 401 on the repeat too is returned as it is.
+  server_.ClearRequests();
+  server_.Route("POST", "/api/x", qvtest::HttpReply(401, "no"));
+  HttpResult r = Call(GoogleService::Calendar);
+  EXPECT_EQ(r.status, 401);
+  EXPECT_EQ(r.body, "no");
+  EXPECT_EQ(Count("/api/x"), 2u);
+  EXPECT_EQ(Count("/token"), 1u);
+}
+
+TEST_F(GoogleAuthorizedRequest, TokenSetChoiceAndRefusals) {
+  server_.Route("POST", "/api/x", qvtest::HttpReply(200, "ok"));
+  // Gmail calls use the Gmail sign-in with the Gmail client.
+  account_.gmail.refresh = "gm-rt";
+  EXPECT_EQ(Call(GoogleService::Gmail).status, 200);
+  EXPECT_EQ(server_.Requests().back().Header("authorization"), "Bearer fresh-gm-rt-gm-id");
+  // Without one, the main set (a legacy token) serves Gmail too.
+  account_.gmail.refresh.clear();
+  server_.ClearRequests();
+  EXPECT_EQ(Call(GoogleService::Gmail).status, 200);
+  EXPECT_EQ(server_.Requests().back().Header("authorization"), "Bearer fresh-main-rt-cal-id");
+
+  // No refresh token: nothing is sent.
+  account_.main.refresh.clear();
+  server_.ClearRequests();
+  EXPECT_EQ(Call(GoogleService::Tasks).status, 0);
+  EXPECT_EQ(server_.RequestCount(), 0u);
+
+  // invalid_grant marks the set expired; another failure does not.
+  account_.main.refresh = "broken";
+  account_.main.access.clear();
+  EXPECT_EQ(Call(GoogleService::Tasks).status, 0);
+  EXPECT_FALSE(account_.mainExpired);
+  account_.main.refresh = "revoked";
+  EXPECT_EQ(Call(GoogleService::Tasks).status, 0);
+  EXPECT_TRUE(account_.mainExpired);
+  account_.gmail.refresh = "revoked";
+  account_.gmail.access.clear();
+  EXPECT_EQ(Call(GoogleService::Gmail).status, 0);
+  EXPECT_TRUE(account_.gmailExpired);
+  EXPECT_EQ(Count("/api/x"), 0u);
 }
