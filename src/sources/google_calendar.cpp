@@ -369,12 +369,6 @@ void Report(GoogleAccount& account, const std::wstring& text) {
   if (account.status) account.status(text);
 }
 
-// [GoogleCalendars] of notch.ini: the user's choice, else the default.
-bool CalendarShown(const CalendarEntry& calendar) {
-  return ReadIniInt(NotchIniPath(), L"GoogleCalendars", calendar.account + L"|" + calendar.id,
-                    CalendarShownByDefault(calendar) ? 1 : 0) != 0;
-}
-
 }  // namespace
 
 void ExplainForbidden(GoogleAccount& account, const std::string& body, bool& shown,
@@ -382,10 +376,8 @@ void ExplainForbidden(GoogleAccount& account, const std::string& body, bool& sho
   const std::wstring& email = account.main.email;
   if (hint) {
     std::wstring value = Utf8ToWide(ForbiddenStatusValue(body));
-    std::wstring stored = ReadIniString(NotchIniPath(), L"CalendarStatus", email, L"");
-    if (stored.size() > 127) stored.resize(127);
-    if (stored != value) {
-      WriteIniString(NotchIniPath(), L"CalendarStatus", email, value);
+    if (CalendarStatusText(email) != value) {
+      WriteCalendarStatus(email, value);
       GoogleLog(L"google: Calendar 403 for %ls (%ls): %ls", email.c_str(), value.c_str(),
                 Utf8ToWide(body.substr(0, 400)).c_str());
     }
@@ -394,7 +386,7 @@ void ExplainForbidden(GoogleAccount& account, const std::string& body, bool& sho
   shown = true;
   if (hint) {
     if (ReadIniInt(NotchIniPath(), L"CalendarHint", email, 0) != 0) return;
-    WriteIniString(NotchIniPath(), L"CalendarHint", email, L"1");
+    SetCalendarHintShown(email);
     Report(account, std::wstring(hint) + L" (" + email + L")");
     return;
   }
@@ -420,9 +412,8 @@ void PollCalendar(GoogleAccount& account, const GoogleRequest& request) {
     return;
   }
   // notch.ini is watched by the notch, whose reload reconfigures this source:
-  // only a real change may touch the file.
-  if (!ReadIniString(NotchIniPath(), L"CalendarStatus", email, L"").empty())
-    DeleteIniKey(NotchIniPath(), L"CalendarStatus", email);
+  // the key goes only when it is there.
+  if (!CalendarStatusText(email).empty()) DeleteCalendarStatus(email);
 
   const GoogleClock& clock = CurrentGoogleClock();
   std::string timeMin, timeMax;
@@ -433,7 +424,7 @@ void PollCalendar(GoogleAccount& account, const GoogleRequest& request) {
   account.calendars = CalendarsFromList(answer, email);
   std::vector<EventItem> events;
   for (const CalendarEntry& calendar : account.calendars) {
-    if (!CalendarShown(calendar)) continue;
+    if (!IsCalendarVisible(email, calendar.id, CalendarShownByDefault(calendar))) continue;
     HttpResult r = request(
         account, GoogleService::Calendar, L"GET",
         CalendarApi() + L"/calendars/" + Utf8ToWide(PercentEncode(WideToUtf8(calendar.id))) +

@@ -13,7 +13,7 @@
 
 #include "base/json.h"
 #include "sources/event_item.h"
-#include "sources/google_records.h"
+#include "sources/google_files.h"
 
 // The clock and time zone that "today" and the event times are read in. An
 // empty nowUtc is the system clock; a null zone the current time zone.
