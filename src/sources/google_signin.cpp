@@ -14,6 +14,8 @@
 #include "base/owners.h"
 #include "base/util.h"
 #include "desktop/app_identity.h"
+#include "base/ini_file.h"
+#include "sources/google_worker.h"
 #include "sources/online_endpoints.h"
 
 namespace {
@@ -281,11 +283,13 @@ std::string GoogleIniTemplate() {
 
 bool ReadGoogleCredentials(const std::wstring& iniPath, const std::wstring& section,
                            GoogleCredentials& out) {
-  wchar_t value[512];
-  GetPrivateProfileStringW(section.c_str(), L"Id", L"", value, 512, iniPath.c_str());
-  out.id = Trimmed(WideToUtf8(value));
-  GetPrivateProfileStringW(section.c_str(), L"Secret", L"", value, 512, iniPath.c_str());
-  out.secret = Trimmed(WideToUtf8(value));
+  auto read = [&](const wchar_t* key) {
+    std::wstring value = ReadIniString(iniPath, section, key, L"");
+    if (value.size() > 511) value.resize(511);
+    return Trimmed(WideToUtf8(value));
+  };
+  out.id = read(L"Id");
+  out.secret = read(L"Secret");
   return !out.id.empty() && !out.secret.empty();
 }
 
@@ -362,7 +366,7 @@ SignInResult SignIn(bool gmail, const GoogleCredentials& pair, HANDLE stopEvent,
 
     std::wstring url = BuildAuthorizationUrl(AuthorizationEndpoint(), pair.id, redirect,
                                              GoogleScopes(gmail), challenge, state);
-    Log(L"google: sign-in url %ls", MaskSignInUrl(url).c_str());
+    GoogleLog(L"google: sign-in url %ls", MaskSignInUrl(url).c_str());
     OpenInBrowser(url);
     PostToUi([url] { CopyToClipboard(url); });
 
@@ -386,7 +390,7 @@ SignInResult SignIn(bool gmail, const GoogleCredentials& pair, HANDLE stopEvent,
       break;
     }
   }
-  Log(L"google: callback %ls (error=%hs)", code.empty() ? L"without code" : L"with code",
+  GoogleLog(L"google: callback %ls (error=%hs)", code.empty() ? L"without code" : L"with code",
       error.c_str());
   if (code.empty()) {
     if (!error.empty())
@@ -402,10 +406,10 @@ SignInResult SignIn(bool gmail, const GoogleCredentials& pair, HANDLE stopEvent,
   JsonValue answer;
   bool parsed = ParseJson(exchange.body, answer);
   std::string answerError = parsed ? answer.GetString("error") : std::string();
-  Log(L"google: token exchange HTTP %d %hs", exchange.status, answerError.c_str());
+  GoogleLog(L"google: token exchange HTTP %d %hs", exchange.status, answerError.c_str());
   std::string refresh = parsed ? answer.GetString("refresh_token") : std::string();
   if (refresh.empty()) {
-    Log(L"google: token exchange failed: HTTP %d error=%hs", exchange.status,
+    GoogleLog(L"google: token exchange failed: HTTP %d error=%hs", exchange.status,
         answerError.c_str());
     std::wstring description = parsed ? Utf8ToWide(answer.GetString("error_description")) : L"";
     return Fail(L"Google no entregó el permiso: " +
@@ -425,7 +429,7 @@ SignInResult SignIn(bool gmail, const GoogleCredentials& pair, HANDLE stopEvent,
 
   if (!gmail) {
     std::string scope = answer.GetString("scope");
-    Log(L"google: granted to %ls: %hs", result.tokens.email.c_str(), scope.c_str());
+    GoogleLog(L"google: granted to %ls: %hs", result.tokens.email.c_str(), scope.c_str());
     if (CalendarScopeIncomplete(scope))
       result.warning = L"Google no dio todo el permiso de Calendar a " + result.tokens.email +
                        L": vuelve a conectarla y marca todas las casillas.";
@@ -453,13 +457,13 @@ HttpResult AuthorizedRequest(GoogleAccount& account, GoogleService service,
       HttpResult r = GoogleHttp(L"POST", TokenEndpoint(), form, FormContentType);
       JsonValue answer;
       if (!ParseJson(r.body, answer)) {
-        Log(L"google: token refresh failed (status %d)", r.status);
+        GoogleLog(L"google: token refresh failed (status %d)", r.status);
         return {};
       }
       std::string access = answer.GetString("access_token");
       if (access.empty()) {
         std::string err = answer.GetString("error");
-        Log(L"google: token refresh error %ls", Utf8ToWide(err).c_str());
+        GoogleLog(L"google: token refresh error %ls", Utf8ToWide(err).c_str());
         if (err == "invalid_grant") expired = true;
         return {};
       }

@@ -577,3 +577,14 @@ TEST_F(GoogleAuthorizedRequest, TokenSetChoiceAndRefusals) {
   EXPECT_TRUE(account_.gmailExpired);
   EXPECT_EQ(Count("/api/x"), 0u);
 }
+
+TEST_F(GoogleSignInServer, ASilentConnectionThenTheRealOneSucceeds) {
+  browser_->script = [](const std::string& s) {
+    return std::vector<std::string>{"", "GET /?state=" + s + "&code=4%2Fcode HTTP/1.1\r\n\r\n"};
+  };
+  SignInResult r = Run(true);
+  EXPECT_TRUE(r.ok) << qvtest::Narrow(r.error);
+  EXPECT_EQ(r.tokens.email, L"ana@x.com");
+  ASSERT_TRUE(qvtest::WaitFor([&] { return browser_->done.load(); }, 5000));
+  EXPECT_NE(browser_->answer.find("conectado a Google"), std::string::npos);
+}
