@@ -253,6 +253,9 @@ void GoogleWorker::Act(const GoogleCommand& c) {
 }
 
 void GoogleWorker::Reconfigure() {
+  // Without an account no list or switch can change: the notch keeps what it
+  // shows (settings reloads come often, and its agenda demo lives there).
+  if (accounts.empty()) return;
   for (GoogleAccount& a : accounts) {
     bool mail = a.mailOn, tasks = a.tasksOn, calendar = a.calendarOn;
     a.ApplySwitches();

@@ -682,3 +682,13 @@ TEST(GoogleWorkerSwitches, ReconfigureFollowsNotchIni) {
   SetNotchIniPathForTest(L"");
   qvtest::RemoveTree(dir);
 }
+
+TEST(GoogleWorker, ReconfigureWithoutAccountsLeavesTheNotchAlone) {
+  Harness h;
+  GoogleWorker w(h.Sinks(), h.Services(), h.Timing(), nullptr);
+  w.Begin();
+  w.Execute(Command(GoogleCommand::Reconfigure));
+  EXPECT_TRUE(h.taskLists.empty());
+  EXPECT_TRUE(h.eventLists.empty());
+  EXPECT_EQ(h.accountPosts, 0);
+}

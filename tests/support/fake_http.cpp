@@ -142,7 +142,6 @@ struct FakeHttpServer::State {
       if (s == INVALID_SOCKET) continue;
       // Bounded waits both ways: a stalled client never holds this server.
       DWORD limit = Deadline(10000);
-      setsockopt(s, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
       setsockopt(s, SOL_SOCKET, SO_SNDTIMEO, reinterpret_cast<const char*>(&limit), sizeof limit);
       std::lock_guard<std::mutex> lock(mu);
       ++connections;
@@ -165,11 +164,28 @@ struct FakeHttpServer::State {
     return true;
   }
 
+  // One recv that gives up when the server stops or the client stays silent
+  // longer than the idle limit.
+  int Recv(SOCKET s, char* buf, int size) {
+    const ULONGLONG end = GetTickCount64() + Deadline(10000);
+    while (!stop) {
+      fd_set set;
+      FD_ZERO(&set);
+      FD_SET(s, &set);
+      timeval tv{0, 50 * 1000};
+      int ready = select(0, &set, nullptr, nullptr, &tv);
+      if (ready < 0) return -1;
+      if (ready > 0) return recv(s, buf, size, 0);
+      if (GetTickCount64() >= end) return -1;
+    }
+    return -1;
+  }
+
   // Reads until the buffer holds at least want bytes; false on close or error.
-  static bool Fill(SOCKET s, std::string& buf, size_t want) {
+  bool Fill(SOCKET s, std::string& buf, size_t want) {
     char tmp[16384];
     while (buf.size() < want) {
-      int n = recv(s, tmp, sizeof tmp, 0);
+      int n = Recv(s, tmp, sizeof tmp);
       if (n <= 0) return false;
       buf.append(tmp, static_cast<size_t>(n));
     }
@@ -177,13 +193,13 @@ struct FakeHttpServer::State {
   }
 
   // Reads one request; false when the client sent none or a broken one.
-  static bool ReadRequest(SOCKET s, HttpRequestSeen& req) {
+  bool ReadRequest(SOCKET s, HttpRequestSeen& req) {
     std::string buf;
     size_t end;
     char tmp[16384];
     while ((end = buf.find("\r\n\r\n")) == std::string::npos) {
       if (buf.size() > kMaxHeaderBytes) return false;
-      int n = recv(s, tmp, sizeof tmp, 0);
+      int n = Recv(s, tmp, sizeof tmp);
       if (n <= 0) return false;
       buf.append(tmp, static_cast<size_t>(n));
     }
@@ -290,7 +306,7 @@ struct FakeHttpServer::State {
     // Done sending: let the client read to the end, then drop the socket.
     shutdown(s, SD_SEND);
     char tmp[4096];
-    while (!stop && recv(s, tmp, sizeof tmp, 0) > 0) {
+    while (Recv(s, tmp, sizeof tmp) > 0) {
     }
     std::lock_guard<std::mutex> lock(mu);
     if (open.erase(s)) closesocket(s);
