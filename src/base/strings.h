@@ -18,3 +18,6 @@ std::wstring LowerFileName(const std::wstring& path);
 // The program part of a tray icon key "program|id": false when there is no
 // '|', '|' comes first, nothing follows it, or the id is a GUID ('{').
 bool TrayKeyProgram(const std::wstring& key, std::wstring& program);
+// The five named entities and decimal / hexadecimal character references;
+// anything else stays as written.
+std::wstring DecodeHtmlEntities(const std::wstring& text);

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/strings.h"  // DecodeHtmlEntities, which toast text goes through
 #include "notch/queue/toast.h"
 
 struct XmlNode {
@@ -22,10 +23,6 @@ struct XmlNode {
 };
 
 XmlNode ParseXml(const std::wstring& text);
-
-// The five named entities and decimal / hexadecimal character references;
-// anything else stays as written.
-std::wstring DecodeHtmlEntities(const std::wstring& text);
 
 // Fills launch, activationType, lines, the picture and the buttons of a card
 // from a toast payload; true when it holds at least one text line. Lines and
