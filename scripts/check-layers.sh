@@ -46,6 +46,13 @@ cross_feature+=(
   "notch:sources/mail_open.h"
 )
 
+# The captures the notch starts and the editor it opens on a screenshot.
+cross_feature+=(
+  "notch:capture/capture.h"
+  "notch:capture/region_picker.h"
+  "notch:capture/shot_editor.h"
+)
+
 # The records the online sources hand the notch, and the mail address the
 # mail card opens.
 cross_feature+=(

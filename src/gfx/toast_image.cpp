@@ -5,7 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <objidl.h>
+#include <shlwapi.h>
 #include <wrl/client.h>
+
+#include <string>
+
+#include "base/owners.h"
 
 using Microsoft::WRL::ComPtr;
 
@@ -65,3 +70,26 @@ std::shared_ptr<ToastImage> DecodeImageStream(IStream* stream, int side) {
   }
   return result;
 }
+
+std::shared_ptr<ToastImage> LoadFile(const std::wstring& path, int size) {
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return nullptr;
+  BY_HANDLE_FILE_INFORMATION info{};
+  if (!GetFileInformationByHandle(file.get(), &info) ||
+      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
+    return nullptr;
+  LARGE_INTEGER bytes{};
+  if (!GetFileSizeEx(file.get(), &bytes) || bytes.QuadPart <= 0 || bytes.QuadPart > kMaxToastImageFileBytes)
+    return nullptr;
+  std::string data(static_cast<size_t>(bytes.QuadPart), '\0');
+  DWORD read = 0;
+  if (!ReadFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &read, nullptr) ||
+      read != data.size())
+    return nullptr;
+  ComPtr<IStream> stream =
+      AdoptCom(SHCreateMemStream(reinterpret_cast<const BYTE*>(data.data()), static_cast<UINT>(data.size())));
+  if (!stream) return nullptr;
+  return DecodeImageStream(stream.Get(), size);
+}
+

@@ -3,6 +3,7 @@
 #pragma once
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 struct IWICImagingFactory;
@@ -27,3 +28,10 @@ void ToastCoverSize(uint32_t w, uint32_t h, int size, uint32_t& outW, uint32_t& 
 
 // Decodes an image stream into a side x side card picture; null on failure.
 std::shared_ptr<ToastImage> DecodeImageStream(IStream* stream, int side);
+
+// The largest picture file LoadFile reads.
+constexpr long long kMaxToastImageFileBytes = 8ll * 1024 * 1024;
+
+// Reads a regular disk file of at most 8 MiB and decodes its first frame into
+// a side x side card picture; null for anything else. COM must be initialised.
+std::shared_ptr<ToastImage> LoadFile(const std::wstring& path, int side);

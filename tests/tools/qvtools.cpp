@@ -75,6 +75,10 @@
 //   qvtools http-serve DIR PORTFILE [S] [silent]  a loopback web server (qvtools_http.h)
 //   qvtools drag-data ... | drop-target ... the vault's drags (qvtools_vault.h)
 //   qvtools clip-hold ... | clip-copy ...   the clipboard's (qvtools_clip.h)
+//   qvtools pattern-window TITLE X Y W H [SECONDS]
+//                                           a window whose every client pixel
+//                                           has a colour of its own
+//                                           (qvtools_pattern.h)
 //   qvtools tray-icon | tray-record | tray-explorer ...
 //                                           notification-area icons and
 //                                           Explorer's tray (qvtools_tray.h)
@@ -94,6 +98,7 @@
 #include "qvtools_vault.h"
 #include "qvtools_tray.h"
 #include "qvtools_notif.h"
+#include "qvtools_pattern.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -553,6 +558,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   if (mode == L"color-window" && args.size() > 7) return ColorWindow(args);
+  if (mode == L"pattern-window" && args.size() > 6) return qvtools_pattern::PatternWindow(args);
   if (mode == L"toast-popup" && args.size() > 3) return qvtools_notif::ToastPopup(args);
   if (mode == L"wpn-service" && args.size() > 2) return qvtools_notif::WpnService(args);
   if (mode == L"crash") {

@@ -21,7 +21,6 @@ using Microsoft::WRL::ComPtr;
 
 namespace {
 
-constexpr LONGLONG kMaxImageBytes = 8ll * 1024 * 1024;
 constexpr ULONGLONG kDownloadLimitMs = 20000;
 
 bool StartsWithNoCase(const std::wstring& s, const wchar_t* prefix) {
@@ -186,29 +185,6 @@ std::wstring NewDownloadName() {
   swprintf(name, sizeof(name) / sizeof(name[0]), L"%lsNotch-%08x%08x.img", dir,
            static_cast<unsigned>(GetCurrentProcessId()), static_cast<unsigned>(++counter));
   return name;
-}
-
-// Reads a regular local file of at most 8 MiB and decodes its first frame.
-std::shared_ptr<ToastImage> LoadFile(const std::wstring& path, int size) {
-  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file || GetFileType(file.get()) != FILE_TYPE_DISK) return nullptr;
-  BY_HANDLE_FILE_INFORMATION info{};
-  if (!GetFileInformationByHandle(file.get(), &info) ||
-      (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)))
-    return nullptr;
-  LARGE_INTEGER bytes{};
-  if (!GetFileSizeEx(file.get(), &bytes) || bytes.QuadPart <= 0 || bytes.QuadPart > kMaxImageBytes)
-    return nullptr;
-  std::string data(static_cast<size_t>(bytes.QuadPart), '\0');
-  DWORD read = 0;
-  if (!ReadFile(file.get(), data.data(), static_cast<DWORD>(data.size()), &read, nullptr) ||
-      read != data.size())
-    return nullptr;
-  ComPtr<IStream> stream =
-      AdoptCom(SHCreateMemStream(reinterpret_cast<const BYTE*>(data.data()), static_cast<UINT>(data.size())));
-  if (!stream) return nullptr;
-  return DecodeImageStream(stream.Get(), size);
 }
 
 }  // namespace

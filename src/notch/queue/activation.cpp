@@ -25,6 +25,15 @@
 
 namespace {
 
+// An existing file on a drive ("C:\..."): no network path, device or folder.
+bool IsCaptureFile(const std::wstring& p) {
+  if (p.size() < 3 || p[0] >= 0x80 || !iswalpha(p[0]) || p[1] != L':' || (p[2] != L'\\' && p[2] != L'/'))
+    return false;
+  DWORD attrs = GetFileAttributesW(p.c_str());
+  return attrs != INVALID_FILE_ATTRIBUTES &&
+         !(attrs & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE));
+}
+
 bool StartsWith(const std::wstring& s, const wchar_t* prefix) { return s.rfind(prefix, 0) == 0; }
 
 bool StartsWithNoCase(const std::wstring& s, const wchar_t* prefix) {
@@ -167,6 +176,15 @@ void NotchController::Activate(uint64_t id, int action) {
         actions.openMail(account, target);
       else
         OpenMail(account, target);
+    } else if (card.appId == L"notch:screenshot") {
+      // A capture's card launches its own file, a drive path that OpenUri
+      // rightly refuses: only a file that is still there is opened.
+      if (IsCaptureFile(target)) {
+        if (actions.openFile)
+          actions.openFile(target);
+        else
+          LaunchAsync(target, L"", L"open");
+      }
     } else {
       OpenUri(target);
     }

@@ -52,6 +52,8 @@ struct NotchActionSeams {
   // The controller's editors.
   std::function<void(const std::wstring&)> openEditor;
   std::function<void(const std::wstring&)> openVideoEditor;
+  // Opens a capture's file with its program (LaunchAsync, verb "open").
+  std::function<void(const std::wstring& path)> openFile;
   // The application's visible, unowned top-level window (lower-cased id).
   std::function<HWND(const std::wstring& aumid)> findAppWindow;
   // AppLaunchTarget.

@@ -5,6 +5,8 @@
 #include "base/log.h"
 #include "base/strings.h"
 #include "base/util.h"
+#include "capture/region_picker.h"
+#include "capture/shot_editor.h"
 #include "config/config.h"
 #include "desktop/app_identity.h"
 #include "desktop/appbar.h"
@@ -339,8 +341,9 @@ void NotchController::RedrawAll() {
 }
 
 void NotchController::DestroyAll() {
-  // No editor or region picker exists yet; the cards' device bitmaps go
-  // with the cards.
+  // The cards' device bitmaps go with the cards.
+  picker.reset();
+  shotEditors.clear();
   NotchAgent::Destroy();
   for (auto& w : windows) w->Destroy();
   windows.clear();
@@ -373,11 +376,12 @@ bool NotchController::MediaActive() const {
 }
 
 bool NotchController::IsIdle() const {
-  return windows.empty() && cards.empty() && !NotchAgent::IsShown();
+  return windows.empty() && cards.empty() && !CaptureBusy() && !NotchAgent::IsShown();
 }
 
 void NotchController::HoverOpen() {
-  bool possible = g_config.NotchEnabled && !RestingWanted() && cards.empty() && windows.empty();
+  bool possible = g_config.NotchEnabled && !RestingWanted() && cards.empty() && windows.empty() &&
+                  !CaptureBusy();
   POINT pt{};
   if (!possible || g_notchEnv.LeftButtonDown() || !g_notchEnv.Cursor(&pt)) {
     hoverTicks = 0;
@@ -405,14 +409,8 @@ void NotchController::HoverOpen() {
 }
 
 
-void NotchController::StartShot() {}
 void NotchController::StartScrollShot() {}
 void NotchController::StartVideo() {}
-void NotchController::OnScreenshot(const std::wstring& path, std::shared_ptr<ToastImage> image,
-                                   bool isLong) {
-  (void)path, (void)image, (void)isLong;
-}
-void NotchController::OpenEditor(const std::wstring& path) { (void)path; }
 void NotchController::OpenVideoEditor(const std::wstring& path) { (void)path; }
 bool NotchController::EndCaptures(double maxSeconds) {
   (void)maxSeconds;

@@ -27,6 +27,8 @@
 #include "update/update.h"
 
 struct IDataObject;
+class RegionPicker;
+class ShotEditor;
 
 // The displays on which a card is shown now (NotchScreens of the notch on),
 // and every display whose own settings have the notch on, primary first
@@ -37,8 +39,20 @@ std::vector<NotchMonitor> ListNotchMonitors();
 // The desktop the queue reads: the real one unless a test scripts it.
 extern NotchEnv g_notchEnv;
 
+// Where the screenshot editor saves the copies of an image: the image's own
+// folder, except that a copy of the vault's or of a temporary file goes to
+// the screenshots folder (folders compared ignoring case and trailing
+// separators). Empty when there is nowhere to save.
+std::wstring EditorSaveFolder(const std::wstring& imagePath, const std::wstring& vaultFolder,
+                              const std::wstring& tempFolder, const std::wstring& screenshotsFolder);
+
 class NotchController {
  public:
+  NotchController();
+  ~NotchController();
+  NotchController(const NotchController&) = delete;
+  NotchController& operator=(const NotchController&) = delete;
+
   // The queue.
   std::vector<NotchCard> cards;
   int32_t current = 0;
@@ -180,6 +194,12 @@ class NotchController {
   void OnScreenshot(const std::wstring& path, std::shared_ptr<ToastImage> image, bool isLong);
   void OpenEditor(const std::wstring& path);
   void OpenVideoEditor(const std::wstring& path);
+  // The region picker and the screenshot editors open now. While any
+  // capture or editor is open the notch neither opens on hover nor trims
+  // itself as idle.
+  std::unique_ptr<RegionPicker> picker;
+  std::vector<std::unique_ptr<ShotEditor>> shotEditors;
+  bool CaptureBusy() const;
   // Stops a running recording and waits for it to end (up to maxSeconds), and
   // finishes or deletes an unfinished video save, so no file is left half
   // written. True when nothing is left running.

@@ -185,6 +185,21 @@ class ControllerHost final : public NotchHost {
     if (index >= 0 && index < ClipboardCount()) c.clipboard.Remove(static_cast<size_t>(index));
   }
   void ClipboardClear() override { c.clipboard.Clear(); }
+  bool ClipboardEdit(int index) override {
+    if (index < 0 || index >= ClipboardCount()) return false;
+    const ClipEntry& e = c.clipboard.entries[static_cast<size_t>(index)];
+    if (e.kind != 1 || e.dib.empty()) return false;
+    // The editor opens files: the picture goes through a temporary PNG.
+    wchar_t dir[MAX_PATH + 1] = {};
+    const DWORD n = GetTempPathW(MAX_PATH + 1, dir);
+    if (n == 0 || n > MAX_PATH) return false;
+    wchar_t path[MAX_PATH + 48];
+    swprintf(path, sizeof(path) / sizeof(path[0]), L"%lsnotch-captura-%llu.png", dir,
+             static_cast<unsigned long long>(GetTickCount64()));
+    if (!c.vault.SaveDibAsPng(e.dib, path)) return false;
+    c.OpenEditor(path);
+    return true;
+  }
   bool ClipboardToVault(int index) override { return ClipboardToVaultResult(index).added > 0; }
   VaultAddResult ClipboardToVaultResult(int index) override {
     if (index < 0 || index >= ClipboardCount()) return {};

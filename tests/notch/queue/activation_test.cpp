@@ -75,6 +75,7 @@ class Activation : public ::testing::Test {
     };
     a.openEditor = [this](const std::wstring& p) { Note("editor " + Narrow(p)); };
     a.openVideoEditor = [this](const std::wstring& p) { Note("video editor " + Narrow(p)); };
+    a.openFile = [this](const std::wstring& p) { Note("open file " + Narrow(p)); };
     a.findAppWindow = [this](const std::wstring& aumid) {
       Note("find " + Narrow(aumid));
       return appWindow;
@@ -251,6 +252,35 @@ TEST_F(Activation, EachKindOfCardAndButtonReachesItsReceiverOnly) {
     ASSERT_TRUE(HasCard(id));
     ctl.Activate(id, c.action);
     EXPECT_FALSE(HasCard(id)) << "the card leaves before its action runs";
+    EXPECT_EQ(Take(c.expected.size()), c.expected);
+  }
+}
+
+TEST_F(Activation, AScreenshotCardsBodyOpensItsOwnFileOnly) {
+  const std::wstring shot = dir + L"\\Captura de prueba.png";
+  qvtest::WriteFileBytes(shot, "png");
+  const std::wstring missing = dir + L"\\Borrada.png";
+  const wchar_t* kApp = L"Contoso.Chat_8wekyb3d8bbwe!App";
+  struct Case {
+    const char* what;
+    std::wstring appId;
+    std::wstring launch;
+    Events expected;
+  };
+  const Case cases[] = {
+      {"the capture's file", L"notch:screenshot", shot, {"open file " + Narrow(shot)}},
+      {"a capture whose file is gone", L"notch:screenshot", missing, {}},
+      {"a capture naming a folder", L"notch:screenshot", dir, {}},
+      {"a capture naming another machine", L"notch:screenshot", L"\\\\host\\share\\x.png", {}},
+      {"a windows toast's drive path", kApp, shot, {}},
+      {"another notch card's drive path", L"notch:info", shot, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Toast t = Card(c.appId.c_str(), c.launch.c_str(), L"protocol");
+    t.noBodyClick = true;
+    ctl.Activate(Add(t), -1);
+    // Take settles: no launch of the path or activator follows.
     EXPECT_EQ(Take(c.expected.size()), c.expected);
   }
 }

@@ -11,11 +11,13 @@
 #include <vector>
 
 #include "base/util.h"
+#include "capture/capture.h"
 #include "desktop/app_identity.h"
 #include "notch/queue/controller.h"
 #include "notch/queue/notch_ini.h"
 #include "notch/window/notch_window.h"
 #include "plugins/notch_plugins.h"
+#include "support/png_pixels.h"
 #include "support/test_support.h"
 
 namespace {
@@ -415,9 +417,9 @@ TEST(NotchRealHost, EveryHitKindDoesItsWorkInTheRealHost) {
        [&](Rig& r) { return qvtest::WaitFor([&] { return r.seen->Launched(L"https://meet.example/ev"); }, wait); }},
       // The editor it opens is the capture's: the real host has only to find the file.
       {31, kFile, 0, "VaultEdit", nullptr, [](Rig&) { return true; }},
-      // The known exception: "Editar la imagen" on a clipboard image has no
-      // action in the real host until capture builds the image editor; the
-      // row only checks that the click reaches the host.
+      // The known exception: the rig's clipboard entry is a text, which has
+      // no image to edit; the row only checks that the click reaches the
+      // host (an image entry has a test of its own below).
       {32, kNone, 0, "ClipboardEdit 0", nullptr, nullptr},
       {33, kNone, 0, "OpenNewTask", nullptr,
        [](Rig& r) {
@@ -478,6 +480,67 @@ TEST(NotchRealHost, EveryHitKindDoesItsWorkInTheRealHost) {
     EXPECT_TRUE(r.host->refused.empty()) << "kind " << c.kind << ": the real host refused " << r.host->refused[0];
     EXPECT_TRUE(c.done(r)) << "kind " << c.kind << " (" << c.want << ") left the controller as it was";
   }
+  OleUninitialize();
+}
+
+// "Editar la imagen" on a clipboard image: the picture goes to a temporary
+// PNG, which the screenshot editor is asked to open (until the editor exists
+// it cannot, and says so); a text entry has no image to edit.
+TEST(NotchRealHost, AClipboardImageOpensInTheEditorThroughATemporaryPng) {
+  ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
+  Rig r;
+  Capture::Image img;
+  img.width = 5;
+  img.height = 3;
+  for (uint32_t i = 0; i < 15; ++i) img.pixels.push_back(0xFF000000u | (i * 0x0A1B2Cu));
+  ClipEntry e;
+  e.kind = 1;
+  e.dib = Capture::ClipboardDib(img);
+  e.width = 5;
+  e.height = 3;
+  r.ctl->clipboard.entries.insert(r.ctl->clipboard.entries.begin(), std::move(e));
+  r.ctl->cards.clear();
+
+  wchar_t temp[MAX_PATH + 1] = {};
+  GetTempPathW(MAX_PATH + 1, temp);
+  auto temporaryPngs = [&] {
+    std::vector<std::wstring> found;
+    WIN32_FIND_DATAW fd;
+    HANDLE h = FindFirstFileW((std::wstring(temp) + L"notch-captura-*.png").c_str(), &fd);
+    if (h == INVALID_HANDLE_VALUE) return found;
+    do found.push_back(std::wstring(temp) + fd.cFileName);
+    while (FindNextFileW(h, &fd));
+    FindClose(h);
+    return found;
+  };
+  for (const std::wstring& f : temporaryPngs()) DeleteFileW(f.c_str());
+
+  r.w->hits = {{{0, 0, 640, 300}, 32, 0, 0}};
+  r.w->OnMouse(WM_LBUTTONDOWN, 50, 50, 0);
+  r.w->OnMouse(WM_LBUTTONUP, 50, 50, 0);
+  ASSERT_EQ(r.host->calls, std::vector<std::string>{"ClipboardEdit 0"});
+  EXPECT_TRUE(r.host->refused.empty());
+  const std::vector<std::wstring> pngs = temporaryPngs();
+  ASSERT_EQ(pngs.size(), 1u);
+  qvtest::DecodedImage back;
+  ASSERT_TRUE(qvtest::DecodeImageFile(pngs[0], back));
+  EXPECT_EQ(back.width, 5);
+  EXPECT_EQ(back.height, 3);
+  EXPECT_EQ(back.pixels, img.pixels);
+  bool said = false;
+  for (const NotchCard& card : r.ctl->cards)
+    for (const std::wstring& line : card.toast.lines) said = said || line == L"No se pudo abrir la imagen";
+  EXPECT_TRUE(said);
+  DeleteFileW(pngs[0].c_str());
+
+  // The text entry behind it is no image.
+  r.host->calls.clear();
+  r.w->hits = {{{0, 0, 640, 300}, 32, 0, 1}};
+  r.w->OnMouse(WM_LBUTTONDOWN, 50, 50, 0);
+  r.w->OnMouse(WM_LBUTTONUP, 50, 50, 0);
+  ASSERT_EQ(r.host->calls, std::vector<std::string>{"ClipboardEdit 1"});
+  EXPECT_FALSE(r.host->refused.empty());
+  EXPECT_TRUE(temporaryPngs().empty());
   OleUninitialize();
 }
 
