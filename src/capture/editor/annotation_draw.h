@@ -107,7 +107,7 @@ struct EditorDevice {
     screenshot.clear();
     screenshotGeneration = -1;
   }
-  void Release() {
+  void DropAll() {
     DropScreenshot();
     placedStickers.entries.clear();
     thumbnails.clear();

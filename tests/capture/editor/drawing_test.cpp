@@ -252,9 +252,11 @@ TEST(AnnotationDrawing, BadgeShowsItsDiscAndNumber) {
   Pixels p;
   ASSERT_TRUE(DrawInto(60, 60, [&](ID2D1RenderTarget* rt, ID2D1SolidColorBrush* b) { DrawAnnotationOn(rt, b, n, m, nullptr, nullptr); }, p));
   float r = BadgeRadius(n, m);
-  EXPECT_GT(p.Red(30 - static_cast<int>(r) + 5, 30), 200);              // the disc
-  EXPECT_GT(p.At(30 - static_cast<int>(r) + 1, 30) & 0xFF, 150u);       // the blue border
-  EXPECT_EQ(p.Alpha(30 - static_cast<int>(r) - 2, 30), 0);
+  const int edge = static_cast<int>(std::floor(30 - r));  // the pixel the badge's edge crosses
+  EXPECT_GT(p.Red(edge + 6, 30), 200);         // the disc
+  EXPECT_GT(p.At(edge + 1, 30) & 0xFF, 150u);  // the blue border
+  EXPECT_EQ(p.Red(edge + 1, 30), 0);
+  EXPECT_EQ(p.Alpha(edge - 2, 30), 0);
 }
 
 TEST(AnnotationDrawing, StickerFillsItsBox) {
