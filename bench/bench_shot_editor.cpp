@@ -92,7 +92,7 @@ int main() {
       DWriteAnnotationMeasurer measurer;
       for (int mode : {-1, 1}) {
         ForceStrokeLayerForTest(mode);
-        const int rounds = 3;
+        const int rounds = 1;
         double start = Seconds();
         for (int r = 0; r < rounds; ++r) {
           rt->BeginDraw();
@@ -103,7 +103,18 @@ int main() {
         std::printf("DrawAnnotation, 1000 mixed annotations into 1920 x 1080 (%s)  %8.2f ms\n",
                     mode < 0 ? "chosen strokes" : "our stroke layer", (Seconds() - start) / rounds * 1e3);
       }
+      // Each kind on its own (the 1,000 spread over the eleven kinds).
       ForceStrokeLayerForTest(-1);
+      for (int kind = kAnnotPen; kind <= kAnnotPixelate; ++kind) {
+        double start = Seconds();
+        rt->BeginDraw();
+        rt->Clear(D2D1::ColorF(0, 0, 0, 0));
+        for (const Annotation& a : list)
+          if (a.type == kind) DrawAnnotationOn(rt.Get(), brush.Get(), a, measurer, image.get(), nullptr);
+        rt->EndDraw();
+        std::printf("  kind %2d alone                                                   %8.2f ms\n", kind,
+                    (Seconds() - start) * 1e3);
+      }
       const int rounds = 10;
       double start = Seconds();
       for (int r = 0; r < rounds; ++r) {

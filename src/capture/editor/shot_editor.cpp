@@ -11,7 +11,7 @@
 
 ShotEditor::ShotEditor() : ownMeasurer_(std::make_unique<DWriteAnnotationMeasurer>()) {}
 
-ShotEditor::~ShotEditor() = default;
+ShotEditor::~ShotEditor() { Destroy(); }
 
 bool ShotEditor::Open(const std::wstring& path, const std::wstring& folder) {
   imagePath = path;
