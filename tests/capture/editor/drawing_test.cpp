@@ -95,7 +95,10 @@ class StrokeDrawing : public ::testing::TestWithParam<int> {
   FixedMeasurer m;
 };
 
-TEST_P(StrokeDrawing, OnePointPenIsADotOfTheWidth) {
+// What draws the same with Direct2D's strokes forced (0) too.
+class AnyStrokes : public StrokeDrawing {};
+
+TEST_P(AnyStrokes, OnePointPenIsADotOfTheWidth) {
   Annotation pen = Make(kAnnotPen, 0, 0, 0, 0, 10);
   pen.points = {{20, 20}};
   Pixels p;
@@ -143,7 +146,7 @@ TEST_P(StrokeDrawing, CrossingHighlighterKeepsOneCoat) {
   EXPECT_EQ(p.Alpha(30, 12), 0);
 }
 
-TEST_P(StrokeDrawing, NothingBeyondAFilledHeadsTip) {
+TEST_P(AnyStrokes, NothingBeyondAFilledHeadsTip) {
   Annotation arrow = Make(kAnnotArrow, 10, 30, 100, 30, 6);
   arrow.headSize = 30;
   arrow.endHead = 1;
@@ -155,7 +158,7 @@ TEST_P(StrokeDrawing, NothingBeyondAFilledHeadsTip) {
     for (int x = 102; x < 120; ++x) ASSERT_EQ(p.Alpha(x, y), 0) << x << "," << y;
 }
 
-TEST_P(StrokeDrawing, RotatedRectangleCornersWhereComputed) {
+TEST_P(AnyStrokes, RotatedRectangleCornersWhereComputed) {
   Annotation r = Make(kAnnotRect, 30, 40, 90, 70, 2);
   r.fill = 2;
   r.rotation = kPi / 6;
@@ -174,8 +177,30 @@ TEST_P(StrokeDrawing, RotatedRectangleCornersWhereComputed) {
   EXPECT_EQ(p.Alpha(31, 41), 0);  // the unrotated corner
 }
 
-INSTANTIATE_TEST_SUITE_P(Strokes, StrokeDrawing, ::testing::Values(-1, 1),
-                         [](const ::testing::TestParamInfo<int>& i) { return i.param < 0 ? "Chosen" : "OwnLayer"; });
+std::string StrokeModeName(const ::testing::TestParamInfo<int>& i) {
+  return i.param < 0 ? "Chosen" : i.param == 0 ? "Direct2D" : "OwnLayer";
+}
+INSTANTIATE_TEST_SUITE_P(Strokes, StrokeDrawing, ::testing::Values(-1, 1), StrokeModeName);
+INSTANTIATE_TEST_SUITE_P(Strokes, AnyStrokes, ::testing::Values(-1, 0, 1), StrokeModeName);
+
+TEST(TextLayoutFamilies, MissingFamiliesLayOutInTheUiFont) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  Gfx& g = Gfx::Get();
+  int asked = 0;
+  g.fontExistsForTest = [&](const std::wstring& f) {
+    ++asked;
+    return f == L"Tahoma";
+  };
+  ForgetLayoutFontFamilies();
+  EXPECT_EQ(LayoutFontFamily(L"Tahoma"), L"Tahoma");
+  EXPECT_EQ(LayoutFontFamily(L"Segoe UI"), g.uiFont);
+  EXPECT_EQ(LayoutFontFamily(L""), g.uiFont);
+  const int once = asked;
+  EXPECT_EQ(LayoutFontFamily(L"Segoe UI"), g.uiFont);
+  EXPECT_EQ(asked, once);  // asked once per name
+  g.fontExistsForTest = nullptr;
+  ForgetLayoutFontFamilies();
+}
 
 TEST(StrokeSelfTest, WineNeedsOurLayer) {
   ASSERT_TRUE(qvtest::EnsureGfx());
