@@ -90,6 +90,9 @@ int main() {
       auto sticker = Screenshot(128, 128);
       std::vector<Annotation> list = Mixed(1000, sticker);
       DWriteAnnotationMeasurer measurer;
+      const StrokeSupport sup = ChosenStrokeSupport();
+      std::printf("Direct2D strokes here: dashes %s, round caps %s, one coat when crossing %s\n",
+                  sup.dashes ? "right" : "wrong", sup.roundCaps ? "right" : "wrong", sup.oneCoat ? "right" : "wrong");
       for (int mode : {-1, 1}) {
         ForceStrokeLayerForTest(mode);
         const int rounds = 1;

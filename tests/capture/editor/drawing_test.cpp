@@ -324,4 +324,49 @@ TEST(EditorPaint, LongScreenshotScrolledToTheBottomShowsItsLastRows) {
   ed.Destroy();
 }
 
+// A frame with annotations: drawn in image pixels at the zoom, clipped to the
+// image, the highlighter one coat, the placed sticker cached for the screen
+// until the device resources go.
+TEST(EditorPaint, AnnotationsAtTheZoomClippedToTheImage) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  ShotEditor ed;
+  ed.SetImage(Solid(200, 100, 0xFF000000));  // opaque black
+  ed.zoom = 2;
+  Annotation marker = Make(kAnnotMarker, 0, 0, 0, 0, 8, 0xFFFFFF);
+  marker.opacity = 0.5f;
+  marker.points = {{10, 10}, {50, 50}, {50, 10}, {10, 50}};
+  Annotation sticker = Make(kAnnotSticker, 120, 20, 160, 60, 4);
+  sticker.sticker = Solid(8, 8, 0xFF00FF00);
+  Annotation outside = Make(kAnnotRect, 150, 70, 260, 160, 2, 0xFF0000);
+  outside.fill = 2;
+  ed.annotations = {marker, sticker, outside};
+  ASSERT_TRUE(ed.Create(L"Quorvane.ShotEditorTest", L"", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, 900, 600));
+  ShowWindow(ed.hwnd, SW_SHOWNOACTIVATE);
+  PresentedImage out;
+  ASSERT_TRUE(qvtest::RenderAndRead(ed, out));
+  WritePng(out, popuptest::PngDir() + L"\\editor_annotations.png");
+  const CanvasGeometry g = ed.Canvas();
+  ASSERT_FLOAT_EQ(g.zoom, 2);
+  auto at = [&](float ix, float iy) {
+    ShotPoint q = g.ImageToClient({ix, iy});
+    return out.At(static_cast<int>(q.x), static_cast<int>(q.y));
+  };
+  auto green = [](uint32_t v) { return static_cast<int>((v >> 8) & 0xFF); };
+  auto red = [](uint32_t v) { return static_cast<int>((v >> 16) & 0xFF); };
+  // Half-white over black, the same along a stroke and at its crossing.
+  EXPECT_NEAR(green(at(20.2f, 20.2f)), 128, 14);
+  EXPECT_NEAR(green(at(30.2f, 30.2f)), 128, 14);
+  EXPECT_LT(green(at(30.2f, 12.2f)), 10);
+  EXPECT_GT(green(at(140, 40)), 200);
+  EXPECT_GT(red(at(180, 90)), 200);  // the rectangle inside the image
+  // Past the image's bottom edge the rectangle is cut off.
+  ShotPoint below = g.ImageToClient({180, 104});
+  EXPECT_LT(red(out.At(static_cast<int>(below.x), static_cast<int>(below.y))), 100);
+  EXPECT_EQ(ed.Device().placedStickers.entries.size(), 1u);
+  ed.ReleaseDeviceResources();
+  EXPECT_TRUE(ed.Device().placedStickers.entries.empty());
+  EXPECT_TRUE(ed.Device().screenshot.empty());
+  ed.Destroy();
+}
+
 }  // namespace
