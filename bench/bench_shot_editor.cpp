@@ -93,6 +93,10 @@ int main() {
       const StrokeSupport sup = ChosenStrokeSupport();
       std::printf("Direct2D strokes here: dashes %s, round caps %s, one coat when crossing %s\n",
                   sup.dashes ? "right" : "wrong", sup.roundCaps ? "right" : "wrong", sup.oneCoat ? "right" : "wrong");
+      // One pass first: the fonts and the stroke self-test are made once.
+      rt->BeginDraw();
+      for (const Annotation& a : list) DrawAnnotationOn(rt.Get(), brush.Get(), a, measurer, image.get(), nullptr);
+      rt->EndDraw();
       for (int mode : {-1, 1}) {
         ForceStrokeLayerForTest(mode);
         const int rounds = 1;
