@@ -202,7 +202,7 @@ std::vector<std::vector<D2D1_POINT_2F>> SplitDashes(const std::vector<D2D1_POINT
   for (size_t i = 1; i < line.size(); ++i) {
     D2D1_POINT_2F a = line[i - 1], b = line[i];
     float len = Dist(a, b), pos = 0;
-    while (len - pos >= left) {
+    while (len - pos > left) {
       pos += left;
       float t = len > 0 ? pos / len : 1.f;
       D2D1_POINT_2F q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
