@@ -58,7 +58,11 @@ class ShotEditor : public SurfaceWindow {
   // Text measuring for bounds and badges; the editor's DirectWrite one
   // unless replaced (tests).
   AnnotationTextMeasurer* measurer = nullptr;
-  // Taken before an edit that undo can take back (the history fills it in).
+  // Takes an undo snapshot before an edit that undo can take back. Until the
+  // editor keeps its history this only tells onUndoSnapshot.
+  void PushUndo() {
+    if (onUndoSnapshot) onUndoSnapshot();
+  }
   std::function<void()> onUndoSnapshot;
 
   // View.
@@ -113,9 +117,6 @@ class ShotEditor : public SurfaceWindow {
 
  private:
   AnnotationTextMeasurer& Measurer() const;
-  void Snapshot() {
-    if (onUndoSnapshot) onUndoSnapshot();
-  }
   std::unique_ptr<EditorDevice> device_;
   std::unique_ptr<AnnotationTextMeasurer> ownMeasurer_;
 };
