@@ -369,4 +369,34 @@ TEST(EditorPaint, AnnotationsAtTheZoomClippedToTheImage) {
   ed.Destroy();
 }
 
+// Across the seam between two of the screenshot's tiles every row lands where
+// it belongs: each row's green tells its number.
+TEST(EditorPaint, LongScreenshotTilesMeetEdgeToEdge) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  auto img = std::make_shared<ToastImage>();
+  img->width = 200;
+  img->height = 20000;
+  img->pixels.resize(static_cast<size_t>(200) * 20000);
+  for (int y = 0; y < 20000; ++y)
+    for (int x = 0; x < 200; ++x)
+      img->pixels[static_cast<size_t>(y) * 200 + x] = 0xFF000000u | (static_cast<uint32_t>(y & 0xFF) << 8) | (y >= 16384 ? 0x80u : 0u);
+  ShotEditor ed;
+  ed.SetImage(img);
+  ed.zoom = 1;
+  ed.panY = 16384;
+  ASSERT_TRUE(ed.Create(L"Quorvane.ShotEditorTest", L"", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, 1100, 700));
+  ShowWindow(ed.hwnd, SW_SHOWNOACTIVATE);
+  PresentedImage out;
+  ASSERT_TRUE(qvtest::RenderAndRead(ed, out));
+  const CanvasGeometry g = ed.Canvas();
+  ASSERT_FLOAT_EQ(g.centre.y, 16384);
+  for (int row = 16384 - 40; row < 16384 + 40; ++row) {
+    ShotPoint q = g.ImageToClient({100.5f, row + 0.5f});
+    uint32_t v = out.At(static_cast<int>(q.x), static_cast<int>(q.y));
+    EXPECT_EQ((v >> 8) & 0xFF, static_cast<uint32_t>(row & 0xFF)) << "row " << row;
+    EXPECT_EQ(v & 0xFF, row >= 16384 ? 0x80u : 0u) << "row " << row;
+  }
+  ed.Destroy();
+}
+
 }  // namespace
