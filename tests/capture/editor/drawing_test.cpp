@@ -399,4 +399,51 @@ TEST(EditorPaint, LongScreenshotTilesMeetEdgeToEdge) {
   ed.Destroy();
 }
 
+// Filled outlines: what lies inside each kind's geometry and what its
+// corners cut away (box 10..90 x 10..70, stroke width 2).
+TEST(AnnotationDrawing, ShapeGeometriesPerKind) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  FixedMeasurer m;
+  struct Case {
+    const char* name;
+    int32_t type, corners, shapeKind;
+    ShotPoint inside, outside;
+  } cases[] = {
+      {"square rect", kAnnotRect, 0, 0, {12, 12}, {5, 5}},
+      {"rounded rect", kAnnotRect, 1, 0, {50, 40}, {11, 11}},
+      {"cut rect", kAnnotRect, 2, 0, {50, 40}, {13, 13}},
+      {"ellipse", kAnnotEllipse, 0, 0, {50, 40}, {16, 16}},
+      {"star", kAnnotShape, 0, 0, {50, 40}, {14, 66}},
+      {"rhombus", kAnnotShape, 0, 2, {50, 40}, {20, 20}},
+      {"heart", kAnnotShape, 0, 4, {30, 30}, {50, 16}},
+  };
+  for (const auto& c : cases) {
+    Annotation a = Make(c.type, 10, 10, 90, 70, 2, 0xFFFFFF);
+    a.fill = 2;
+    a.corners = c.corners;
+    a.shapeKind = c.shapeKind;
+    Pixels p;
+    ASSERT_TRUE(DrawInto(100, 80, [&](ID2D1RenderTarget* rt, ID2D1SolidColorBrush* b) { DrawAnnotationOn(rt, b, a, m, nullptr, nullptr); }, p));
+    EXPECT_GT(p.Alpha(static_cast<int>(c.inside.x), static_cast<int>(c.inside.y)), 200) << c.name;
+    EXPECT_EQ(p.Alpha(static_cast<int>(c.outside.x), static_cast<int>(c.outside.y)), 0) << c.name;
+  }
+  // A soft fill is a light wash.
+  Annotation soft = Make(kAnnotRect, 10, 10, 90, 70, 2, 0xFFFFFF);
+  soft.fill = 1;
+  Pixels p;
+  ASSERT_TRUE(DrawInto(100, 80, [&](ID2D1RenderTarget* rt, ID2D1SolidColorBrush* b) { DrawAnnotationOn(rt, b, soft, m, nullptr, nullptr); }, p));
+  EXPECT_NEAR(p.Alpha(50, 40), 71, 6);
+  EXPECT_GT(p.Alpha(10, 40), 200);
+}
+
+TEST(AnnotationDrawing, ShapePreviewIsAnOutline) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  Pixels p;
+  ASSERT_TRUE(DrawInto(60, 60, [&](ID2D1RenderTarget* rt, ID2D1SolidColorBrush* b) { DrawShapePreview(rt, b, 2, {2, 2, 58, 58}, 0xFFFFFF); }, p));
+  EXPECT_GT(p.Alpha(30, 3), 150);  // the rhombus's top corner
+  EXPECT_EQ(p.Alpha(30, 30), 0);   // not filled
+  EXPECT_EQ(p.Alpha(5, 5), 0);
+  EXPECT_FALSE(BuildVertexPath({ShapeVertex{}}, {0, 0, 10, 10}));
+}
+
 }  // namespace
