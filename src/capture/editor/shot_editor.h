@@ -151,6 +151,9 @@ class ShotEditor : public SurfaceWindow {
   std::shared_ptr<ToastImage> Flatten();
   bool CopyToClipboard();
   bool SaveAsNew();
+  // Saves the settings, destroys the window and lets go of the document;
+  // onClosed is posted. Nothing once the window is gone.
+  void Close();
 
   // Drawing.
   void Paint(ID2D1DeviceContext* dc) override;

@@ -9,12 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "base/ini_file.h"
 #include "base/util.h"
 #include "capture/capture.h"
+#include "capture/editor/editor_ini.h"
 #include "capture/editor/save_copy.h"
 #include "capture/shot_editor.h"
 #include "gfx/gfx.h"
 #include "gfx/toast_image.h"
+#include "support/desktop_support.h"
 #include "support/gfx_fixture.h"
 #include "support/popup_ui_env.h"
 #include "support/test_support.h"
@@ -310,6 +313,42 @@ TEST_F(Saving, NoImageNoCopy) {
   EXPECT_EQ(empty.toastText, L"No se pudo generar la imagen");
   EXPECT_FALSE(empty.CopyToClipboard());
   EXPECT_FALSE(qvtest::FileExists(In(L"nada_editada.png")));
+}
+
+TEST_F(Export, CloseWritesTheSettingsOnceAndTellsTheOwnerLater) {
+  desk::FileSetAside aside(EditorIniPath());
+  ASSERT_TRUE(ed.Create(L"QvTest.ShotEditorClose", L"editor", WS_OVERLAPPEDWINDOW, 0, 40, 50, 700, 500));
+  ShowWindow(ed.hwnd, SW_SHOWNORMAL);
+  ShowWindow(ed.hwnd, SW_MAXIMIZE);
+  WINDOWPLACEMENT wp{};
+  wp.length = sizeof(wp);
+  ASSERT_TRUE(GetWindowPlacement(ed.hwnd, &wp));
+  const RECT restored = wp.rcNormalPosition;
+  ASSERT_EQ(wp.showCmd, static_cast<UINT>(SW_SHOWMAXIMIZED));
+  ed.SetImage(Solid(10, 10, 0xFF000000));
+  ed.annotations = {Make(kAnnotRect, 1, 1, 5, 5, 0)};
+  ed.PushUndo();
+  ed.tool = ShotTool::Marker;
+  ed.style.color = 0x123456;
+  int closed = 0;
+  ed.onClosed = [&] { ++closed; };
+  ed.Close();
+  EXPECT_FALSE(ed.hwnd);
+  EXPECT_FALSE(ed.image);
+  EXPECT_TRUE(ed.annotations.empty());
+  EXPECT_TRUE(ed.undoStack.empty());
+  EXPECT_EQ(closed, 0);  // posted, not run inside Close
+  ed.Close();            // the window is gone: nothing more
+  ASSERT_TRUE(popuptest::DrainPosted());
+  EXPECT_EQ(closed, 1);
+  const std::wstring ini = aside.Path();
+  EXPECT_EQ(ReadIniString(ini, L"Window", L"Maximized", L""), L"1");
+  EXPECT_EQ(ReadIniInt(ini, L"Window", L"Left", -1), restored.left);
+  EXPECT_EQ(ReadIniInt(ini, L"Window", L"Right", -1), restored.right);
+  EXPECT_EQ(ReadIniString(ini, L"Last", L"ToolName", L""), L"marker");
+  ToolStyle st;
+  ASSERT_TRUE(ParseToolStyle(ReadIniString(ini, L"Last", L"Style", L""), st));
+  EXPECT_EQ(st.color, 0x123456u);
 }
 
 }  // namespace
