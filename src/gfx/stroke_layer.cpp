@@ -54,7 +54,7 @@ void StrokeLines(ID2D1RenderTarget* rt, ID2D1Brush* brush, const std::vector<std
   }
   if (p.Empty()) return;
   ComPtr<ID2D1PathGeometry> g = MakePathGeometry(p);
-  StrokeSpec flat;
+  StrokeOptions flat;
   flat.width = width;
   flat.join = join;
   flat.roundCaps = false;
@@ -65,20 +65,20 @@ void StrokeLines(ID2D1RenderTarget* rt, ID2D1Brush* brush, const std::vector<std
 }
 
 // Our layer for an opaque coat.
-void StrokeOwn(ID2D1RenderTarget* rt, ID2D1Brush* brush, const FigurePath& path, const StrokeSpec& spec,
+void StrokeOwn(ID2D1RenderTarget* rt, ID2D1Brush* brush, const FigurePath& path, const StrokeOptions& opts,
                const StrokeSupport& sup) {
-  const float w = spec.width;
-  const bool dashed = !spec.dashes.empty();
+  const float w = opts.width;
+  const bool dashed = !opts.dashes.empty();
   if (!dashed || sup.dashes) {
-    if (sup.roundCaps || !spec.roundCaps) {
+    if (sup.roundCaps || !opts.roundCaps) {
       ComPtr<ID2D1PathGeometry> g = MakePathGeometry(path);
-      ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(spec);
+      ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(opts);
       if (g && style) rt->DrawGeometry(g.Get(), brush, w, style.Get());
       return;
     }
     // Solid with round caps drawn flat: the stroke, then a disc at each end of every open figure.
     ComPtr<ID2D1PathGeometry> g = MakePathGeometry(path);
-    StrokeSpec flat = spec;
+    StrokeOptions flat = opts;
     flat.roundCaps = false;
     ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(flat);
     if (g && style) rt->DrawGeometry(g.Get(), brush, w, style.Get());
@@ -91,15 +91,15 @@ void StrokeOwn(ID2D1RenderTarget* rt, ID2D1Brush* brush, const FigurePath& path,
     return;
   }
   std::vector<float> pattern;
-  for (float d : spec.dashes) pattern.push_back(std::max(1e-3f, d * w));
+  for (float d : opts.dashes) pattern.push_back(std::max(1e-3f, d * w));
   auto polys = FlattenPath(path, 0.2f / TransformScale(rt));
   std::vector<std::vector<D2D1_POINT_2F>> dashes;
   for (const auto& poly : polys) {
     auto d = SplitDashes(poly, pattern);
     dashes.insert(dashes.end(), d.begin(), d.end());
   }
-  StrokeLines(rt, brush, dashes, {}, w, spec.join, spec.miterLimit);
-  if (spec.roundDashCaps) {
+  StrokeLines(rt, brush, dashes, {}, w, opts.join, opts.miterLimit);
+  if (opts.roundDashCaps) {
     for (const auto& d : dashes) {
       if (d.empty()) continue;
       FillDisc(rt, brush, d.front(), w / 2);
@@ -153,16 +153,16 @@ ComPtr<ID2D1PathGeometry> MakePathGeometry(const FigurePath& path) {
   return geo;
 }
 
-ComPtr<ID2D1StrokeStyle> MakeD2DStrokeStyle(const StrokeSpec& spec) {
+ComPtr<ID2D1StrokeStyle> MakeD2DStrokeStyle(const StrokeOptions& opts) {
   Gfx& g = Gfx::Get();
   if (!g.d2dFactory) return nullptr;
-  D2D1_CAP_STYLE cap = spec.roundCaps ? D2D1_CAP_STYLE_ROUND : D2D1_CAP_STYLE_FLAT;
+  D2D1_CAP_STYLE cap = opts.roundCaps ? D2D1_CAP_STYLE_ROUND : D2D1_CAP_STYLE_FLAT;
   D2D1_STROKE_STYLE_PROPERTIES props = D2D1::StrokeStyleProperties(
-      cap, cap, spec.roundDashCaps ? D2D1_CAP_STYLE_ROUND : D2D1_CAP_STYLE_FLAT, spec.join, spec.miterLimit,
-      spec.dashes.empty() ? D2D1_DASH_STYLE_SOLID : D2D1_DASH_STYLE_CUSTOM, 0.f);
+      cap, cap, opts.roundDashCaps ? D2D1_CAP_STYLE_ROUND : D2D1_CAP_STYLE_FLAT, opts.join, opts.miterLimit,
+      opts.dashes.empty() ? D2D1_DASH_STYLE_SOLID : D2D1_DASH_STYLE_CUSTOM, 0.f);
   ComPtr<ID2D1StrokeStyle> style;
-  if (FAILED(g.d2dFactory->CreateStrokeStyle(props, spec.dashes.empty() ? nullptr : spec.dashes.data(),
-                                             static_cast<UINT32>(spec.dashes.size()), &style)))
+  if (FAILED(g.d2dFactory->CreateStrokeStyle(props, opts.dashes.empty() ? nullptr : opts.dashes.data(),
+                                             static_cast<UINT32>(opts.dashes.size()), &style)))
     return nullptr;
   return style;
 }
@@ -202,7 +202,7 @@ std::vector<std::vector<D2D1_POINT_2F>> SplitDashes(const std::vector<D2D1_POINT
   for (size_t i = 1; i < line.size(); ++i) {
     D2D1_POINT_2F a = line[i - 1], b = line[i];
     float len = Dist(a, b), pos = 0;
-    while (len - pos >= left) {
+    while (len - pos > left) {
       pos += left;
       float t = len > 0 ? pos / len : 1.f;
       D2D1_POINT_2F q{a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t};
@@ -239,20 +239,20 @@ StrokeSupport ProbeStrokeSupport() {
   if (FAILED(rt->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush))) return sup;
   std::vector<uint32_t> px;
   auto alphaAt = [&](int x, int y) { return static_cast<int>(px[static_cast<size_t>(y) * 16 + x] >> 24); };
-  auto draw = [&](const FigurePath& p, const StrokeSpec& spec, float alpha) {
+  auto draw = [&](const FigurePath& p, const StrokeOptions& opts, float alpha) {
     rt->BeginDraw();
     rt->Clear(D2D1::ColorF(0, 0, 0, 0));
     brush->SetColor(D2D1::ColorF(1, 1, 1, alpha));
     ComPtr<ID2D1PathGeometry> geo = MakePathGeometry(p);
-    ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(spec);
-    if (geo && style) rt->DrawGeometry(geo.Get(), brush.Get(), spec.width, style.Get());
+    ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(opts);
+    if (geo && style) rt->DrawGeometry(geo.Get(), brush.Get(), opts.width, style.Get());
     return SUCCEEDED(rt->EndDraw()) && ReadProbe(bmp.Get(), px);
   };
   // Dashes 4 px on, 6 px off along y = 8: x = 7 lies in the first gap.
   FigurePath line;
   line.Begin({0, 8});
   line.LineTo({16, 8});
-  StrokeSpec dash;
+  StrokeOptions dash;
   dash.width = 2;
   dash.dashes = {2, 3};
   dash.roundCaps = dash.roundDashCaps = false;
@@ -261,7 +261,7 @@ StrokeSupport ProbeStrokeSupport() {
   FigurePath stub;
   stub.Begin({6, 8});
   stub.LineTo({10, 8});
-  StrokeSpec round;
+  StrokeOptions round;
   round.width = 8;
   if (draw(stub, round, 1)) sup.roundCaps = alphaAt(3, 8) > 128;
   // An "X" of one figure at half alpha: its crossing keeps one coat.
@@ -270,7 +270,7 @@ StrokeSupport ProbeStrokeSupport() {
   cross.LineTo({15, 15});
   cross.LineTo({15, 1});
   cross.LineTo({1, 15});
-  StrokeSpec thick;
+  StrokeOptions thick;
   thick.width = 3;
   thick.roundCaps = false;
   if (draw(cross, thick, 0.5f)) {
@@ -298,19 +298,19 @@ void ForceStrokeLayerForTest(int mode) {
 }
 
 void StrokePathOn(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, const FigurePath& path,
-                  const StrokeSpec& spec) {
-  if (!rt || !brush || path.Empty() || !(spec.width > 0)) return;
+                  const StrokeOptions& opts) {
+  if (!rt || !brush || path.Empty() || !(opts.width > 0)) return;
   const StrokeSupport sup = ChosenStrokeSupport();
   if (sup.All()) {
     ComPtr<ID2D1PathGeometry> g = MakePathGeometry(path);
-    ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(spec);
-    if (g && style) rt->DrawGeometry(g.Get(), brush, spec.width, style.Get());
+    ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(opts);
+    if (g && style) rt->DrawGeometry(g.Get(), brush, opts.width, style.Get());
     return;
   }
   const D2D1_COLOR_F colour = brush->GetColor();
   const float alpha = colour.a * brush->GetOpacity();
-  if (alpha >= 0.999f || (sup.oneCoat && spec.dashes.empty() && (sup.roundCaps || !spec.roundCaps))) {
-    StrokeOwn(rt, brush, path, spec, sup);
+  if (alpha >= 0.999f || (sup.oneCoat && opts.dashes.empty() && (sup.roundCaps || !opts.roundCaps))) {
+    StrokeOwn(rt, brush, path, opts, sup);
     return;
   }
   // Translucent: one opaque coat in a layer of the stroke's device box, drawn back at the alpha.
@@ -334,7 +334,7 @@ void StrokePathOn(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, const Figu
       grow(s.end);
     }
   }
-  const float reach = spec.width * TransformScale(rt) / 2 + 2;
+  const float reach = opts.width * TransformScale(rt) / 2 + 2;
   D2D1_SIZE_F size = rt->GetSize();
   float left = std::max(0.f, std::floor(minX - reach)), top = std::max(0.f, std::floor(minY - reach));
   float right = std::min(size.width, std::ceil(maxX + reach)), bottom = std::min(size.height, std::ceil(maxY + reach));
@@ -346,7 +346,7 @@ void StrokePathOn(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, const Figu
   layer->BeginDraw();
   layer->Clear(D2D1::ColorF(0, 0, 0, 0));
   layer->SetTransform(m * D2D1::Matrix3x2F::Translation(-left, -top));
-  StrokeOwn(layer.Get(), opaque.Get(), path, spec, sup);
+  StrokeOwn(layer.Get(), opaque.Get(), path, opts, sup);
   if (FAILED(layer->EndDraw())) return;
   ComPtr<ID2D1Bitmap> bitmap;
   if (FAILED(layer->GetBitmap(&bitmap))) return;

@@ -33,7 +33,7 @@ class FigurePath {
   std::vector<Figure> figures;
 };
 
-struct StrokeSpec {
+struct StrokeOptions {
   float width = 1;
   std::vector<float> dashes;  // in multiples of the width; empty = solid
   D2D1_LINE_JOIN join = D2D1_LINE_JOIN_ROUND;
@@ -59,13 +59,13 @@ StrokeSupport ProbeStrokeSupport();
 
 // A Direct2D path geometry of the path (filled or stroked); null on failure.
 Microsoft::WRL::ComPtr<ID2D1PathGeometry> MakePathGeometry(const FigurePath& path);
-// Direct2D's stroke style for the spec; null on failure.
-Microsoft::WRL::ComPtr<ID2D1StrokeStyle> MakeD2DStrokeStyle(const StrokeSpec& spec);
+// Direct2D's stroke style for these options; null on failure.
+Microsoft::WRL::ComPtr<ID2D1StrokeStyle> MakeD2DStrokeStyle(const StrokeOptions& opts);
 
 // Strokes the path with the brush's colour (its alpha and opacity as one
 // coat) under the target's transform.
 void StrokePathOn(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, const FigurePath& path,
-                  const StrokeSpec& spec);
+                  const StrokeOptions& opts);
 
 // Our flattening: each figure as a polyline (a closed figure ends on its
 // start point). tolerance in path units.

@@ -74,8 +74,8 @@ std::vector<float> LineTypeDashes(int32_t lineType) {
   }
 }
 
-StrokeSpec LineTypeStroke(int32_t lineType, int32_t join, bool flatCaps, float width) {
-  StrokeSpec s;
+StrokeOptions LineTypeStroke(int32_t lineType, int32_t join, bool flatCaps, float width) {
+  StrokeOptions s;
   s.width = width;
   s.dashes = LineTypeDashes(lineType);
   s.join = join == 0 ? D2D1_LINE_JOIN_MITER_OR_BEVEL : join == 2 ? D2D1_LINE_JOIN_BEVEL : D2D1_LINE_JOIN_ROUND;

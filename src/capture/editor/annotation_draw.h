@@ -21,7 +21,7 @@ D2D1_COLOR_F ColorFromRgb(uint32_t rgb, float alpha);
 std::vector<float> LineTypeDashes(int32_t lineType);
 // The stroke of a line type: join 0 miter-or-bevel, 2 bevel, else round;
 // round dash caps; start and end caps flat when asked, else round.
-StrokeSpec LineTypeStroke(int32_t lineType, int32_t join, bool flatCaps, float width);
+StrokeOptions LineTypeStroke(int32_t lineType, int32_t join, bool flatCaps, float width);
 // Direct2D's stroke style for it; null on failure.
 Microsoft::WRL::ComPtr<ID2D1StrokeStyle> MakeStrokeStyle(int32_t lineType, int32_t join, bool flatCaps);
 
@@ -107,7 +107,7 @@ struct EditorDevice {
     screenshot.clear();
     screenshotGeneration = -1;
   }
-  void Release() {
+  void DropAll() {
     DropScreenshot();
     placedStickers.entries.clear();
     thumbnails.clear();

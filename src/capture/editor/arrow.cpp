@@ -28,10 +28,10 @@ void DrawArrowHead(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, int32_t k
   auto at = [&](float alongD, float alongN) {
     return D2D1_POINT_2F{t.x + d.x * alongD + n.x * alongN, t.y + d.y * alongD + n.y * alongN};
   };
-  StrokeSpec spec;
-  spec.join = D2D1_LINE_JOIN_ROUND;
-  spec.roundCaps = spec.roundDashCaps = true;
-  spec.miterLimit = 10;
+  StrokeOptions opts;
+  opts.join = D2D1_LINE_JOIN_ROUND;
+  opts.roundCaps = opts.roundDashCaps = true;
+  opts.miterLimit = 10;
   auto filledPolygon = [&](std::initializer_list<D2D1_POINT_2F> pts) {
     FigurePath p;
     bool first = true;
@@ -44,8 +44,8 @@ void DrawArrowHead(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, int32_t k
     }
     p.Close();
     if (auto g = MakePathGeometry(p)) rt->FillGeometry(g.Get(), brush);
-    spec.width = std::max(1.f, 0.3f * w);
-    StrokePathOn(rt, brush, p, spec);
+    opts.width = std::max(1.f, 0.3f * w);
+    StrokePathOn(rt, brush, p, opts);
   };
   switch (kind) {
     case 1:
@@ -57,8 +57,8 @@ void DrawArrowHead(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, int32_t k
       p.LineTo(t);
       p.Begin(t);
       p.LineTo(at(-h, -0.5f * h));
-      spec.width = w;
-      StrokePathOn(rt, brush, p, spec);
+      opts.width = w;
+      StrokePathOn(rt, brush, p, opts);
       break;
     }
     case 3:
@@ -75,8 +75,8 @@ void DrawArrowHead(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, int32_t k
       FigurePath p;
       p.Begin(at(0, -0.5f * h));
       p.LineTo(at(0, 0.5f * h));
-      spec.width = w;
-      StrokePathOn(rt, brush, p, spec);
+      opts.width = w;
+      StrokePathOn(rt, brush, p, opts);
       break;
     }
     default:

@@ -15,7 +15,7 @@ EditorDevice& ShotEditor::Device() {
 }
 
 void ShotEditor::ReleaseDeviceResources() {
-  if (device_) device_->Release();
+  if (device_) device_->DropAll();
 }
 
 void ShotEditor::DrawAnnotation(ID2D1RenderTarget* target, ID2D1SolidColorBrush* brush, const Annotation& a) {

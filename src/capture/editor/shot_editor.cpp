@@ -11,7 +11,7 @@
 
 ShotEditor::ShotEditor() : ownMeasurer_(std::make_unique<DWriteAnnotationMeasurer>()) {}
 
-ShotEditor::~ShotEditor() = default;
+ShotEditor::~ShotEditor() { Destroy(); }
 
 bool ShotEditor::Open(const std::wstring& path, const std::wstring& folder) {
   imagePath = path;
@@ -184,7 +184,7 @@ bool ShotEditor::VertexPress(ShotPoint p, bool doublePress) {
       vertexDragChanged = false;
       vertexDragOrigin = v[static_cast<size_t>(i)];
     } else {
-      Snapshot();
+      PushUndo();
       ToggleVertex(v, i);
       NormaliseVertices(a);
     }
@@ -202,7 +202,7 @@ bool ShotEditor::VertexPress(ShotPoint p, bool doublePress) {
     return false;
   }
   if (doublePress) {
-    Snapshot();
+    PushUndo();
     selectedVertex = InsertVertex(v, nearest.segment, nearest.t);
     dirty = true;
   }
@@ -214,7 +214,7 @@ void ShotEditor::DeleteSelectedVertex() {
   Annotation& a = annotations[static_cast<size_t>(vertexEditIndex)];
   if (selectedVertex < 0 || selectedVertex >= static_cast<int>(a.vertices.size()) || a.vertices.size() < 4)
     return;
-  Snapshot();
+  PushUndo();
   a.vertices.erase(a.vertices.begin() + selectedVertex);
   selectedVertex = -1;
   NormaliseVertices(a);

@@ -60,7 +60,7 @@ class ShotEditor : public SurfaceWindow {
   // Text measuring for bounds and badges; the editor's DirectWrite one
   // unless replaced (tests).
   AnnotationTextMeasurer* measurer = nullptr;
-  // Taken before an edit that undo can take back (the history fills it in).
+  // Told after every undo snapshot (PushUndo) is taken.
   std::function<void()> onUndoSnapshot;
 
   // View.
@@ -179,10 +179,6 @@ class ShotEditor : public SurfaceWindow {
 
  private:
   AnnotationTextMeasurer& Measurer() const;
-  void Snapshot() {
-    PushUndo();
-    if (onUndoSnapshot) onUndoSnapshot();
-  }
   UndoSnapshot TakeSnapshot() const;
   void RestoreSnapshot(UndoSnapshot&& snap);
   // Steps 2 to 4 of a style change: when an annotation is selected and

@@ -39,6 +39,7 @@ void ShotEditor::PushUndo() {
   }
   lastPush_.redo = std::move(redoStack);
   redoStack.clear();
+  if (onUndoSnapshot) onUndoSnapshot();
 }
 
 void ShotEditor::DropUndo() {

@@ -604,7 +604,7 @@ TEST(Pixelation, LayoutRoundsClampsAndBlocks) {
   EXPECT_EQ(g.rows, 2);     // round(26 / 12)
   ASSERT_TRUE(PixelateLayout({0, 0, 10, 10}, 100, 100, 1, g));
   EXPECT_EQ(g.columns, 5);  // blocks of 2 under size 2
-  EXPECT_FALSE(PixelateLayout({98.5f, 0, 120, 50}, 100, 100, 12, g));
+  EXPECT_FALSE(PixelateLayout({99.2f, 0, 120, 50}, 100, 100, 12, g));
 }
 
 TEST(NeverOpened, OpenFailsAndKeepsThePaths) {

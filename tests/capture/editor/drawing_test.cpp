@@ -95,7 +95,10 @@ class StrokeDrawing : public ::testing::TestWithParam<int> {
   FixedMeasurer m;
 };
 
-TEST_P(StrokeDrawing, OnePointPenIsADotOfTheWidth) {
+// What draws the same with Direct2D's strokes forced (0) too.
+class AnyStrokes : public StrokeDrawing {};
+
+TEST_P(AnyStrokes, OnePointPenIsADotOfTheWidth) {
   Annotation pen = Make(kAnnotPen, 0, 0, 0, 0, 10);
   pen.points = {{20, 20}};
   Pixels p;
@@ -143,7 +146,7 @@ TEST_P(StrokeDrawing, CrossingHighlighterKeepsOneCoat) {
   EXPECT_EQ(p.Alpha(30, 12), 0);
 }
 
-TEST_P(StrokeDrawing, NothingBeyondAFilledHeadsTip) {
+TEST_P(AnyStrokes, NothingBeyondAFilledHeadsTip) {
   Annotation arrow = Make(kAnnotArrow, 10, 30, 100, 30, 6);
   arrow.headSize = 30;
   arrow.endHead = 1;
@@ -155,7 +158,7 @@ TEST_P(StrokeDrawing, NothingBeyondAFilledHeadsTip) {
     for (int x = 102; x < 120; ++x) ASSERT_EQ(p.Alpha(x, y), 0) << x << "," << y;
 }
 
-TEST_P(StrokeDrawing, RotatedRectangleCornersWhereComputed) {
+TEST_P(AnyStrokes, RotatedRectangleCornersWhereComputed) {
   Annotation r = Make(kAnnotRect, 30, 40, 90, 70, 2);
   r.fill = 2;
   r.rotation = kPi / 6;
@@ -174,8 +177,30 @@ TEST_P(StrokeDrawing, RotatedRectangleCornersWhereComputed) {
   EXPECT_EQ(p.Alpha(31, 41), 0);  // the unrotated corner
 }
 
-INSTANTIATE_TEST_SUITE_P(Strokes, StrokeDrawing, ::testing::Values(-1, 1),
-                         [](const ::testing::TestParamInfo<int>& i) { return i.param < 0 ? "Chosen" : "OwnLayer"; });
+std::string StrokeModeName(const ::testing::TestParamInfo<int>& i) {
+  return i.param < 0 ? "Chosen" : i.param == 0 ? "Direct2D" : "OwnLayer";
+}
+INSTANTIATE_TEST_SUITE_P(Strokes, StrokeDrawing, ::testing::Values(-1, 1), StrokeModeName);
+INSTANTIATE_TEST_SUITE_P(Strokes, AnyStrokes, ::testing::Values(-1, 0, 1), StrokeModeName);
+
+TEST(TextLayoutFamilies, MissingFamiliesLayOutInTheUiFont) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  Gfx& g = Gfx::Get();
+  int asked = 0;
+  g.fontExistsForTest = [&](const std::wstring& f) {
+    ++asked;
+    return f == L"Tahoma";
+  };
+  ForgetLayoutFontFamilies();
+  EXPECT_EQ(LayoutFontFamily(L"Tahoma"), L"Tahoma");
+  EXPECT_EQ(LayoutFontFamily(L"Segoe UI"), g.uiFont);
+  EXPECT_EQ(LayoutFontFamily(L""), g.uiFont);
+  const int once = asked;
+  EXPECT_EQ(LayoutFontFamily(L"Segoe UI"), g.uiFont);
+  EXPECT_EQ(asked, once);  // asked once per name
+  g.fontExistsForTest = nullptr;
+  ForgetLayoutFontFamilies();
+}
 
 TEST(StrokeSelfTest, WineNeedsOurLayer) {
   ASSERT_TRUE(qvtest::EnsureGfx());
@@ -252,9 +277,11 @@ TEST(AnnotationDrawing, BadgeShowsItsDiscAndNumber) {
   Pixels p;
   ASSERT_TRUE(DrawInto(60, 60, [&](ID2D1RenderTarget* rt, ID2D1SolidColorBrush* b) { DrawAnnotationOn(rt, b, n, m, nullptr, nullptr); }, p));
   float r = BadgeRadius(n, m);
-  EXPECT_GT(p.Red(30 - static_cast<int>(r) + 5, 30), 200);              // the disc
-  EXPECT_GT(p.At(30 - static_cast<int>(r) + 1, 30) & 0xFF, 150u);       // the blue border
-  EXPECT_EQ(p.Alpha(30 - static_cast<int>(r) - 2, 30), 0);
+  const int edge = static_cast<int>(std::floor(30 - r));  // the pixel the badge's edge crosses
+  EXPECT_GT(p.Red(edge + 6, 30), 200);         // the disc
+  EXPECT_GT(p.At(edge + 1, 30) & 0xFF, 150u);  // the blue border
+  EXPECT_EQ(p.Red(edge + 1, 30), 0);
+  EXPECT_EQ(p.Alpha(edge - 2, 30), 0);
 }
 
 TEST(AnnotationDrawing, StickerFillsItsBox) {
@@ -295,6 +322,128 @@ TEST(EditorPaint, LongScreenshotScrolledToTheBottomShowsItsLastRows) {
   // Below the canvas the margin, not the image.
   EXPECT_LT(red(bottom + 10), 100u);
   ed.Destroy();
+}
+
+// A frame with annotations: drawn in image pixels at the zoom, clipped to the
+// image, the highlighter one coat, the placed sticker cached for the screen
+// until the device resources go.
+TEST(EditorPaint, AnnotationsAtTheZoomClippedToTheImage) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  ShotEditor ed;
+  ed.SetImage(Solid(200, 100, 0xFF000000));  // opaque black
+  ed.zoom = 2;
+  Annotation marker = Make(kAnnotMarker, 0, 0, 0, 0, 8, 0xFFFFFF);
+  marker.opacity = 0.5f;
+  marker.points = {{10, 10}, {50, 50}, {50, 10}, {10, 50}};
+  Annotation sticker = Make(kAnnotSticker, 120, 20, 160, 60, 4);
+  sticker.sticker = Solid(8, 8, 0xFF00FF00);
+  Annotation outside = Make(kAnnotRect, 150, 70, 260, 160, 2, 0xFF0000);
+  outside.fill = 2;
+  ed.annotations = {marker, sticker, outside};
+  ASSERT_TRUE(ed.Create(L"Quorvane.ShotEditorTest", L"", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, 900, 600));
+  ShowWindow(ed.hwnd, SW_SHOWNOACTIVATE);
+  PresentedImage out;
+  ASSERT_TRUE(qvtest::RenderAndRead(ed, out));
+  WritePng(out, popuptest::PngDir() + L"\\editor_annotations.png");
+  const CanvasGeometry g = ed.Canvas();
+  ASSERT_FLOAT_EQ(g.zoom, 2);
+  auto at = [&](float ix, float iy) {
+    ShotPoint q = g.ImageToClient({ix, iy});
+    return out.At(static_cast<int>(q.x), static_cast<int>(q.y));
+  };
+  auto green = [](uint32_t v) { return static_cast<int>((v >> 8) & 0xFF); };
+  auto red = [](uint32_t v) { return static_cast<int>((v >> 16) & 0xFF); };
+  // Half-white over black, the same along a stroke and at its crossing.
+  EXPECT_NEAR(green(at(20.2f, 20.2f)), 128, 14);
+  EXPECT_NEAR(green(at(30.2f, 30.2f)), 128, 14);
+  EXPECT_LT(green(at(30.2f, 12.2f)), 10);
+  EXPECT_GT(green(at(140, 40)), 200);
+  EXPECT_GT(red(at(180, 90)), 200);  // the rectangle inside the image
+  // Past the image's bottom edge the rectangle is cut off.
+  ShotPoint below = g.ImageToClient({180, 104});
+  EXPECT_LT(red(out.At(static_cast<int>(below.x), static_cast<int>(below.y))), 100);
+  EXPECT_EQ(ed.Device().placedStickers.entries.size(), 1u);
+  ed.ReleaseDeviceResources();
+  EXPECT_TRUE(ed.Device().placedStickers.entries.empty());
+  EXPECT_TRUE(ed.Device().screenshot.empty());
+  ed.Destroy();
+}
+
+// Across the seam between two of the screenshot's tiles every row lands where
+// it belongs: each row's green tells its number.
+TEST(EditorPaint, LongScreenshotTilesMeetEdgeToEdge) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  auto img = std::make_shared<ToastImage>();
+  img->width = 200;
+  img->height = 20000;
+  img->pixels.resize(static_cast<size_t>(200) * 20000);
+  for (int y = 0; y < 20000; ++y)
+    for (int x = 0; x < 200; ++x)
+      img->pixels[static_cast<size_t>(y) * 200 + x] = 0xFF000000u | (static_cast<uint32_t>(y & 0xFF) << 8) | (y >= 16384 ? 0x80u : 0u);
+  ShotEditor ed;
+  ed.SetImage(img);
+  ed.zoom = 1;
+  ed.panY = 16384;
+  ASSERT_TRUE(ed.Create(L"Quorvane.ShotEditorTest", L"", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, 1100, 700));
+  ShowWindow(ed.hwnd, SW_SHOWNOACTIVATE);
+  PresentedImage out;
+  ASSERT_TRUE(qvtest::RenderAndRead(ed, out));
+  const CanvasGeometry g = ed.Canvas();
+  ASSERT_FLOAT_EQ(g.centre.y, 16384);
+  for (int row = 16384 - 40; row < 16384 + 40; ++row) {
+    ShotPoint q = g.ImageToClient({100.5f, row + 0.5f});
+    uint32_t v = out.At(static_cast<int>(q.x), static_cast<int>(q.y));
+    EXPECT_EQ((v >> 8) & 0xFF, static_cast<uint32_t>(row & 0xFF)) << "row " << row;
+    EXPECT_EQ(v & 0xFF, row >= 16384 ? 0x80u : 0u) << "row " << row;
+  }
+  ed.Destroy();
+}
+
+// Filled outlines: what lies inside each kind's geometry and what its
+// corners cut away (box 10..90 x 10..70, stroke width 2).
+TEST(AnnotationDrawing, ShapeGeometriesPerKind) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  FixedMeasurer m;
+  struct Case {
+    const char* name;
+    int32_t type, corners, shapeKind;
+    ShotPoint inside, outside;
+  } cases[] = {
+      {"square rect", kAnnotRect, 0, 0, {12, 12}, {5, 5}},
+      {"rounded rect", kAnnotRect, 1, 0, {50, 40}, {11, 11}},
+      {"cut rect", kAnnotRect, 2, 0, {50, 40}, {13, 13}},
+      {"ellipse", kAnnotEllipse, 0, 0, {50, 40}, {16, 16}},
+      {"star", kAnnotShape, 0, 0, {50, 40}, {14, 66}},
+      {"rhombus", kAnnotShape, 0, 2, {50, 40}, {20, 20}},
+      {"heart", kAnnotShape, 0, 4, {30, 30}, {50, 16}},
+  };
+  for (const auto& c : cases) {
+    Annotation a = Make(c.type, 10, 10, 90, 70, 2, 0xFFFFFF);
+    a.fill = 2;
+    a.corners = c.corners;
+    a.shapeKind = c.shapeKind;
+    Pixels p;
+    ASSERT_TRUE(DrawInto(100, 80, [&](ID2D1RenderTarget* rt, ID2D1SolidColorBrush* b) { DrawAnnotationOn(rt, b, a, m, nullptr, nullptr); }, p));
+    EXPECT_GT(p.Alpha(static_cast<int>(c.inside.x), static_cast<int>(c.inside.y)), 200) << c.name;
+    EXPECT_EQ(p.Alpha(static_cast<int>(c.outside.x), static_cast<int>(c.outside.y)), 0) << c.name;
+  }
+  // A soft fill is a light wash.
+  Annotation soft = Make(kAnnotRect, 10, 10, 90, 70, 2, 0xFFFFFF);
+  soft.fill = 1;
+  Pixels p;
+  ASSERT_TRUE(DrawInto(100, 80, [&](ID2D1RenderTarget* rt, ID2D1SolidColorBrush* b) { DrawAnnotationOn(rt, b, soft, m, nullptr, nullptr); }, p));
+  EXPECT_NEAR(p.Alpha(50, 40), 71, 6);
+  EXPECT_GT(p.Alpha(10, 40), 200);
+}
+
+TEST(AnnotationDrawing, ShapePreviewIsAnOutline) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  Pixels p;
+  ASSERT_TRUE(DrawInto(60, 60, [&](ID2D1RenderTarget* rt, ID2D1SolidColorBrush* b) { DrawShapePreview(rt, b, 2, {2, 2, 58, 58}, 0xFFFFFF); }, p));
+  EXPECT_GT(p.Alpha(30, 3), 150);  // the rhombus's top corner
+  EXPECT_EQ(p.Alpha(30, 30), 0);   // not filled
+  EXPECT_EQ(p.Alpha(5, 5), 0);
+  EXPECT_FALSE(BuildVertexPath({ShapeVertex{}}, {0, 0, 10, 10}));
 }
 
 }  // namespace
