@@ -53,16 +53,24 @@ std::shared_ptr<ToastImage> RotatePixels(const ToastImage& img, bool right) {
   if (!out) return nullptr;
   const uint32_t* src = img.pixels.data();
   uint32_t* dst = out->pixels.data();
-  // Walk the source row by row (the cache-friendly side) and scatter: the
-  // source pixel (x, y) lands at (h-1-y, x) turning right, (y, w-1-x) left.
-  for (int64_t y = 0; y < h; ++y) {
-    const uint32_t* row = src + y * w;
-    if (right) {
-      uint32_t* col = dst + (h - 1 - y);
-      for (int64_t x = 0; x < w; ++x) col[x * h] = row[x];
-    } else {
-      uint32_t* col = dst + y + (w - 1) * h;
-      for (int64_t x = 0; x < w; ++x) col[-x * h] = row[x];
+  // The source pixel (x, y) lands at (h-1-y, x) turning right and at
+  // (y, w-1-x) turning left (the new width is h). Blocks of 64 x 64 keep
+  // both sides in the cache.
+  constexpr int64_t kBlock = 64;
+  for (int64_t by = 0; by < h; by += kBlock) {
+    const int64_t ey = std::min(h, by + kBlock);
+    for (int64_t bx = 0; bx < w; bx += kBlock) {
+      const int64_t ex = std::min(w, bx + kBlock);
+      for (int64_t y = by; y < ey; ++y) {
+        const uint32_t* row = src + y * w;
+        if (right) {
+          uint32_t* col = dst + (h - 1 - y);
+          for (int64_t x = bx; x < ex; ++x) col[x * h] = row[x];
+        } else {
+          uint32_t* col = dst + y + (w - 1) * h;
+          for (int64_t x = bx; x < ex; ++x) col[-x * h] = row[x];
+        }
+      }
     }
   }
   return out;

@@ -150,6 +150,16 @@ TEST(ToolStyleRecord, GroupsByPieceCount) {
   }
 }
 
+TEST(ToolStyleRecord, ATextSizeBelowSixIsWrittenButReadsBackAsDefault) {
+  ToolStyle st;
+  st.textSize = 4.5f;  // a text resized by its handle below 6
+  const std::wstring rec = FormatToolStyle(st);
+  EXPECT_NE(rec.find(L",4.5,"), std::wstring::npos);
+  ToolStyle back;
+  ASSERT_TRUE(ParseToolStyle(rec, back));
+  EXPECT_EQ(back.textSize, 28);
+}
+
 TEST(ToolStyleRecord, EmptyPiecesAndEmptyFont) {
   ToolStyle st;
   ASSERT_TRUE(ParseToolStyle(L",,,,,,,,", st));
