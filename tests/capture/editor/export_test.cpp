@@ -127,6 +127,20 @@ TEST_F(Export, LongImageFlattenedInBandsKeepsAnArrowAtItsRow) {
   EXPECT_EQ(at(20, 4100), 0xFF0000FFu);
 }
 
+TEST_F(Export, WideImageFlattenedInColumnsToo) {
+  ed.SetImage(Solid(5000, 20, 0xFF202020));
+  Annotation bar = Make(kAnnotRect, 4000, 2, 4200, 18, 0x00FF00);
+  bar.fill = 2;
+  ed.annotations = {bar};
+  auto flat = ed.Flatten();
+  ASSERT_TRUE(flat);
+  auto at = [&](int x, int y) { return flat->pixels[static_cast<size_t>(y) * 5000 + x]; };
+  EXPECT_EQ(at(4095, 10), 0xFF00FF00u);
+  EXPECT_EQ(at(4096, 10), 0xFF00FF00u);
+  EXPECT_EQ(at(4999, 10), 0xFF202020u);
+  EXPECT_EQ(at(4300, 10), 0xFF202020u);
+}
+
 TEST_F(Export, SavedCopyOfALongImageHasTheArrowThere) {
   const std::wstring dir = qvtest::NewTempDir(L"editor-long");
   ed.imagePath = L"C:\\x\\Larga.png";
