@@ -132,37 +132,40 @@ std::vector<uint8_t> ClipboardDib(const Image& image) {
   if (image.pixels.empty() || image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
     return {};
-  const size_t row = static_cast<size_t>(image.width) * 4;
-  std::vector<uint8_t> out(sizeof(BITMAPINFOHEADER) + row * static_cast<size_t>(image.height));
+  return DibBlock(image.pixels.data(), image.width, image.height, false);
+}
+
+std::vector<uint8_t> DibBlock(const uint32_t* pixels, int32_t width, int32_t height, bool withSize) {
+  if (!pixels || width <= 0 || height <= 0) return {};
+  const uint64_t row = static_cast<uint64_t>(width) * 4;
+  const uint64_t bytes = row * static_cast<uint64_t>(height);  // at most 2^33 * 2^31: no wrap
+  if (bytes > 0xFFFFFFFFull - sizeof(BITMAPINFOHEADER)) return {};
+  std::vector<uint8_t> out(sizeof(BITMAPINFOHEADER) + static_cast<size_t>(bytes));
   BITMAPINFOHEADER h{};
   h.biSize = sizeof(BITMAPINFOHEADER);
-  h.biWidth = image.width;
-  h.biHeight = image.height;
+  h.biWidth = width;
+  h.biHeight = height;
   h.biPlanes = 1;
   h.biBitCount = 32;
   h.biCompression = BI_RGB;
+  if (withSize) h.biSizeImage = static_cast<DWORD>(bytes);
   std::memcpy(out.data(), &h, sizeof(h));
   uint8_t* dst = out.data() + sizeof(h);
-  for (int32_t y = image.height - 1; y >= 0; --y) {
-    std::memcpy(dst, image.pixels.data() + static_cast<size_t>(y) * image.width, row);
+  for (int32_t y = height - 1; y >= 0; --y) {
+    std::memcpy(dst, pixels + static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(row));
     dst += row;
   }
   return out;
 }
 
-void CopyToClipboard(const Image& image) {
-  std::vector<uint8_t> dib = ClipboardDib(image);
-  if (dib.empty()) return;
+bool SetClipboardDib(HWND owner, const std::vector<uint8_t>& dib) {
+  if (dib.empty()) return false;
   UniqueGlobal block(GlobalAlloc(GMEM_MOVEABLE, dib.size()));
-  if (!block) return;
+  if (!block) return false;
   void* p = GlobalLock(block.get());
-  if (!p) return;
+  if (!p) return false;
   std::memcpy(p, dib.data(), dib.size());
   GlobalUnlock(block.get());
-  // With no owner window EmptyClipboard leaves the clipboard ownerless and
-  // Windows then refuses SetClipboardData: the notch's main window owns it.
-  HWND owner = NotchMainWindow();
-  if (owner && !IsWindow(owner)) owner = nullptr;
   for (int attempt = 0; attempt < 10; ++attempt) {
     if (!OpenClipboard(owner)) {
       Sleep(40);
@@ -173,9 +176,20 @@ void CopyToClipboard(const Image& image) {
     CloseClipboard();
     if (set) {
       block.release();  // the clipboard owns it now
-      return;
+      return true;
     }
   }
+  return false;
+}
+
+void CopyToClipboard(const Image& image) {
+  std::vector<uint8_t> dib = ClipboardDib(image);
+  if (dib.empty()) return;
+  // With no owner window EmptyClipboard leaves the clipboard ownerless and
+  // Windows then refuses SetClipboardData: the notch's main window owns it.
+  HWND owner = NotchMainWindow();
+  if (owner && !IsWindow(owner)) owner = nullptr;
+  SetClipboardDib(owner, dib);
 }
 
 bool CropFrozen(const Image& frozen, const RECT& monitor, const RECT& rect, Image& out) {

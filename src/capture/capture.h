@@ -68,6 +68,15 @@ void CopyToClipboard(const Image& image);
 // up. Empty for an empty image.
 std::vector<uint8_t> ClipboardDib(const Image& image);
 
+// The same block for any packed 32-bit rows (the screenshot editor's copies
+// too), with biSizeImage = width * height * 4 when withSize. Empty when a
+// side is below 1 or the block would not fit in 32 bits.
+std::vector<uint8_t> DibBlock(const uint32_t* pixels, int32_t width, int32_t height, bool withSize);
+
+// Puts a CF_DIB block on the clipboard, owned by owner. False when the
+// clipboard cannot be opened or refuses the data (the memory is then freed).
+bool SetClipboardDib(HWND owner, const std::vector<uint8_t>& dib);
+
 // The part of a frozen monitor image that a screen rectangle covers: the
 // rectangle moved by minus the monitor's top-left corner and clipped to the
 // image. False (out untouched) when nothing is left.

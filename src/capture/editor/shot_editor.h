@@ -14,6 +14,8 @@
 
 #include "capture/editor/canvas.h"
 #include "capture/editor/document.h"
+#include "capture/editor/styles.h"
+#include "capture/editor/undo.h"
 #include "gfx/surface.h"
 
 struct EditorDevice;
@@ -58,11 +60,7 @@ class ShotEditor : public SurfaceWindow {
   // Text measuring for bounds and badges; the editor's DirectWrite one
   // unless replaced (tests).
   AnnotationTextMeasurer* measurer = nullptr;
-  // Takes an undo snapshot before an edit that undo can take back. Until the
-  // editor keeps its history this only tells onUndoSnapshot.
-  void PushUndo() {
-    if (onUndoSnapshot) onUndoSnapshot();
-  }
+  // Told after every undo snapshot (PushUndo) is taken.
   std::function<void()> onUndoSnapshot;
 
   // View.
@@ -93,6 +91,70 @@ class ShotEditor : public SurfaceWindow {
   // Turns the stroke of a freehand shape into its outline.
   void FinishFreehand(Annotation& a) const;
 
+  // Style (styles.h): the current style follows the setters and the
+  // selected annotation follows the style, each change one undo step.
+  ToolStyle presets[kPresetCount];
+  bool presetSaved[kPresetCount] = {};
+  int sliderIndex = -1;          // the slider being dragged, -1 none
+  bool sliderUndoTaken = false;  // the drag's one undo step is taken
+  void SetColor(uint32_t rgb);
+  void SetWidth(float width);
+  void SetLineType(int32_t lineType);
+  void SetHead(bool end, int32_t head);
+  void SetHeadSize(float size);
+  void SetFont(const std::wstring& font);
+  void SetTextSize(float size);
+  void ToggleBold();
+  void SetNumberStyle(NumberStyleField which, float value);
+  void SetShapeStyle(ShapeStyleField which, int32_t value);
+  void SetHighlight(HighlightField which, float value);
+  void SetPixelSize(float size);
+  // The selected annotation's rotation back to 0.
+  void Straighten();
+  void PickUpStyle(const Annotation& a);
+  void ApplyPreset(int slot);
+  // A left click on a preset slot (apply a saved one, else save into it) and
+  // a right click (save over it); both show their message.
+  void PresetClick(int slot);
+  void PresetReplace(int slot);
+  float SliderPosition(int index) const;
+  void SetSliderValue(int index, float fraction);
+  // editor.ini (EditorIniPath).
+  void LoadPresets();
+  void SavePresets();
+  void SavePlacement();
+
+  // Status message.
+  std::wstring toastText;
+  double toastTime = 0;
+  void ShowToast(const std::wstring& text);
+
+  // Ends text editing; a text of blanks only is removed.
+  void EndTextEdit();
+
+  // History (undo.h).
+  std::vector<UndoSnapshot> undoStack;  // newest last
+  std::vector<UndoSnapshot> redoStack;
+  void PushUndo();
+  // Drops the newest snapshot of a gesture that made nothing, giving back
+  // what its push took from the history.
+  void DropUndo();
+  void Undo();
+  void Redo();
+
+  // Whole-image operations (pixel_ops.h); false leaves the document as it was.
+  bool ReplaceImage(std::shared_ptr<const ToastImage> img);
+  bool Rotate(bool right);
+  bool Crop(ShotRect r);
+  bool CutStrip(bool horizontal, int from, int to);
+  // The image with every annotation drawn on it; null on failure.
+  std::shared_ptr<ToastImage> Flatten();
+  bool CopyToClipboard();
+  bool SaveAsNew();
+  // Saves the settings, destroys the window and lets go of the document;
+  // onClosed is posted. Nothing once the window is gone.
+  void Close();
+
   // Drawing.
   void Paint(ID2D1DeviceContext* dc) override;
   // One annotation onto any target with the caller's brush (recoloured).
@@ -117,6 +179,14 @@ class ShotEditor : public SurfaceWindow {
 
  private:
   AnnotationTextMeasurer& Measurer() const;
+  UndoSnapshot TakeSnapshot() const;
+  void RestoreSnapshot(UndoSnapshot&& snap);
+  // Steps 2 to 4 of a style change: when an annotation is selected and
+  // follows, change a copy; when it differs, one undo step and the copy
+  // replaces it.
+  template <class Change>
+  void RestyleSelected(bool (*follows)(const Annotation&), Change change);
+  UndoPushRecord lastPush_;
   std::unique_ptr<EditorDevice> device_;
   std::unique_ptr<AnnotationTextMeasurer> ownMeasurer_;
 };
