@@ -146,6 +146,18 @@ bool LaunchInstaller(const std::wstring& path, const std::wstring& parameters) {
   return ShellExecuteExW(&sei) == TRUE;
 }
 
+// The address the last redirect led to, kept by the status callback (which
+// runs on the requesting thread: the session is synchronous).
+struct RedirectTrail {
+  std::wstring last;
+};
+
+void CALLBACK OnRedirect(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD length) {
+  if (status != WINHTTP_CALLBACK_STATUS_REDIRECT || !context || !info) return;
+  const wchar_t* url = static_cast<const wchar_t*>(info);
+  reinterpret_cast<RedirectTrail*>(context)->last.assign(url, wcsnlen(url, length ? length : 4096));
+}
+
 // One https GET into target through an own WinHTTP session.
 bool HttpsDownload(const std::wstring& source, const std::wstring& target, uint64_t limit, bool cutAtLimit,
                    std::wstring& error) {
@@ -175,6 +187,11 @@ bool HttpsDownload(const std::wstring& source, const std::wstring& target, uint6
   // downgrade to http; set it explicitly so no default elsewhere changes it.
   DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_DISALLOW_HTTPS_TO_HTTP;
   WinHttpSetOption(request.get(), WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof(policy));
+  RedirectTrail redirects;
+  redirects.last = source;
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&redirects);
+  WinHttpSetOption(request.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof(context));
+  WinHttpSetStatusCallback(request.get(), &OnRedirect, WINHTTP_CALLBACK_FLAG_REDIRECT, 0);
   if (!WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
     return false;
   if (!WinHttpReceiveResponse(request.get(), nullptr)) return false;
@@ -184,13 +201,15 @@ bool HttpsDownload(const std::wstring& source, const std::wstring& target, uint6
                            WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX) ||
       status != 200)
     return false;
-  // Where the redirects ended: still https.
-  DWORD urlBytes = 0;
-  WinHttpQueryOption(request.get(), WINHTTP_OPTION_URL, nullptr, &urlBytes);
-  if (urlBytes == 0) return false;
-  std::wstring finalUrl(urlBytes / sizeof(wchar_t) + 1, L'\0');
-  if (!WinHttpQueryOption(request.get(), WINHTTP_OPTION_URL, finalUrl.data(), &urlBytes)) return false;
-  finalUrl.resize(wcsnlen(finalUrl.c_str(), finalUrl.size()));
+  // Where the redirects ended: still https. Wine cannot tell a request's
+  // URL (WINHTTP_OPTION_URL), so the redirect callback's last address stands
+  // in there.
+  std::wstring finalUrl(2048, L'\0');
+  DWORD urlBytes = static_cast<DWORD>(finalUrl.size() * sizeof(wchar_t));
+  if (WinHttpQueryOption(request.get(), WINHTTP_OPTION_URL, finalUrl.data(), &urlBytes))
+    finalUrl.resize(wcsnlen(finalUrl.c_str(), finalUrl.size()));
+  else
+    finalUrl = redirects.last;
   if (!StartsWithNoCase(finalUrl, L"https://")) return false;
   // A declared length above the limit fails before anything is read.
   if (!cutAtLimit) {
