@@ -450,6 +450,7 @@ TEST_F(UpdateLocal, ANewerLocalManifestInstallsTheStandIn) {
   for (const std::string& given : {sha, upper}) {
     DeleteFileW(marker.c_str());
     WriteManifest(given);
+    const size_t logged = updtest::LogText().size();
     UpdateInfo info;
     bool newer = false;
     std::wstring error;
@@ -458,13 +459,15 @@ TEST_F(UpdateLocal, ANewerLocalManifestInstallsTheStandIn) {
     EXPECT_EQ(info.version, L"1.0.2612.11");
     EXPECT_EQ(info.url, stub);
     EXPECT_EQ(info.notes, L"Arreglos");
-    EXPECT_NE(updtest::LogText().find("update: manifest 1.0.2612.11 (this is 1.0.2612.010) newer=1"),
+    EXPECT_NE(updtest::LogText().find("update: manifest 1.0.2612.11 (this is 1.0.2612.010) newer=1", logged),
               std::string::npos);
     ASSERT_TRUE(InstallUpdateFrom(info, error)) << qvtest::Narrow(error);
     EXPECT_EQ(error, L"");
     ASSERT_TRUE(qvtest::WaitFor([&] { return qvtest::FileExists(marker); }, 10000));
     EXPECT_EQ(qvtest::ReadFileBytes(marker), "/SILENT /CLOSEAPPLICATIONS /NORESTART /RELAUNCH=1");
-    EXPECT_NE(updtest::LogText().find("update: running "), std::string::npos);
+    EXPECT_NE(updtest::LogText().find("update: running " + qvtest::Narrow(updtest::SystemTemp()) + "quorvane-update-",
+                                      logged),
+              std::string::npos);
   }
 }
 
