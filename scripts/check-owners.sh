@@ -47,6 +47,9 @@ allowed=(
   # clashes with <wininet.h>), so the owner lives beside the one routine that
   # uses it.
   "sources/winhttp_core.h:inline void CloseInternet(HINTERNET h) { WinHttpCloseHandle(h); }"
+  # The updater's own WinHTTP owner, for the same reason (a feature may not
+  # include another's header, so it cannot share the sources' owner).
+  "update/update.cpp:void CloseInternet(HINTERNET h) { WinHttpCloseHandle(h); }"
 )
 
 args=()

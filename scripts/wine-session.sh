@@ -9,6 +9,10 @@
 set -uo pipefail
 build=$(cd "$1" && pwd); name=$2; shift 2
 here=$(cd "$(dirname "$0")" && pwd)
+# Automatic updates are on by default: a program a test keeps running for
+# minutes would ask the real update server. This address answers at once with
+# a refused connection.
+export QUORVANE_UPDATE_URL=https://127.0.0.1:1/latest.json
 
 if [ "${QV_SHARED_WINE_SESSION:-0}" = 1 ]; then
   exec "$@"

@@ -502,6 +502,33 @@ int RecordBrowserArguments(const std::vector<std::wstring>& args) {
   return MoveFileExW(temp.c_str(), out.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 3;
 }
 
+// The update installer's stand-in: run under a name beginning
+// "Quorvane-Setup-" it writes its arguments, joined by spaces, to the file
+// QV_SETUP_MARKER names (whole: written beside, then renamed).
+bool RunningAsInstaller() {
+  wchar_t self[MAX_PATH] = {};
+  GetModuleFileNameW(nullptr, self, MAX_PATH);
+  const wchar_t* name = wcsrchr(self, L'\\');
+  return _wcsnicmp(name ? name + 1 : self, L"Quorvane-Setup-", 15) == 0;
+}
+
+int RecordInstallerArguments(const std::vector<std::wstring>& args) {
+  wchar_t out[1024];
+  DWORD n = GetEnvironmentVariableW(L"QV_SETUP_MARKER", out, 1024);
+  if (n == 0 || n >= 1024) return 2;
+  std::string text;
+  for (size_t i = 1; i < args.size(); ++i) {
+    if (i > 1) text += ' ';
+    text += WideToUtf8(args[i]);
+  }
+  const std::wstring marker(out, n), temp = marker + L".tmp";
+  FILE* f = _wfopen(temp.c_str(), L"wb");
+  if (!f) return 3;
+  fwrite(text.data(), 1, text.size(), f);
+  fclose(f);
+  return MoveFileExW(temp.c_str(), marker.c_str(), MOVEFILE_REPLACE_EXISTING) ? 0 : 3;
+}
+
 bool RunningAs(const wchar_t* fileName) {
   wchar_t self[MAX_PATH] = {};
   GetModuleFileNameW(nullptr, self, MAX_PATH);
@@ -513,6 +540,7 @@ bool RunningAs(const wchar_t* fileName) {
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   std::vector<std::wstring> args = Args();
   if (RunningAs(L"chrome.exe")) return RecordBrowserArguments(args);
+  if (RunningAsInstaller()) return RecordInstallerArguments(args);
   if (args.size() < 2) return 2;
   const std::wstring& mode = args[1];
   if (mode == L"exit" && args.size() > 2) return _wtoi(args[2].c_str());
