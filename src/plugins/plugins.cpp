@@ -398,7 +398,8 @@ void RestartLater(const std::shared_ptr<Proc>& p, int32_t generation) {
     Sleep(2000);
     PostToUi([p, generation] {
       if (p->generation != generation || p->state != PluginState::Stopped || !g_started) return;
-      if (!IsEnabled(p->id) || !FindProc(p->id)) return;
+      // A reload in the meantime made new records: this one is no longer listed.
+      if (FindProc(p->id) != p || !IsEnabled(p->id)) return;
       Launch(p);
     });
   });
@@ -724,6 +725,13 @@ bool SendForTest(const std::wstring& pluginId, const std::string& line) {
   const std::shared_ptr<Proc> p = FindProc(pluginId);
   if (!p || p->state != PluginState::Running) return false;
   p->Send(line);
+  return true;
+}
+
+bool ForwardToNotchForTest(const std::wstring& pluginId, const std::string& line) {
+  const std::shared_ptr<Proc> p = FindProc(pluginId);
+  if (!p) return false;
+  ForwardToNotch(p, line);
   return true;
 }
 

@@ -100,6 +100,9 @@ void SetLineHookForTest(LineHook hook);
 // Tests: queues one line for a running plugin's input; false when the plugin
 // is unknown or not running.
 bool SendForTest(const std::wstring& pluginId, const std::string& line);
+// Tests: passes one line of a known plugin on to the notch as the plugin's
+// own message would go; false when the plugin is unknown.
+bool ForwardToNotchForTest(const std::wstring& pluginId, const std::string& line);
 
 // A plugin item's menu entries as menu items: separators stay separators; an
 // entry with children opens them as its submenu; picking any other entry

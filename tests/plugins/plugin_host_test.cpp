@@ -305,3 +305,70 @@ TEST_F(PluginHost, ManifestsOnDisk) {
 }
 
 }  // namespace
+
+namespace {
+
+std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// The payloads of code 10 the stand-in notch recorded, in order.
+std::vector<std::string> NotchCommands(const std::wstring& log) {
+  std::vector<std::string> out;
+  const std::string head = "copydata data=10 bytes=";
+  for (const std::string& line : Lines(qvtest::ReadFileBytes(log))) {
+    if (line.rfind(head, 0) != 0) continue;
+    const size_t hex = line.find(" hex=");
+    if (hex != std::string::npos) out.push_back(FromHex(line.substr(hex + 5)));
+  }
+  return out;
+}
+
+TEST_F(PluginHost, LinesForTheNotchGoWrappedAndWholeToItsWindow) {
+  const std::wstring dir = MakePlugin(L"fw", "test.echo", Run("echo"));
+  const std::wstring notchDir = qvtest::NewTempDir(L"plugins-notch");
+  const std::wstring log = notchDir + L"\\notch.log";
+  qvtest::Process notch = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe", L"record-copydata Notch.Main \"" + log + L"\" 120");
+  ASSERT_TRUE(PumpUntil([&] { return qvtest::ReadFileBytes(log).find("ready") != std::string::npos; }, qvtest::kStartMs));
+  Plugins::Start();
+
+  const std::string page = R"({"type":"notch.page","title":"Caf\u00e9 \"x\""})";
+  const std::string tooBig = "{\"type\":\"notch.page\",\"title\":\"" + std::string(98304, 'b') + "\"}";
+  const std::string last = R"({"type":"notch.agent","state":"say"})";
+  ASSERT_TRUE(Plugins::ForwardToNotchForTest(L"test.echo", page));
+  ASSERT_TRUE(Plugins::ForwardToNotchForTest(L"test.echo", tooBig));
+  ASSERT_TRUE(Plugins::ForwardToNotchForTest(L"test.echo", last));
+  EXPECT_FALSE(Plugins::ForwardToNotchForTest(L"nobody", last));
+  ASSERT_TRUE(PumpUntil([&] { return NotchCommands(log).size() >= 2; }, 5000));
+  const std::vector<std::string> got = NotchCommands(log);
+  const std::string head = "{\"plugin\":\"test.echo\",\"name\":\"Test\",\"dir\":" + JsonQuote(WideToUtf8(dir)) + ",\"msg\":";
+  ASSERT_EQ(got.size(), 2u) << "a line over 98,304 bytes is not passed on";
+  EXPECT_EQ(got[0], head + page + "}");
+  EXPECT_EQ(got[1], head + last + "}");
+  JsonValue v;
+  ASSERT_TRUE(ParseJson(got[0], v));
+  EXPECT_EQ(Utf8ToWide(v.GetString("dir")), dir);
+
+  Plugins::NotchStarted();
+  EXPECT_NE(LogText().find("plugins: Notch started, 0 page(s) sent to it"), std::string::npos);
+  Plugins::StopAll();
+  qvtest::RemoveTree(notchDir);
+}
+
+TEST_F(PluginHost, ReloadStopsAndStartsEveryPluginAgain) {
+  const std::wstring dir = MakePlugin(L"reload", "test.echo", Run("echo"));
+  Plugins::Start();
+  ASSERT_TRUE(PumpUntil([&] { return !Received(dir).empty(); }, qvtest::kStartMs));
+  Plugins::Reload();
+  EXPECT_TRUE(InState(L"test.echo", PluginState::Running));
+  ASSERT_TRUE(PumpUntil([&] { return Lines(qvtest::ReadFileBytes(dir + L"\\pid.txt")).size() == 2; }, qvtest::kStartMs));
+  ASSERT_TRUE(PumpUntil([&] {
+    const std::vector<std::string> r = Received(dir);
+    return r.size() >= 3 && r[2].rfind(kHelloStart, 0) == 0;
+  }, qvtest::kStartMs)) << "hello, quit, then hello of the new launch";
+  EXPECT_EQ(Received(dir)[1], "{\"type\":\"quit\"}");
+}
+
+}  // namespace
