@@ -46,6 +46,12 @@ cross_feature+=(
   "notch:sources/mail_open.h"
 )
 
+# The plugins host sends the notch its plugins' messages under the notch's
+# WM_COPYDATA codes; that header stands alone.
+cross_feature+=(
+  "plugins:notch/app/messages.h"
+)
+
 # The captures the notch starts and the editor it opens on a screenshot.
 cross_feature+=(
   "notch:capture/capture.h"

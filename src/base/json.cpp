@@ -309,7 +309,8 @@ std::string ParseJsonString(JsonCursor& c) {
 JsonValue ParseJsonValue(JsonCursor& c) {
   JsonValue v;
   SkipSpace(c);
-  if (c.pos >= c.end || c.depth > kJsonMaxDepth) {
+  ++c.values;
+  if (c.pos >= c.end || c.depth > kJsonMaxDepth || (c.maxValues > 0 && c.values > c.maxValues)) {
     c.ok = false;
     return v;
   }
@@ -424,10 +425,39 @@ JsonValue ParseJsonValue(JsonCursor& c) {
   return v;
 }
 
-bool ParseJson(std::string_view text, JsonValue& out) {
+bool ParseJson(std::string_view text, JsonValue& out) { return ParseJson(text, out, 0, nullptr); }
+
+bool ParseJson(std::string_view text, JsonValue& out, int32_t maxValues, int32_t* values) {
   JsonCursor c;
   c.pos = text.data();
   c.end = text.data() + text.size();
+  c.maxValues = maxValues;
   out = ParseJsonValue(c);
+  if (values) *values = c.values;
   return c.ok && out.type != kJsonNull;
+}
+
+std::string JsonQuote(std::string_view text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          static const char kHex[] = "0123456789abcdef";
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
 }

@@ -1,6 +1,6 @@
 // The JSON reader both processes use for plugin lines, web-service
 // responses, the update manifest and sticker-pack metadata. It reads UTF-8
-// into a tree of JsonValue; it does not write JSON.
+// into a tree of JsonValue; JsonQuote writes one string literal.
 #pragma once
 #include <cstdint>
 #include <string>
@@ -50,6 +50,8 @@ struct JsonCursor {
   const char* end = nullptr;
   int32_t depth = 0;  // containers open around the value being read
   bool ok = true;     // cleared by the first error, never set again
+  int32_t values = 0;     // values read so far, containers included
+  int32_t maxValues = 0;  // more than this many fails the parse; 0: no limit
 };
 
 // A value may be enclosed by at most this many containers.
@@ -59,7 +61,14 @@ constexpr int32_t kJsonMaxDepth = 40;
 // what could be read). True only when no error occurred and the value is not
 // null. Text after the first complete value is not looked at.
 bool ParseJson(std::string_view text, JsonValue& out);
+// The same with at most maxValues values in the tree (a longer text fails);
+// *values (when given) receives how many were read.
+bool ParseJson(std::string_view text, JsonValue& out, int32_t maxValues, int32_t* values);
 // One value at the cursor.
 JsonValue ParseJsonValue(JsonCursor& cursor);
 // A quoted string; the cursor stands on the opening quote.
 std::string ParseJsonString(JsonCursor& cursor);
+// A UTF-8 text as a JSON string literal, quotes included: tab, line feed,
+// carriage return, '"' and '\\' as their short escapes, every other byte below
+// 0x20 as \u00xx, every other byte as it is.
+std::string JsonQuote(std::string_view text);

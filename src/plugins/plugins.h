@@ -2,10 +2,12 @@
 #pragma once
 #include <d2d1.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "base/json.h"
 #include "ui/menu_item.h"
 
 namespace Plugins {
@@ -34,10 +36,36 @@ struct PluginItem {
 };
 
 namespace Plugins {
+enum class PluginState : int32_t { Stopped = 0, Running = 1, Error = 2, Disabled = 3 };
+
+// One row of List.
+struct PluginInfo {
+  PluginState state = PluginState::Stopped;
+  std::wstring id, name, version, description, folder, error;
+};
+
+// The data folder's "plugins" folder, created whenever it is asked for.
+std::wstring PluginsFolder();
+// plugins.ini in that folder: section [Disabled], one key per disabled id.
+std::wstring PluginsIniPath();
+// A plugin.json read whole (a leading byte-order mark dropped): false for an
+// empty file, one over 65536 bytes, one that does not parse or is no object.
+bool ReadManifestFile(const std::wstring& path, JsonValue& out);
+
 extern std::function<void()> menuBarChanged;
 extern std::function<void()> dockChanged;
+// Starts the host once: the job, the notch forwarder, the scan, the enabled
+// plugins. A second call does nothing until StopAll.
 void Start();
+// Stops every plugin together, empties the plugin list, stops the forwarder.
 void StopAll();
+// StopAll, then Start.
+void Reload();
+// Adds a record for every new valid plugin folder; returns how many.
+int Scan();
+bool IsEnabled(const std::wstring& id);
+void SetEnabled(const std::wstring& id, bool on);
+std::vector<PluginInfo> List();
 void NotchStarted();
 void FromNotch(const std::string& json);
 void NotchGone();
@@ -63,6 +91,18 @@ struct StandIn {
       click;
 };
 void SetStandIn(StandIn standIn);
+
+// Tests: sees every line a handling pass takes up (plugin id, its type, the
+// parsed line, null for a type the host does not handle), before it is
+// handled.
+using LineHook = std::function<void(const std::wstring& pluginId, const std::string& type, const JsonValue& line)>;
+void SetLineHookForTest(LineHook hook);
+// Tests: queues one line for a running plugin's input; false when the plugin
+// is unknown or not running.
+bool SendForTest(const std::wstring& pluginId, const std::string& line);
+// Tests: passes one line of a known plugin on to the notch as the plugin's
+// own message would go; false when the plugin is unknown.
+bool ForwardToNotchForTest(const std::wstring& pluginId, const std::string& line);
 
 // A plugin item's menu entries as menu items: separators stay separators; an
 // entry with children opens them as its submenu; picking any other entry

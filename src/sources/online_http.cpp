@@ -239,30 +239,6 @@ std::string Base64Encode(std::string_view bytes) { return Base64With(bytes, kBas
 
 std::string Base64UrlEncode(std::string_view bytes) { return Base64With(bytes, kBase64Url, false); }
 
-std::string JsonQuote(std::string_view text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    unsigned char c = static_cast<unsigned char>(ch);
-    switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
-      default:
-        if (c < 0x20) {
-          char buf[8];
-          std::snprintf(buf, sizeof buf, "\\u%04x", c);
-          out += buf;
-        } else {
-          out += static_cast<char>(c);
-        }
-    }
-  }
-  out += '"';
-  return out;
-}
-
 std::string WriteJson(const JsonValue& value) {
   std::string out;
   WriteJsonTo(value, out);

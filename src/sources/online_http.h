@@ -44,7 +44,6 @@ std::string QueryParam(std::string_view query, std::string_view name);
 // Base64 with "=" padding, and the URL-safe alphabet without padding.
 std::string Base64Encode(std::string_view bytes);
 std::string Base64UrlEncode(std::string_view bytes);
-// A UTF-8 text as a JSON string literal, quotes included.
-std::string JsonQuote(std::string_view text);
+// JsonQuote (a UTF-8 text as a JSON string literal) lives in base/json.h.
 // Compact JSON: members in stored order, numbers as "%.15g", no white space.
 std::string WriteJson(const JsonValue& value);

@@ -52,6 +52,8 @@
 //                                           each change; with LOGFILE it logs
 //                                           "key down 0xVK ctrl=C shift=S alt=A"
 //                                           per key it receives
+//   qvtools plugin MODE [ARGS]             a plugin for the plugins host
+//                                           (modes: qvtools_plugin.h)
 //   qvtools record-copydata CLASS LOGFILE [SECONDS]
 //                                           like record-window, and logs each
 //                                           WM_COPYDATA payload in hex
@@ -114,6 +116,7 @@
 #include "qvtools_pattern.h"
 #include "qvtools_scrolldoc.h"
 #include "qvtools_counter.h"
+#include "qvtools_plugin.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -546,6 +549,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (mode == L"exit" && args.size() > 2) return _wtoi(args[2].c_str());
   if (mode == L"exit-sequence" && args.size() > 2) return ExitSequence(args[2]);
   if (mode == L"http-serve") return qvtools_http::HttpServe(args);
+  if (mode == L"plugin") return qvtools_plugin::Run(args);
   if (mode.rfind(L"tray-", 0) == 0) return qvtools_tray::Run(args);
   if (mode == L"temps-writer") return qvtools_temps::TempsWriter(args);
   if (mode == L"temps-service") return qvtools_temps::TempsService(args);
