@@ -368,7 +368,9 @@ TEST_F(RecorderRun, RecordsACounterWindowIntoTheStandIn) {
         buf->Unlock();
         const int index = qvtools_counter::CounterIndex(px & 0xFFFFFF);
         EXPECT_GE(index, 0) << "frame " << frames;
-        if (last >= 0 && index >= 0) EXPECT_LE((index - last + 8) % 8, 4) << "frame " << frames;
+        if (last >= 0 && index >= 0) {
+          EXPECT_LE((index - last + 8) % 8, 4) << "frame " << frames;
+        }
         if (index >= 0) last = index;
         EXPECT_NEAR(static_cast<double>(ts), frames * 666666.0, 20000.0) << "frame " << frames;
         ++frames;
@@ -461,7 +463,9 @@ TEST_F(RecorderRun, ScriptedSinkOutcomes) {
     EXPECT_EQ(r->seconds > 0, c.kept);
     EXPECT_EQ(static_cast<bool>(r->thumbnail), c.kept);
     EXPECT_EQ(FilesIn(dir).size(), c.kept ? 1u : 0u);
-    if (c.kept) EXPECT_TRUE(qvtest::FileExists(r->path));
+    if (c.kept) {
+      EXPECT_TRUE(qvtest::FileExists(r->path));
+    }
     if (c.script.begin == SinkBegin::Ok) {
       EXPECT_EQ(fakeLog->format.width, 128);
       EXPECT_EQ(fakeLog->format.height, 96);

@@ -491,7 +491,9 @@ TEST(AnswerInvitation, AnswersAndTheirTexts) {
     EXPECT_EQ(seen[1].method + " " + seen[1].target,
               "PATCH /calendar/v3/calendars/work%40x/events/ev%2F1?sendUpdates=all");
     EXPECT_EQ(seen[1].Header("content-type"), "application/json");
-    if (*c.patchBody) EXPECT_EQ(seen[1].body, c.patchBody);
+    if (*c.patchBody) {
+      EXPECT_EQ(seen[1].body, c.patchBody);
+    }
   }
   // Without "|" nothing is asked.
   sourcestest::FakeGoogle google;

@@ -148,7 +148,9 @@ TEST_F(GoogleSignInRun, GmailLoginFromTheCopiedLink) {
     bool inBody = r.body.find(kSecret) != std::string::npos;
     bool anywhere = r.raw.find(kSecret) != std::string::npos;
     EXPECT_EQ(anywhere, inBody) << r.target;
-    if (anywhere) EXPECT_EQ(r.Path(), "/token");
+    if (anywhere) {
+      EXPECT_EQ(r.Path(), "/token");
+    }
   }
 }
 
