@@ -176,11 +176,11 @@ class SettingsWindowTest : public popuptest::UiSuite {
 void UseTwoDisplays() {
   SetDisplaySource([] {
     HMONITOR m = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-    MONITORINFO mi{};
+    MONITORINFOEXW mi{};
     mi.cbSize = sizeof(mi);
     GetMonitorInfoW(m, &mi);
     std::vector<DisplayInfo> list(2);
-    list[0].deviceName = MonitorDeviceName(m);
+    list[0].deviceName = mi.szDevice;
     list[0].monitor = m;
     list[0].rect = mi.rcMonitor;
     list[0].primary = true;
