@@ -155,12 +155,15 @@ class SettingsWindowTest : public popuptest::UiSuite {
     return level;
   }
 
-  void PickMenuRow(MenuLevel* level, size_t row) {
+  static POINT MenuRowCentre(MenuLevel* level, size_t row) {
     RECT r;
     GetWindowRect(level->hwnd, &r);
-    POINT pt{r.left + level->width / 2,
-             r.top + static_cast<int>((level->rows[row].top + level->rows[row].bottom) / 2)};
-    ClickScreen(pt);
+    return POINT{r.left + level->width / 2,
+                 r.top + static_cast<int>((level->rows[row].top + level->rows[row].bottom) / 2)};
+  }
+  void PickMenuRow(MenuLevel* level, size_t row) { ClickScreen(MenuRowCentre(level, row)); }
+  void ReleaseOnMenuRow(MenuLevel* level, size_t row) {
+    popuptest::Click(MenuRowCentre(level, row), false, true);
   }
 
   std::unique_ptr<desk::SettingsGuard> guard_;
@@ -265,11 +268,16 @@ TEST_F(SettingsWindowTest, EveryOptionEditedByMouseIsSaved) {
         const size_t choices = OptionChoices(d).size();
         ASSERT_GT(choices, 1u);
         expected = static_cast<int32_t>(choices) - 1;
-        ClickScreen(Centre(win_->hwnd, c));
+        // Pressed on the box, released on the last item: a tall menu may
+        // open over the pointer, where a plain click's release would pick
+        // whatever item lies under it.
+        popuptest::Click(Centre(win_->hwnd, c), true, false);
         MenuLevel* menu = OpenMenu();
-        ASSERT_NE(menu, nullptr);
+        ASSERT_NE(menu, nullptr) << PopupMenu::IsOpen() << " " << PopupMenu::OpenLevels().size()
+                                 << " click at " << Centre(win_->hwnd, c).x << ","
+                                 << Centre(win_->hwnd, c).y;
         ASSERT_EQ(menu->rows.size(), choices);
-        PickMenuRow(menu, choices - 1);
+        ReleaseOnMenuRow(menu, choices - 1);
         break;
       }
       case kOptColour: {
