@@ -77,6 +77,7 @@ int PageIndex(const std::wstring& name) {
 class SettingsWindowTest : public popuptest::UiSuite {
  protected:
   void SetUp() override {
+    KeepPresentedCopies(true);  // the framed window presents through its own swap chain
     guard_ = std::make_unique<desk::SettingsGuard>();
     windowIni_ = std::make_unique<desk::FileSetAside>(WindowIniPath());
     Dialogs::Overrides o;
@@ -95,6 +96,7 @@ class SettingsWindowTest : public popuptest::UiSuite {
     win_.reset();
     Dialogs::SetOverridesForTest({});
     SetDisplaySource(nullptr);
+    KeepPresentedCopies(false);
     Pump(20);
     windowIni_.reset();
     guard_.reset();
@@ -212,6 +214,15 @@ TEST_F(SettingsWindowTest, OpensCentredWithClassTitleAndPages) {
   EXPECT_EQ(r.top, expected.top);
   EXPECT_EQ(r.right - r.left, expected.right - expected.left);
   EXPECT_EQ(r.bottom - r.top, expected.bottom - expected.top);
+  // Caption and frame drawn around the client area (the program runs with
+  // Wine's decorations off), and the surface sized to the client area.
+  RECT client;
+  GetClientRect(win_->hwnd, &client);
+  EXPECT_LT(client.bottom, r.bottom - r.top);
+  EXPECT_LT(client.right, r.right - r.left);
+  EXPECT_EQ(win_->width, client.right);
+  EXPECT_EQ(win_->height, client.bottom);
+  EXPECT_FALSE(GetWindowLongW(win_->hwnd, GWL_EXSTYLE) & WS_EX_LAYERED);
   ASSERT_EQ(win_->pages.size(), 6u);
   EXPECT_EQ(win_->page, 0);
   // A second open keeps one window.
