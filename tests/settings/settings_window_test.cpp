@@ -442,6 +442,27 @@ TEST_F(SettingsWindowTest, WindowIniSizeAndMinimum) {
   EXPECT_EQ(ReadIniInt(WindowIniPath(), L"Settings", L"W", 0), static_cast<int>(640 * win_->s));
 }
 
+TEST_F(SettingsWindowTest, DpiChangeMovesToTheSuggestedRectAndLaysOutAnew) {
+  OpenWindow();
+  RECT suggested{50, 60, 50 + 900, 60 + 650};
+  SendMessageW(win_->hwnd, WM_DPICHANGED, MAKEWPARAM(96, 96), reinterpret_cast<LPARAM>(&suggested));
+  RECT r, client;
+  GetWindowRect(win_->hwnd, &r);
+  GetClientRect(win_->hwnd, &client);
+  EXPECT_EQ(r.left, 50);
+  EXPECT_EQ(r.top, 60);
+  EXPECT_EQ(r.right - r.left, 900);
+  EXPECT_EQ(r.bottom - r.top, 650);
+  EXPECT_EQ(win_->width, client.right);
+  EXPECT_EQ(win_->height, client.bottom);
+  // Rows and tabs already follow the new size: the next click lands right.
+  ASSERT_FALSE(win_->rows.empty());
+  EXPECT_FLOAT_EQ(win_->rows[0].rowRect.right, static_cast<float>(client.right) - 28 * win_->s);
+  ASSERT_EQ(win_->tabRects.size(), 6u);
+  ClickScreen(Centre(win_->hwnd, win_->tabRects[2]));
+  EXPECT_TRUE(PumpUntil([&] { return win_->page == 2; }, 3000));
+}
+
 TEST_F(SettingsWindowTest, OneDisplayNeverEditsADisplay) {
   OpenWindow(MonitorDeviceName(MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY)));
   EXPECT_EQ(win_->page, 1);
