@@ -129,8 +129,10 @@ TEST_F(SettingsShellE2E, SecondStartOpensOneWindowThatEditsTheShell) {
   EXPECT_TRUE(WaitFor([&] { return !IsWindowVisible(bar) || !IsWindow(bar); }, 5000));
   ClickClient(w, 665, 150);
   EXPECT_TRUE(WaitFor([&] { return !IsWindow(dock) || !IsWindowVisible(dock); }, 5000));
-  EXPECT_TRUE(WaitFor([&] { return Ini(L"Dock", L"DockEnabled") == 0; }, 3000));
-  EXPECT_EQ(Ini(L"Barra de menús", L"MenuBarEnabled"), 0);
+  // Both in one wait: a save writes key after key, the dock's before the bar's.
+  EXPECT_TRUE(WaitFor(
+      [&] { return Ini(L"Dock", L"DockEnabled") == 0 && Ini(L"Barra de menús", L"MenuBarEnabled") == 0; },
+      3000));
 
   // Dragged down to 100 x 100: the smallest size; the end of the drag
   // writes window.ini, which the next opening uses.

@@ -654,3 +654,46 @@ TEST_F(SettingsWindowTest, IdentifyScreensShowsEachDisplayFor2800Ms) {
   ASSERT_TRUE(PumpUntil([] { return CountWindows(L"Quorvane.Identify") == 0; }, 2800 + 2000));
   EXPECT_GE(GetTickCount64() - start, 2700u);
 }
+
+// On two real displays (the settings_2screens run: two Xinerama screens, which
+// Wine counts as two displays although it lists one monitor for both, so the
+// list itself comes from the display source): the display under the window
+// gets its own section of settings.ini, named for the count of displays.
+TEST_F(SettingsWindowTest, TwoScreensWriteTheDisplaysOwnSection) {
+  if (GetSystemMetrics(SM_CMONITORS) < 2) GTEST_SKIP() << "one display";
+  UseTwoDisplays();
+  OpenWindow();
+  ShowPage(1);
+  EXPECT_EQ(win_->screen, L"\\\\.\\DISPLAY1");
+  ASSERT_TRUE(win_->perDisplay);
+  // The stable id of Wine's monitor ("MON:Default_Monitor:noserial", with a
+  // "#n" when Wine lists more than one monitor interface for it).
+  const std::wstring id = Config::StableDisplayId(win_->screen);
+  EXPECT_EQ(id.rfind(L"MON:Default_Monitor:noserial", 0), 0u) << qvtest::Narrow(id);
+  const std::wstring section = L"Monitor@2 " + id;
+  int opt = -1;
+  for (size_t i = 0; i < win_->options.size(); ++i)
+    if (std::wstring(win_->options[i].key) == L"Magnification") opt = static_cast<int>(i);
+  const int row = RowOf(opt);
+  ASSERT_GE(row, 0);
+  Reveal(row);
+  ClickScreen(Centre(win_->hwnd, win_->rows[static_cast<size_t>(row)].controlRect));
+  EXPECT_TRUE(PumpUntil(
+      [&] { return ReadIniInt(Config::SettingsPath(), section, L"Magnification", -1) == 0; }, 3000))
+      << [] {
+           std::string all;
+           for (const std::wstring& n : IniSectionNames(Config::SettingsPath()))
+             all += "[" + qvtest::Narrow(n) + "] ";
+           return all;
+         }()
+      << " id " << qvtest::Narrow(id);
+  EXPECT_EQ(ReadIniInt(Config::SettingsPath(), L"Dock", L"Magnification", -1), 1);
+  ClickScreen(Centre(win_->hwnd, win_->rows[static_cast<size_t>(row)].controlRect));
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        auto names = IniSectionNames(Config::SettingsPath());
+        return std::find(names.begin(), names.end(), section) == names.end();
+      },
+      3000));
+  EXPECT_EQ(ReadIniInt(Config::SettingsPath(), L"Dock", L"Magnification", -1), 1);
+}
