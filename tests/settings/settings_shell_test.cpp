@@ -118,6 +118,11 @@ TEST_F(SettingsShellE2E, SecondStartOpensOneWindowThatEditsTheShell) {
   ClickClient(w, 105, 101);
   ClickClient(w, 564, 150);
   EXPECT_TRUE(WaitFor([&] { return Ini(L"Dock", L"IconSize") == 64; }, 3000)) << Ini(L"Dock", L"IconSize");
+  // The shell applied it at once: the dock grew for 64-pixel icons.
+  RECT dockRect{};
+  EXPECT_TRUE(WaitFor([&] { return GetWindowRect(dock, &dockRect) && dockRect.bottom - dockRect.top == 149; },
+                      3000))
+      << dockRect.bottom - dockRect.top;
   ClickClient(w, 666, 150);
   EXPECT_TRUE(WaitFor(
       [&] { return Ini(L"Dock", L"IconSize") == 128 && Ini(L"Dock", L"MagnifiedSize") == 128; }, 3000))
