@@ -78,6 +78,16 @@ if [ "${QV_WINE_MANAGED:-N}" = Y ]; then
   # (a minimized window stays on screen without one), 2 s waits and all.
   wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f </dev/null >/dev/null 2>&1
 fi
+if [ "${QV_WINE_XRANDR:-}" = N ]; then
+  # Displays from Xinerama rather than XRandR: each Xinerama screen is one
+  # display to Windows.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+fi
+if [ "${QV_WINE_DECORATED:-}" = N ]; then
+  # Wine draws the frame and caption of unmanaged windows itself only when
+  # the window manager is told not to decorate them.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
+fi
 start=$(date +%s)
 # The program runs in the background and the script waits for it, so that a
 # TERM (ctest's time-out, a caller giving up) is handled at once rather than

@@ -32,7 +32,13 @@ start_xvfb() {
   for i in $(seq 0 499); do
     n=$(( 100 + (first - 100 + i) % 500 ))
     { [ -e "/tmp/.X11-unix/X$n" ] || [ -e "/tmp/.X$n-lock" ]; } && continue
-    Xvfb ":$n" -screen 0 "${QV_SCREEN:-1920x1080x24}" -nolisten tcp >/dev/null 2>&1 &
+    # QV_SCREEN2 adds a second screen, joined to the first by Xinerama.
+    if [ -n "${QV_SCREEN2:-}" ]; then
+      Xvfb ":$n" -screen 0 "${QV_SCREEN:-1920x1080x24}" -screen 1 "$QV_SCREEN2" +xinerama \
+        -nolisten tcp >/dev/null 2>&1 &
+    else
+      Xvfb ":$n" -screen 0 "${QV_SCREEN:-1920x1080x24}" -nolisten tcp >/dev/null 2>&1 &
+    fi
     pid=$!
     # Known at once, so that a caller's cleanup ends it even while we wait.
     xvfb_pid=$pid

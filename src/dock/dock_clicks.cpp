@@ -305,6 +305,7 @@ void Dock::ShowDockMenu() {
                                         (autohide ? config.Autohide : config.Magnification) != 0));
         g_config.Save();
         ApplyConfig();
+        if (settingsChanged) settingsChanged();
         break;
       }
       case A::SetMinimizeEffect:

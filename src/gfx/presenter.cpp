@@ -370,6 +370,96 @@ class LayeredBacking : public SurfaceBacking {
   bool has_ = false;
 };
 
+// A framed window (one with a caption) where DirectComposition is missing: a
+// layered window would hide its frame, so it presents through a flip swap
+// chain on the window itself. Its pixels are opaque.
+class HwndBacking : public SurfaceBacking {
+ public:
+  explicit HwndBacking(HWND hwnd) : hwnd_(hwnd) {}
+  ~HwndBacking() override { swapChain_.Reset(); }
+
+  bool Resize(int width, int height) override {
+    Gfx& g = Gfx::Get();
+    if (!g.dxgiFactory || !g.d3dDevice || !hwnd_) return false;
+    if (!swapChain_) {
+      DXGI_SWAP_CHAIN_DESC1 d{};
+      d.Width = static_cast<UINT>(width);
+      d.Height = static_cast<UINT>(height);
+      d.Format = DXGI_FORMAT_B8G8R8A8_UNORM;
+      d.SampleDesc.Count = 1;
+      d.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
+      d.BufferCount = 2;
+      d.Scaling = DXGI_SCALING_STRETCH;
+      d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
+      d.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
+      HRESULT hr = g.dxgiFactory->CreateSwapChainForHwnd(g.d3dDevice.Get(), hwnd_, &d, nullptr,
+                                                         nullptr, &swapChain_);
+      if (FAILED(hr)) {
+        if (LogEnabled())
+          Log(L"gfx: window swap chain failed 0x%08lx", static_cast<unsigned long>(hr));
+        return false;
+      }
+    } else if (FAILED(swapChain_->ResizeBuffers(2, static_cast<UINT>(width),
+                                                static_cast<UINT>(height),
+                                                DXGI_FORMAT_B8G8R8A8_UNORM, 0))) {
+      return false;
+    }
+    w_ = width;
+    h_ = height;
+    has_ = false;
+    return true;
+  }
+
+  bool Attach(HWND) override { return swapChain_ != nullptr; }
+
+  ID2D1Bitmap1* CreateTarget(ID2D1DeviceContext* dc) override {
+    if (!swapChain_ || !dc) return nullptr;
+    ComPtr<IDXGISurface> surface;
+    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(surface.GetAddressOf())))) return nullptr;
+    ID2D1Bitmap1* bmp = nullptr;
+    D2D1_BITMAP_PROPERTIES1 props = TargetProps();
+    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface.Get(), &props, &bmp);
+    return SUCCEEDED(hr) ? bmp : nullptr;
+  }
+
+  HRESULT Present(HWND) override {
+    if (!swapChain_) return E_FAIL;
+    if (g_keepCopies) KeepCopy();
+    return swapChain_->Present(0, 0);
+  }
+
+  bool ReadPresented(PresentedImage& out) const override {
+    if (!has_) return false;
+    out = copy_;
+    return true;
+  }
+
+ private:
+  void KeepCopy() {
+    ComPtr<ID3D11Texture2D> buffer;
+    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())))) return;
+    copy_.width = w_;
+    copy_.height = h_;
+    copy_.pixels.assign(static_cast<size_t>(w_) * h_, 0);
+    HRESULT hr = readback_.Read(buffer.Get(), w_, h_, [&](int y, const uint32_t* row) {
+      std::memcpy(&copy_.pixels[static_cast<size_t>(y) * w_], row, static_cast<size_t>(w_) * 4);
+    });
+    buffer.Reset();
+    has_ = SUCCEEDED(hr);
+  }
+
+  HWND hwnd_ = nullptr;
+  ComPtr<IDXGISwapChain1> swapChain_;
+  int w_ = 0, h_ = 0;
+  Readback readback_;
+  PresentedImage copy_;
+  bool has_ = false;
+};
+
+// Framed windows keep their frame: they present through their own swap chain
+// when the rest presents through layered windows.
+bool IsFramed(DWORD style) { return (style & WS_CAPTION) == WS_CAPTION; }
+
 }  // namespace
 
 PresenterKind CurrentPresenter() { return g_kind; }
@@ -403,12 +493,19 @@ HRESULT CreatePresenterDevice(IDXGIDevice* dxgi, IDCompositionDevice** device) {
   return hr;
 }
 
-std::unique_ptr<SurfaceBacking> CreateBacking(HWND, int width, int height) {
+std::unique_ptr<SurfaceBacking> CreateBacking(HWND hwnd, int width, int height) {
   Gfx& g = Gfx::Get();
   if (g_kind == PresenterKind::Composition) {
     if (!g.dxgiFactory || !g.d3dDevice || !g.compDevice) return nullptr;
     auto b = std::make_unique<CompositionBacking>();
     if (!b->Init(width, height)) return nullptr;
+    return b;
+  }
+  if (g_kind == PresenterKind::Layered && hwnd &&
+      IsFramed(static_cast<DWORD>(GetWindowLongPtrW(hwnd, GWL_STYLE))) &&
+      !(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED)) {
+    auto b = std::make_unique<HwndBacking>(hwnd);
+    if (!b->Resize(width, height)) return nullptr;
     return b;
   }
   if (g_kind == PresenterKind::Layered) {
@@ -419,8 +516,8 @@ std::unique_ptr<SurfaceBacking> CreateBacking(HWND, int width, int height) {
   return nullptr;
 }
 
-DWORD PresenterExStyle(DWORD exStyle) {
-  if (g_kind != PresenterKind::Layered) return exStyle;
+DWORD PresenterExStyle(DWORD exStyle, DWORD style) {
+  if (g_kind != PresenterKind::Layered || IsFramed(style)) return exStyle;
   return (exStyle | WS_EX_LAYERED) & ~static_cast<DWORD>(WS_EX_NOREDIRECTIONBITMAP);
 }
 

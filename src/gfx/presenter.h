@@ -42,7 +42,9 @@ PresenterKind CurrentPresenter();
 // new composition device (null on failure), Layered gives null and S_OK.
 HRESULT CreatePresenterDevice(IDXGIDevice* dxgi, IDCompositionDevice** device);
 
-// New buffers for a window of the given size with the current presenter; null on failure.
+// New buffers for a window of the given size with the current presenter (a
+// framed window that is not layered gets its own swap chain where the rest
+// is layered); null on failure.
 std::unique_ptr<SurfaceBacking> CreateBacking(HWND hwnd, int width, int height);
 
 // backing.Present, or the fault a test asked for.
@@ -50,8 +52,10 @@ HRESULT PresentBacking(SurfaceBacking& backing, HWND hwnd);
 
 // The extended style a window of this presenter gets: the layered presenter
 // adds WS_EX_LAYERED and drops WS_EX_NOREDIRECTIONBITMAP (a layered window
-// needs its redirection bitmap).
-DWORD PresenterExStyle(DWORD exStyle);
+// needs its redirection bitmap), except on a framed window (WS_CAPTION in
+// style), which keeps its frame and presents through a swap chain of its own
+// (FLIP_SEQUENTIAL, B8G8R8A8; a readable copy as with composition).
+DWORD PresenterExStyle(DWORD exStyle, DWORD style = 0);
 
 // A B8G8R8A8 render-target texture whose pixels can be read through its
 // device context (IDXGISurface1::GetDC) instead of a CPU-readable copy.

@@ -64,7 +64,7 @@ bool SurfaceWindow::Create(const wchar_t* className, const wchar_t* title, DWORD
   }
   width = std::max(1, w);
   height = std::max(1, h);
-  HWND created = CreateWindowExW(PresenterExStyle(exStyle), className, title, style, x, y, width,
+  HWND created = CreateWindowExW(PresenterExStyle(exStyle, style), className, title, style, x, y, width,
                                  height, parent, nullptr, inst, this);
   if (!created) {
     hwnd = nullptr;

@@ -126,7 +126,7 @@ int App::Init() {
   MissionControl::RegisterShortcut(g_main, g_config.MissionControlKey);
   genie.Create();
 
-  settings = std::make_unique<SettingsWindow>();
+  settings = MakeSettingsWindow();
   settings->onQuit = [this] { OnQuit(); };
   settings->onRestart = [this] { RequestRestart(); };
   settings->onApplied = [this] { ApplyConfig(); };

@@ -173,6 +173,8 @@ void App::ApplyConfig() {
   UpdateStartupEntry(g_config.StartWithWindows != 0);
   EnsureNotch();
   MissionControl::RegisterShortcut(ShellMainWindow(), g_config.MissionControlKey);
+  // An open settings window shows the values just applied (it skips its own).
+  if (settings) settings->OnConfigApplied();
   MarkAllSurfacesDirty();
 }
 

@@ -109,4 +109,5 @@ void App::OnDisplayChange() {
   tracker.RescanNow();
   for (auto& d : displays)
     if (d->dock) d->dock->Rebuild();
+  if (settings) settings->OnConfigApplied();
 }

@@ -1,0 +1,94 @@
+#include "ui/dialogs.h"
+
+#include <commdlg.h>
+#include <shlobj.h>
+
+#include <vector>
+
+#include "base/system_library.h"
+
+namespace Dialogs {
+namespace {
+
+Overrides& Current() {
+  static Overrides o;
+  return o;
+}
+
+// comdlg32 is loaded on the first dialog, not imported: an import makes every
+// process load the print spooler's client with it.
+using ChooseColorFn = BOOL(WINAPI*)(CHOOSECOLORW*);
+using OpenFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
+
+// Remembered between uses of the colour dialog while the process runs.
+COLORREF g_customColours[16] = {};
+
+}  // namespace
+
+void SetOverridesForTest(Overrides overrides) { Current() = std::move(overrides); }
+
+COLORREF RgbToColorRef(int rgb) {
+  return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
+int ColorRefToRgb(COLORREF c) {
+  return (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+}
+
+bool PickColour(HWND owner, int rgb, int* out) {
+  if (Current().colour) return Current().colour(owner, rgb, out);
+  CHOOSECOLORW cc{};
+  cc.lStructSize = sizeof(cc);
+  cc.hwndOwner = owner;
+  cc.rgbResult = RgbToColorRef(rgb);
+  cc.lpCustColors = g_customColours;
+  cc.Flags = CC_FULLOPEN | CC_RGBINIT;
+  static const ChooseColorFn choose =
+      SystemFunction<ChooseColorFn>(L"comdlg32.dll", "ChooseColorW");
+  if (!choose || !choose(&cc)) return false;
+  if (out) *out = ColorRefToRgb(cc.rgbResult);
+  return true;
+}
+
+std::wstring PickFile(HWND owner, const std::wstring& filterName, const std::wstring& pattern) {
+  if (Current().file) return Current().file(owner, filterName, pattern);
+  // "name\0pattern\0\0"
+  std::wstring filter = filterName;
+  filter.push_back(L'\0');
+  filter += pattern;
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  wchar_t path[260] = L"";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = 260;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  static const OpenFileNameFn open =
+      SystemFunction<OpenFileNameFn>(L"comdlg32.dll", "GetOpenFileNameW");
+  if (!open || !open(&ofn)) return L"";
+  return path;
+}
+
+std::wstring PickFolder(HWND owner, const std::wstring& title) {
+  if (Current().folder) return Current().folder(owner, title);
+  BROWSEINFOW bi{};
+  bi.hwndOwner = owner;
+  bi.lpszTitle = title.c_str();
+  bi.ulFlags = BIF_RETURNONLYFSDIRS | BIF_NEWDIALOGSTYLE;
+  PIDLIST_ABSOLUTE pidl = SHBrowseForFolderW(&bi);
+  if (!pidl) return L"";
+  wchar_t path[MAX_PATH] = L"";
+  BOOL ok = SHGetPathFromIDListW(pidl, path);
+  CoTaskMemFree(pidl);
+  return ok ? std::wstring(path) : std::wstring();
+}
+
+int Message(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags) {
+  if (Current().message) return Current().message(owner, text, title, flags);
+  return MessageBoxW(owner, text.c_str(), title.c_str(), flags);
+}
+
+}  // namespace Dialogs

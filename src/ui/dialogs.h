@@ -1,0 +1,39 @@
+// The system's common dialogs behind one seam: the colour picker, the
+// open-file dialog, the folder browser and message boxes. Tests replace them
+// with scripted answers. UI thread only.
+#pragma once
+#include <windows.h>
+
+#include <functional>
+#include <string>
+
+namespace Dialogs {
+
+// The colour dialog (ChooseColorW, full open, starting at rgb): true with the
+// chosen colour in *out, both 0xRRGGBB; false on cancel. The custom colours
+// are kept for the whole process.
+bool PickColour(HWND owner, int rgb, int* out);
+// The open-file dialog with one filter (e.g. "Plugin comprimido (*.zip)" and
+// "*.zip"); empty on cancel.
+std::wstring PickFile(HWND owner, const std::wstring& filterName, const std::wstring& pattern);
+// The folder browser (file-system folders only); empty on cancel.
+std::wstring PickFolder(HWND owner, const std::wstring& title);
+// MessageBoxW.
+int Message(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags);
+
+// Replacements for tests; an empty function restores the system's dialog.
+struct Overrides {
+  std::function<bool(HWND owner, int rgb, int* out)> colour;
+  std::function<std::wstring(HWND owner, const std::wstring& filterName,
+                             const std::wstring& pattern)> file;
+  std::function<std::wstring(HWND owner, const std::wstring& title)> folder;
+  std::function<int(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags)>
+      message;
+};
+void SetOverridesForTest(Overrides overrides);
+
+// The colour dialog's 0x00BBGGRR from 0xRRGGBB, and back.
+COLORREF RgbToColorRef(int rgb);
+int ColorRefToRgb(COLORREF c);
+
+}  // namespace Dialogs
