@@ -93,8 +93,56 @@ class Readback {
   int w_ = 0, h_ = 0;
 };
 
+// What both swap-chain backings share: drawing into the chain's back buffer,
+// presenting it, and keeping a CPU copy of each presented frame when asked.
+class SwapChainBacking : public SurfaceBacking {
+ public:
+  ID2D1Bitmap1* CreateTarget(ID2D1DeviceContext* dc) override {
+    if (!swapChain_ || !dc) return nullptr;
+    ComPtr<IDXGISurface> surface;
+    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(surface.GetAddressOf())))) return nullptr;
+    ID2D1Bitmap1* bmp = nullptr;
+    D2D1_BITMAP_PROPERTIES1 props = TargetProps();
+    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface.Get(), &props, &bmp);
+    return SUCCEEDED(hr) ? bmp : nullptr;
+  }
+
+  HRESULT Present(HWND) override {
+    if (!swapChain_) return E_FAIL;
+    if (g_keepCopies) KeepCopy();
+    return swapChain_->Present(0, 0);
+  }
+
+  bool ReadPresented(PresentedImage& out) const override {
+    if (!has_) return false;
+    out = copy_;
+    return true;
+  }
+
+ private:
+  void KeepCopy() {
+    ComPtr<ID3D11Texture2D> buffer;
+    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())))) return;
+    copy_.width = w_;
+    copy_.height = h_;
+    copy_.pixels.assign(static_cast<size_t>(w_) * h_, 0);
+    HRESULT hr = readback_.Read(buffer.Get(), w_, h_, [&](int y, const uint32_t* row) {
+      std::memcpy(&copy_.pixels[static_cast<size_t>(y) * w_], row, static_cast<size_t>(w_) * 4);
+    });
+    buffer.Reset();
+    has_ = SUCCEEDED(hr);
+  }
+
+ protected:
+  ComPtr<IDXGISwapChain1> swapChain_;
+  int w_ = 0, h_ = 0;
+  Readback readback_;
+  PresentedImage copy_;
+  bool has_ = false;
+};
+
 // DirectComposition: a composition swap chain shown by a visual on the window.
-class CompositionBacking : public SurfaceBacking {
+class CompositionBacking : public SwapChainBacking {
  public:
   ~CompositionBacking() override {
     if (visual_) visual_->SetContent(nullptr);
@@ -160,49 +208,9 @@ class CompositionBacking : public SurfaceBacking {
     return true;
   }
 
-  ID2D1Bitmap1* CreateTarget(ID2D1DeviceContext* dc) override {
-    if (!swapChain_ || !dc) return nullptr;
-    ComPtr<IDXGISurface> surface;
-    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(surface.GetAddressOf())))) return nullptr;
-    ID2D1Bitmap1* bmp = nullptr;
-    D2D1_BITMAP_PROPERTIES1 props = TargetProps();
-    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface.Get(), &props, &bmp);
-    return SUCCEEDED(hr) ? bmp : nullptr;
-  }
-
-  HRESULT Present(HWND) override {
-    if (!swapChain_) return E_FAIL;
-    if (g_keepCopies) KeepCopy();
-    return swapChain_->Present(0, 0);
-  }
-
-  bool ReadPresented(PresentedImage& out) const override {
-    if (!has_) return false;
-    out = copy_;
-    return true;
-  }
-
  private:
-  void KeepCopy() {
-    ComPtr<ID3D11Texture2D> buffer;
-    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())))) return;
-    copy_.width = w_;
-    copy_.height = h_;
-    copy_.pixels.assign(static_cast<size_t>(w_) * h_, 0);
-    HRESULT hr = readback_.Read(buffer.Get(), w_, h_, [&](int y, const uint32_t* row) {
-      std::memcpy(&copy_.pixels[static_cast<size_t>(y) * w_], row, static_cast<size_t>(w_) * 4);
-    });
-    buffer.Reset();
-    has_ = SUCCEEDED(hr);
-  }
-
-  ComPtr<IDXGISwapChain1> swapChain_;
   ComPtr<IDCompositionTarget> compTarget_;
   ComPtr<IDCompositionVisual> visual_;
-  int w_ = 0, h_ = 0;
-  Readback readback_;
-  PresentedImage copy_;
-  bool has_ = false;
 };
 
 // Where DirectComposition is missing: Direct2D draws into a GDI-compatible
@@ -373,7 +381,7 @@ class LayeredBacking : public SurfaceBacking {
 // A framed window (one with a caption) where DirectComposition is missing: a
 // layered window would hide its frame, so it presents through a flip swap
 // chain on the window itself. Its pixels are opaque.
-class HwndBacking : public SurfaceBacking {
+class HwndBacking : public SwapChainBacking {
  public:
   explicit HwndBacking(HWND hwnd) : hwnd_(hwnd) {}
   ~HwndBacking() override { swapChain_.Reset(); }
@@ -412,48 +420,8 @@ class HwndBacking : public SurfaceBacking {
 
   bool Attach(HWND) override { return swapChain_ != nullptr; }
 
-  ID2D1Bitmap1* CreateTarget(ID2D1DeviceContext* dc) override {
-    if (!swapChain_ || !dc) return nullptr;
-    ComPtr<IDXGISurface> surface;
-    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(surface.GetAddressOf())))) return nullptr;
-    ID2D1Bitmap1* bmp = nullptr;
-    D2D1_BITMAP_PROPERTIES1 props = TargetProps();
-    HRESULT hr = dc->CreateBitmapFromDxgiSurface(surface.Get(), &props, &bmp);
-    return SUCCEEDED(hr) ? bmp : nullptr;
-  }
-
-  HRESULT Present(HWND) override {
-    if (!swapChain_) return E_FAIL;
-    if (g_keepCopies) KeepCopy();
-    return swapChain_->Present(0, 0);
-  }
-
-  bool ReadPresented(PresentedImage& out) const override {
-    if (!has_) return false;
-    out = copy_;
-    return true;
-  }
-
  private:
-  void KeepCopy() {
-    ComPtr<ID3D11Texture2D> buffer;
-    if (FAILED(swapChain_->GetBuffer(0, IID_PPV_ARGS(buffer.GetAddressOf())))) return;
-    copy_.width = w_;
-    copy_.height = h_;
-    copy_.pixels.assign(static_cast<size_t>(w_) * h_, 0);
-    HRESULT hr = readback_.Read(buffer.Get(), w_, h_, [&](int y, const uint32_t* row) {
-      std::memcpy(&copy_.pixels[static_cast<size_t>(y) * w_], row, static_cast<size_t>(w_) * 4);
-    });
-    buffer.Reset();
-    has_ = SUCCEEDED(hr);
-  }
-
   HWND hwnd_ = nullptr;
-  ComPtr<IDXGISwapChain1> swapChain_;
-  int w_ = 0, h_ = 0;
-  Readback readback_;
-  PresentedImage copy_;
-  bool has_ = false;
 };
 
 // Framed windows keep their frame: they present through their own swap chain
