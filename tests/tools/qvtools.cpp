@@ -117,17 +117,10 @@
 #include "qvtools_scrolldoc.h"
 #include "qvtools_counter.h"
 #include "qvtools_plugin.h"
+#include "qvtools_window.h"
 
 namespace {
-// Dispatches this thread's messages until the seconds pass.
-void PumpFor(DWORD seconds) {
-  SetTimer(nullptr, 0, seconds * 1000, nullptr);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER && !msg.hwnd) break;
-    DispatchMessageW(&msg);
-  }
-}
+using qvtools_window::PumpFor;
 
 std::vector<std::wstring> Args() {
   int argc = 0;
@@ -463,17 +456,10 @@ int ColorWindow(const std::vector<std::wstring>& args) {
   DWORD seconds = args.size() > 8 ? _wtoi(args[8].c_str()) : 120;
   // "max" after the seconds plays a maximized window (Wine keeps the rectangle).
   const bool maximized = args.size() > 9 && args[9] == L"max";
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = ColorWindowProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = L"QvToolsColorWindow";
-  RegisterClassExW(&wc);
-  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, wc.lpszClassName, title.c_str(),
-                              WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU | (maximized ? WS_MAXIMIZEBOX : 0), x, y,
-                              w, h, nullptr, nullptr,
-                              wc.hInstance, nullptr);
+  const wchar_t* cls = L"QvToolsColorWindow";
+  qvtools_window::RegisterToolClass(cls, ColorWindowProc);
+  HWND hwnd = qvtools_window::MakeAppWindow(
+      cls, title, WS_POPUP | WS_MINIMIZEBOX | WS_SYSMENU | (maximized ? WS_MAXIMIZEBOX : 0), x, y, w, h);
   if (!hwnd) return 3;
   ShowWindow(hwnd, SW_SHOWNORMAL);
   if (maximized) ShowWindow(hwnd, SW_MAXIMIZE);

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "qvtools_window.h"
+
 namespace qvtools_pattern {
 
 // The colour of client pixel (x, y) as 0xRRGGBB: red and green follow x and y
@@ -64,26 +66,12 @@ inline int PatternWindow(const std::vector<std::wstring>& args) {
   const int x = _wtoi(args[3].c_str()), y = _wtoi(args[4].c_str());
   const int w = _wtoi(args[5].c_str()), h = _wtoi(args[6].c_str());
   const DWORD seconds = args.size() > 7 ? static_cast<DWORD>(_wtoi(args[7].c_str())) : 120;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = PatternProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = L"QvToolsPatternWindow";
-  RegisterClassExW(&wc);
-  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, wc.lpszClassName, title.c_str(), WS_POPUP, x, y, w,
-                              h, nullptr, nullptr, wc.hInstance, nullptr);
+  const wchar_t* cls = L"QvToolsPatternWindow";
+  qvtools_window::RegisterToolClass(cls, PatternProc);
+  HWND hwnd = qvtools_window::MakeAppWindow(cls, title, WS_POPUP, x, y, w, h);
   if (!hwnd) return 3;
-  ShowWindow(hwnd, SW_SHOWNORMAL);
-  UpdateWindow(hwnd);
-  SetTimer(nullptr, 0, seconds * 1000, nullptr);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER && !msg.hwnd) break;
-    DispatchMessageW(&msg);
-  }
-  if (IsWindow(hwnd)) DestroyWindow(hwnd);
-  return 0;
+  qvtools_window::Show(hwnd);
+  return qvtools_window::RunFor(hwnd, seconds);
 }
 
 }  // namespace qvtools_pattern

@@ -20,6 +20,8 @@
 
 #include "capture/capture.h"
 
+#include "qvtools_window.h"
+
 namespace qvtools_scrolldoc {
 
 constexpr int kWidth = 400;
@@ -116,28 +118,14 @@ inline int ScrollDoc(const std::vector<std::wstring>& args) {
   const bool written = Capture::SavePng(DocImage(kWidth, 0, kRows), png);
   CoUninitialize();
   if (!written) return 2;
-  WNDCLASSEXW wc{};
-  wc.cbSize = sizeof(wc);
-  wc.lpfnWndProc = DocProc;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-  wc.lpszClassName = L"QvToolsScrollDoc";
-  RegisterClassExW(&wc);
+  const wchar_t* cls = L"QvToolsScrollDoc";
+  qvtools_window::RegisterToolClass(cls, DocProc);
   DocState state;
-  HWND hwnd = CreateWindowExW(WS_EX_APPWINDOW, wc.lpszClassName, title.c_str(), WS_POPUP, x, y,
-                              kWidth, kView, nullptr, nullptr, wc.hInstance, nullptr);
+  HWND hwnd = qvtools_window::MakeAppWindow(cls, title, WS_POPUP, x, y, kWidth, kView);
   if (!hwnd) return 3;
   SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&state));
-  ShowWindow(hwnd, SW_SHOWNORMAL);
-  UpdateWindow(hwnd);
-  SetTimer(nullptr, 0, seconds * 1000, nullptr);
-  MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    if (msg.message == WM_TIMER && !msg.hwnd) break;
-    DispatchMessageW(&msg);
-  }
-  if (IsWindow(hwnd)) DestroyWindow(hwnd);
-  return 0;
+  qvtools_window::Show(hwnd);
+  return qvtools_window::RunFor(hwnd, seconds);
 }
 
 }  // namespace qvtools_scrolldoc
