@@ -51,6 +51,27 @@ std::wstring TempFolder() {
   return TrimSeparators(buf);
 }
 
+// The whole display under the cursor (the primary one when the cursor is
+// not known), where the region picker opens.
+bool CursorDisplay(RECT* display) {
+  POINT pt{};
+  if (!g_notchEnv.Cursor(&pt)) pt = POINT{0, 0};
+  HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (!monitor || !GetMonitorInfoW(monitor, &mi)) return false;
+  *display = mi.rcMonitor;
+  return true;
+}
+
+// A cancelled picker just closes, unless the controller is already gone.
+std::function<void()> DropPickerOnCancel(NotchController* controller, std::weak_ptr<int> alive) {
+  return [controller, alive] {
+    if (alive.expired()) return;
+    controller->picker.reset();
+  };
+}
+
 }  // namespace
 
 std::wstring EditorSaveFolder(const std::wstring& imagePath, const std::wstring& vaultFolder,
@@ -78,13 +99,8 @@ bool NotchController::CaptureBusy() const {
 void NotchController::StartShot() {
   if (picker || (recorder && recorder->IsRecording()) || !g_config.NotchEnabled) return;
   if (graphicsHook && !graphicsHook()) return;
-  POINT pt{};
-  if (!g_notchEnv.Cursor(&pt)) pt = POINT{0, 0};
-  HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTOPRIMARY);
-  MONITORINFO mi{};
-  mi.cbSize = sizeof(mi);
-  if (!monitor || !GetMonitorInfoW(monitor, &mi)) return;
-  const RECT display = mi.rcMonitor;
+  RECT display{};
+  if (!CursorDisplay(&display)) return;
 
   auto p = std::make_unique<RegionPicker>();
   p->title = L"Arrastra para elegir el \u00e1rea de la captura";
@@ -98,10 +114,7 @@ void NotchController::StartShot() {
   p->frozen = frozen;
 
   std::weak_ptr<int> alive = life;
-  p->onCancel = [this, alive] {
-    if (alive.expired()) return;
-    picker.reset();
-  };
+  p->onCancel = DropPickerOnCancel(this, alive);
   p->onPick = [this, alive, frozen, display](const RECT& rect) {
     if (alive.expired()) return;
     picker.reset();
@@ -124,21 +137,14 @@ void NotchController::StartShot() {
 void NotchController::StartScrollShot() {
   if (picker || !g_config.NotchEnabled) return;
   if (graphicsHook && !graphicsHook()) return;
-  POINT pt{};
-  if (!g_notchEnv.Cursor(&pt)) pt = POINT{0, 0};
-  HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTOPRIMARY);
-  MONITORINFO mi{};
-  mi.cbSize = sizeof(mi);
-  if (!monitor || !GetMonitorInfoW(monitor, &mi)) return;
+  RECT display{};
+  if (!CursorDisplay(&display)) return;
 
   // The picker's own hints tell that the area will scroll by itself; the
   // screen stays live, since the worker grabs it as it scrolls.
   auto p = std::make_unique<RegionPicker>();
   std::weak_ptr<int> alive = life;
-  p->onCancel = [this, alive] {
-    if (alive.expired()) return;
-    picker.reset();
-  };
+  p->onCancel = DropPickerOnCancel(this, alive);
   p->onPick = [this, alive](const RECT& rect) {
     if (alive.expired()) return;
     picker.reset();
@@ -150,7 +156,7 @@ void NotchController::StartScrollShot() {
     });
   };
   picker = std::move(p);
-  if (!picker->Show(mi.rcMonitor)) picker.reset();
+  if (!picker->Show(display)) picker.reset();
 }
 
 void NotchController::OnLongShot(const std::wstring& path, std::shared_ptr<ToastImage> image,
@@ -233,23 +239,15 @@ void NotchController::StartVideo() {
   }
   if (picker || !g_config.NotchEnabled) return;
   if (graphicsHook && !graphicsHook()) return;
-  POINT pt{};
-  if (!g_notchEnv.Cursor(&pt)) pt = POINT{0, 0};
-  HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTOPRIMARY);
-  MONITORINFO mi{};
-  mi.cbSize = sizeof(mi);
-  if (!monitor || !GetMonitorInfoW(monitor, &mi)) return;
-  const RECT display = mi.rcMonitor;
+  RECT display{};
+  if (!CursorDisplay(&display)) return;
 
   auto p = std::make_unique<RegionPicker>();
   p->title = L"Arrastra para elegir el \u00e1rea que se graba";
   p->subtitle =
       L"Empieza al soltar \u00b7 se detiene con el bot\u00f3n rojo o con el mismo atajo \u00b7 Esc cancela";
   std::weak_ptr<int> alive = life;
-  p->onCancel = [this, alive] {
-    if (alive.expired()) return;
-    picker.reset();
-  };
+  p->onCancel = DropPickerOnCancel(this, alive);
   p->onPick = [this, alive](const RECT& rect) {
     if (alive.expired()) return;
     picker.reset();
