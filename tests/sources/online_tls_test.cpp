@@ -1,7 +1,6 @@
 // HTTPS against a local openssl server (tests/e2e/online_tls.sh gives its
 // port and its certificate); skipped when run without the script.
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <gtest/gtest.h>
 
@@ -11,6 +10,7 @@
 #include "sources/online_http.h"
 #include "sources/winhttp_core.h"
 #include "support/test_support.h"
+#include "support/trusted_root.h"
 
 namespace {
 
@@ -20,34 +20,7 @@ std::wstring EnvText(const wchar_t* name) {
   return n && n < 1024 ? std::wstring(buf, n) : std::wstring();
 }
 
-// The test certificate trusted as a root of the current user while it lives.
-class TrustedRoot {
- public:
-  explicit TrustedRoot(const std::string& der) {
-    store_ = CertOpenStore(CERT_STORE_PROV_SYSTEM_W, 0, 0, CERT_SYSTEM_STORE_CURRENT_USER, L"ROOT");
-    if (!store_) return;
-    CertAddEncodedCertificateToStore(store_, X509_ASN_ENCODING,
-                                     reinterpret_cast<const BYTE*>(der.data()),
-                                     static_cast<DWORD>(der.size()),
-                                     CERT_STORE_ADD_REPLACE_EXISTING, &added_);
-    // Written to the user's registry now, where the certificate check reads it.
-    if (added_) CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-  }
-  ~TrustedRoot() {
-    if (added_) {
-      CertDeleteCertificateFromStore(added_);  // frees the context too
-      CertControlStore(store_, 0, CERT_STORE_CTRL_COMMIT, nullptr);
-    }
-    if (store_) CertCloseStore(store_, 0);
-  }
-  TrustedRoot(const TrustedRoot&) = delete;
-  TrustedRoot& operator=(const TrustedRoot&) = delete;
-  bool ok() const { return added_ != nullptr; }
-
- private:
-  HCERTSTORE store_ = nullptr;
-  PCCERT_CONTEXT added_ = nullptr;
-};
+using qvtest::TrustedRoot;
 
 struct TlsServer {
   std::wstring url;
