@@ -12,6 +12,7 @@
 #include "capture/region_picker.h"
 #include "notch/queue/card_queue.h"
 #include "notch/queue/notch_cards_fixture.h"
+#include "notch/queue/picker_gates.h"
 
 namespace {
 
@@ -70,26 +71,7 @@ TEST_F(LongShotCards, ALongScreenshotCardPlaysTheLongSound) {
 }
 
 TEST_F(LongShotCards, NoPickerWhileOneIsOpenOrTheNotchOrItsGraphicsAreOff) {
-  struct Case {
-    const char* what;
-    uint8_t enabled;
-    bool graphics;
-  } cases[] = {{"notch off", 0, true}, {"graphics fail", 1, false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    g_config.NotchEnabled = c.enabled;
-    const bool graphics = c.graphics;
-    ctl.graphicsHook = [graphics] { return graphics; };
-    ctl.StartScrollShot();
-    EXPECT_FALSE(ctl.picker);
-  }
-  g_config.NotchEnabled = 1;
-  ctl.graphicsHook = nullptr;
-  auto open = std::make_unique<RegionPicker>();
-  RegionPicker* first = open.get();
-  ctl.picker = std::move(open);
-  ctl.StartScrollShot();
-  EXPECT_EQ(ctl.picker.get(), first);
+  ExpectPickerGates(ctl, &NotchController::StartScrollShot);
 }
 
 }  // namespace
