@@ -10,10 +10,12 @@
 #include "capture/editor/canvas.h"
 #include "capture/editor/document.h"
 #include "capture/shot_editor.h"
+#include "capture/editor/editor_fixture.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
+using editortest::kPi;
+using editortest::Shape;
 
 // Each character 0.3 size wide, each line one size high.
 class FixedMeasurer : public AnnotationTextMeasurer {
@@ -32,15 +34,6 @@ class FixedMeasurer : public AnnotationTextMeasurer {
     h = size * static_cast<float>(lines);
   }
 };
-
-Annotation Box(int32_t type, float x1, float y1, float x2, float y2) {
-  Annotation a = BlankAnnotation({x1, y1});
-  a.type = type;
-  a.x2 = x2;
-  a.y2 = y2;
-  a.width = 4;
-  return a;
-}
 
 struct Editor : ::testing::Test {
   ShotEditor ed;
@@ -129,7 +122,7 @@ TEST(NewAnnotations, BlankAndEachToolsFillIn) {
 TEST(Geometry, RotationAndCorners) {
   ExpectPoint(RotatePoint({10, 0}, {0, 0}, kPi / 2), 0, 10);
   FixedMeasurer m;
-  Annotation r = Box(kAnnotRect, 0, 0, 100, 50);
+  Annotation r = Shape(kAnnotRect, 0, 0, 100, 50);
   r.rotation = kPi / 2;
   ShotPoint c[4];
   RotatedCorners(r, m, c);
@@ -138,12 +131,12 @@ TEST(Geometry, RotationAndCorners) {
   ExpectPoint(c[2], 25, 75);
   ExpectPoint(c[3], 25, -25);
   // A pen does not rotate.
-  Annotation line = Box(kAnnotLine, 0, 0, 100, 50);
+  Annotation line = Shape(kAnnotLine, 0, 0, 100, 50);
   line.rotation = kPi / 2;
   RotatedCorners(line, m, c);
   ExpectPoint(c[0], 0, 0);
   // ToLocal inverts VertexToImage.
-  Annotation s = Box(kAnnotShape, 20, 30, 220, 130);
+  Annotation s = Shape(kAnnotShape, 20, 30, 220, 130);
   s.rotation = 0.7f;
   for (ShotPoint n : {ShotPoint{0, 0}, ShotPoint{0.25f, 0.8f}, ShotPoint{1.5f, -0.3f}}) {
     ShotPoint img = VertexToImage(s, n, m);
@@ -187,7 +180,7 @@ TEST(ShapeOutlines, StarAndFlowerPoints) {
 }
 
 TEST(ShapeOutlines, OutlineOfAnAnnotation) {
-  Annotation s = Box(kAnnotShape, 0, 0, 10, 10);
+  Annotation s = Shape(kAnnotShape, 0, 0, 10, 10);
   s.shapeKind = 11;
   EXPECT_EQ(OutlineVertices(s).size(), 10u);  // freehand kind shows the star
   s.customShape = true;
@@ -199,7 +192,7 @@ TEST(ShapeOutlines, OutlineOfAnAnnotation) {
 
 TEST(Bounds, PerKind) {
   FixedMeasurer m;
-  Annotation pen = Box(kAnnotPen, 0, 0, 0, 0);
+  Annotation pen = Shape(kAnnotPen, 0, 0, 0, 0);
   pen.points = {{10, 10}, {20, 30}};
   ShotRect b = AnnotationBounds(pen, m);
   EXPECT_FLOAT_EQ(b.left, 8);
@@ -223,7 +216,7 @@ TEST(Bounds, PerKind) {
   EXPECT_NEAR(BadgeRadius(badge, m), 19.72f, 1e-4f);
   b = AnnotationBounds(badge, m);
   EXPECT_NEAR(b.left, 50 - 19.72f, 1e-4f);
-  Annotation rect = Box(kAnnotRect, 30, 40, 10, 20);
+  Annotation rect = Shape(kAnnotRect, 30, 40, 10, 20);
   b = AnnotationBounds(rect, m);
   EXPECT_FLOAT_EQ(b.left, 10);
   EXPECT_FLOAT_EQ(b.bottom, 40);
@@ -240,13 +233,13 @@ TEST(NumberTexts, Numberings) {
 }
 
 TEST_F(Editor, HitTestPerKindAndZoom) {
-  Annotation unfilled = Box(kAnnotRect, 10, 10, 110, 60);
+  Annotation unfilled = Shape(kAnnotRect, 10, 10, 110, 60);
   Annotation filled = unfilled;
   filled.fill = 2;
   Annotation turned = unfilled;
   turned.rotation = kPi / 2;
-  Annotation arrow = Box(kAnnotArrow, 0, 100, 200, 100);
-  Annotation line = Box(kAnnotLine, 0, 100, 200, 100);
+  Annotation arrow = Shape(kAnnotArrow, 0, 100, 200, 100);
+  Annotation line = Shape(kAnnotLine, 0, 100, 200, 100);
   struct Case {
     const char* name;
     Annotation a;
@@ -277,9 +270,9 @@ TEST_F(Editor, HitTestPerKindAndZoom) {
 }
 
 TEST_F(Editor, HitTestOtherKindsAndOrder) {
-  Annotation pen = Box(kAnnotPen, 0, 0, 0, 0);
+  Annotation pen = Shape(kAnnotPen, 0, 0, 0, 0);
   pen.points = {{10, 10}};
-  Annotation ellipse = Box(kAnnotEllipse, 0, 0, 100, 50);
+  Annotation ellipse = Shape(kAnnotEllipse, 0, 0, 100, 50);
   Annotation text = BlankAnnotation({200, 200});
   text.type = kAnnotText;
   ed.annotations = {pen};
@@ -292,14 +285,14 @@ TEST_F(Editor, HitTestOtherKindsAndOrder) {
   EXPECT_EQ(ed.HitTest({197, 198}), 0);  // grown by 4
   EXPECT_EQ(ed.HitTest({195, 198}), -1);
   // Later entries are hit first.
-  Annotation a = Box(kAnnotRect, 0, 0, 100, 100);
+  Annotation a = Shape(kAnnotRect, 0, 0, 100, 100);
   a.fill = 1;
   ed.annotations = {a, a};
   EXPECT_EQ(ed.HitTest({50, 50}), 1);
 }
 
 TEST_F(Editor, Handles) {
-  ed.annotations = {Box(kAnnotRect, 10, 10, 110, 60)};
+  ed.annotations = {Shape(kAnnotRect, 10, 10, 110, 60)};
   EXPECT_EQ(ed.HandleAt({60, -18}), -1);  // nothing selected
   ed.selected = 0;
   EXPECT_EQ(ed.HandleAt({60, -18}), 10);
@@ -310,15 +303,15 @@ TEST_F(Editor, Handles) {
   EXPECT_EQ(ed.HandleAt({110, 60}), -1);
   ed.textEditIndex = -1;
   // The rotation handle comes before the corners: a box so small that both are near.
-  ed.annotations = {Box(kAnnotRect, 0, 0, 4, 4)};
+  ed.annotations = {Shape(kAnnotRect, 0, 0, 4, 4)};
   ed.zoom = 4;  // handle 7 above, tolerance 2.25
   EXPECT_EQ(ed.HandleAt({2, -7}), 10);
   ed.zoom = 1;
-  Annotation line = Box(kAnnotLine, 0, 0, 50, 0);
+  Annotation line = Shape(kAnnotLine, 0, 0, 50, 0);
   ed.annotations = {line};
   EXPECT_EQ(ed.HandleAt({1, 1}), 0);
   EXPECT_EQ(ed.HandleAt({50, 0}), 1);
-  Annotation pen = Box(kAnnotPen, 0, 0, 0, 0);
+  Annotation pen = Shape(kAnnotPen, 0, 0, 0, 0);
   pen.points = {{0, 0}, {50, 0}};
   Annotation badge = BlankAnnotation({0, 0});
   badge.type = kAnnotNumber;
@@ -330,7 +323,7 @@ TEST_F(Editor, Handles) {
 }
 
 Annotation SquareShape(float size) {
-  Annotation s = Box(kAnnotShape, 0, 0, size, size);
+  Annotation s = Shape(kAnnotShape, 0, 0, size, size);
   s.customShape = true;
   auto c = [](float x, float y) { return ShapeVertex{x, y, x, y, x, y, false}; };
   s.vertices = {c(0, 0), c(1, 0), c(1, 1), c(0, 1)};
@@ -370,9 +363,9 @@ TEST(Vertices, NormaliseAfterADragOutside) {
 }
 
 TEST_F(Editor, VertexEditingEntersAndLeaves) {
-  Annotation rh = Box(kAnnotShape, 0, 0, 100, 100);
+  Annotation rh = Shape(kAnnotShape, 0, 0, 100, 100);
   rh.shapeKind = 2;
-  ed.annotations = {rh, Box(kAnnotRect, 0, 0, 5, 5)};
+  ed.annotations = {rh, Shape(kAnnotRect, 0, 0, 5, 5)};
   ed.BeginVertexEdit(1);  // not a shape
   EXPECT_EQ(ed.vertexEditIndex, -1);
   ed.BeginVertexEdit(0);
@@ -386,7 +379,7 @@ TEST_F(Editor, VertexEditingEntersAndLeaves) {
 }
 
 TEST_F(Editor, DoublePressOnAStraightEdgeInsertsUnderThePointer) {
-  Annotation rh = Box(kAnnotShape, 0, 0, 100, 100);
+  Annotation rh = Shape(kAnnotShape, 0, 0, 100, 100);
   rh.shapeKind = 2;
   ed.annotations = {rh};
   ed.BeginVertexEdit(0);
@@ -403,7 +396,7 @@ TEST_F(Editor, DoublePressOnAStraightEdgeInsertsUnderThePointer) {
 }
 
 TEST_F(Editor, DoublePressOnACurveKeepsItsShape) {
-  Annotation c = Box(kAnnotShape, 0, 0, 100, 100);
+  Annotation c = Shape(kAnnotShape, 0, 0, 100, 100);
   c.customShape = true;
   c.vertices = {ShapeVertex{0, 0.5f, 0, 0.8f, 0, 0.2f, true}, ShapeVertex{1, 0.5f, 1, 0.2f, 1, 0.8f, true}};
   FixedMeasurer m;
@@ -476,7 +469,7 @@ TEST_F(Editor, ControlPointDragsMirrorUnlessAlt) {
 }
 
 TEST_F(Editor, DeletingNeedsFourVertices) {
-  Annotation tri = Box(kAnnotShape, 0, 0, 100, 100);
+  Annotation tri = Shape(kAnnotShape, 0, 0, 100, 100);
   tri.shapeKind = 1;
   tri.sides = 3;
   ed.annotations = {tri};
@@ -494,7 +487,7 @@ TEST_F(Editor, DeletingNeedsFourVertices) {
 }
 
 TEST_F(Editor, FinishFreehand) {
-  Annotation s = Box(kAnnotShape, 0, 0, 0, 0);
+  Annotation s = Shape(kAnnotShape, 0, 0, 0, 0);
   s.shapeKind = 11;
   s.points = {{0, 0}, {50, 0}, {100, 0}, {100, 50}, {100, 100}, {50, 100}, {0, 100}, {0, 50}, {0, 2}};
   ed.FinishFreehand(s);
@@ -515,7 +508,7 @@ TEST_F(Editor, FinishFreehand) {
               {"under 2 px wide", {{0, 0}, {1, 50}, {1.5f, 100}, {0, 60}}},
               {"under 2 px high", {{0, 0}, {50, 1}, {100, 1.5f}, {60, 0}}}};
   for (const auto& c : none) {
-    Annotation t = Box(kAnnotShape, 0, 0, 0, 0);
+    Annotation t = Shape(kAnnotShape, 0, 0, 0, 0);
     t.points = c.points;
     ed.FinishFreehand(t);
     EXPECT_FALSE(t.customShape) << c.name;
@@ -545,7 +538,7 @@ TEST(Canvas, FitCentreAndClamp) {
 }
 
 TEST(ArrowLayouts, HeadSizeAndPullIn) {
-  Annotation a = Box(kAnnotArrow, 0, 0, 100, 0);
+  Annotation a = Shape(kAnnotArrow, 0, 0, 100, 0);
   a.headSize = 18;
   ArrowLayout l = LayoutArrow(a);
   EXPECT_TRUE(l.draw);
@@ -560,7 +553,7 @@ TEST(ArrowLayouts, HeadSizeAndPullIn) {
   EXPECT_FALSE(l.drawLine);
   a.x2 = 0.9f;
   EXPECT_FALSE(LayoutArrow(a).draw);
-  Annotation line = Box(kAnnotLine, 0, 0, 100, 0);
+  Annotation line = Shape(kAnnotLine, 0, 0, 100, 0);
   line.headSize = 18;
   EXPECT_FLOAT_EQ(LayoutArrow(line).lineEnd.x, 100);  // lines have no heads
 }

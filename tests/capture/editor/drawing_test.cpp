@@ -14,6 +14,7 @@
 #include "capture/editor/annotation_draw.h"
 #include "capture/editor/text_layout.h"
 #include "capture/shot_editor.h"
+#include "capture/editor/editor_fixture.h"
 #include "gfx/gfx.h"
 #include "gfx/stroke_layer.h"
 #include "gfx/toast_image.h"
@@ -23,8 +24,7 @@
 namespace {
 
 using Microsoft::WRL::ComPtr;
-constexpr float kPi = 3.14159265358979323846f;
-
+using namespace editortest;
 struct Pixels {
   int w = 0, h = 0;
   std::vector<uint32_t> px;
@@ -55,20 +55,8 @@ bool DrawInto(int w, int h, const std::function<void(ID2D1RenderTarget*, ID2D1So
   return SUCCEEDED(bmp->CopyPixels(nullptr, w * 4, w * h * 4, reinterpret_cast<BYTE*>(out.px.data())));
 }
 
-class FixedMeasurer : public AnnotationTextMeasurer {
- public:
-  void Measure(const std::wstring& t, const std::wstring&, float size, bool, float& w, float& h) override {
-    w = 0.3f * size * static_cast<float>(t.size());
-    h = size;
-  }
-};
-
 Annotation Make(int32_t type, float x1, float y1, float x2, float y2, float width, uint32_t color = 0xFFFFFF) {
-  Annotation a = BlankAnnotation({x1, y1});
-  a.type = type;
-  a.x2 = x2;
-  a.y2 = y2;
-  a.width = width;
+  Annotation a = Shape(type, x1, y1, x2, y2, width);
   a.color = color;
   return a;
 }

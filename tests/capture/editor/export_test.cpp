@@ -15,6 +15,7 @@
 #include "capture/editor/editor_ini.h"
 #include "capture/editor/save_copy.h"
 #include "capture/shot_editor.h"
+#include "capture/editor/editor_fixture.h"
 #include "gfx/gfx.h"
 #include "gfx/toast_image.h"
 #include "support/desktop_support.h"
@@ -25,14 +26,7 @@
 namespace {
 
 using Microsoft::WRL::ComPtr;
-
-class FixedMeasurer : public AnnotationTextMeasurer {
- public:
-  void Measure(const std::wstring& t, const std::wstring&, float size, bool, float& w, float& h) override {
-    w = 0.3f * size * static_cast<float>(t.size());
-    h = size;
-  }
-};
+using namespace editortest;
 
 std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
   auto img = std::make_shared<ToastImage>();
@@ -43,11 +37,7 @@ std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
 }
 
 Annotation Make(int32_t type, float x1, float y1, float x2, float y2, uint32_t color) {
-  Annotation a = BlankAnnotation({x1, y1});
-  a.type = type;
-  a.x2 = x2;
-  a.y2 = y2;
-  a.width = 6;
+  Annotation a = Shape(type, x1, y1, x2, y2, 6);
   a.color = color;
   return a;
 }

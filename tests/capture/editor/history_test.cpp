@@ -10,19 +10,12 @@
 #include "capture/editor/annotation_draw.h"
 #include "capture/editor/pixel_ops.h"
 #include "capture/shot_editor.h"
+#include "capture/editor/editor_fixture.h"
 #include "gfx/toast_image.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-
-class FixedMeasurer : public AnnotationTextMeasurer {
- public:
-  void Measure(const std::wstring& t, const std::wstring&, float size, bool, float& w, float& h) override {
-    w = 0.3f * size * static_cast<float>(t.size());
-    h = size;
-  }
-};
+using namespace editortest;
 
 std::shared_ptr<ToastImage> Numbered(int w, int h) {
   auto img = std::make_shared<ToastImage>();
@@ -33,26 +26,14 @@ std::shared_ptr<ToastImage> Numbered(int w, int h) {
   return img;
 }
 
-Annotation Make(int32_t type, float x1, float y1, float x2, float y2) {
-  Annotation a = BlankAnnotation({x1, y1});
-  a.type = type;
-  a.x2 = x2;
-  a.y2 = y2;
-  a.width = 4;
-  return a;
-}
-
-struct History : ::testing::Test {
-  ShotEditor ed;
-  FixedMeasurer fixed;
+struct History : EditorTest {
   void SetUp() override {
-    ed.measurer = &fixed;
-    ed.zoom = 1;
+    EditorTest::SetUp();
     ed.SetImage(Numbered(300, 200));
   }
   void AddRect(float x) {
     ed.PushUndo();
-    ed.annotations.push_back(Make(kAnnotRect, x, 0, x + 10, 10));
+    ed.annotations.push_back(Shape(kAnnotRect, x, 0, x + 10, 10));
   }
 };
 
@@ -113,7 +94,7 @@ TEST_F(History, ADroppedSnapshotGivesBackRedoAndTheTrimmedEntry) {
   ed.Redo();
   ed.Redo();
   ed.PushUndo();
-  ed.annotations.push_back(Make(kAnnotRect, 0, 0, 1, 1));
+  ed.annotations.push_back(Shape(kAnnotRect, 0, 0, 1, 1));
   ASSERT_EQ(ed.undoStack.size(), 100u);
   const size_t front = ed.undoStack.front().annotations.size();
   ed.PushUndo();
@@ -141,7 +122,7 @@ TEST_F(History, RestoringSwapsTheImageOnlyWhenItDiffers) {
 }
 
 TEST_F(History, UndoOfACropRestoresImageAndPlacesRedoCropsAgain) {
-  ed.annotations.push_back(Make(kAnnotArrow, 30, 40, 80, 90));
+  ed.annotations.push_back(Shape(kAnnotArrow, 30, 40, 80, 90));
   ed.zoom = 2;
   ASSERT_TRUE(ed.Crop({10.2f, 20.7f, 50.9f, 60.1f}));
   EXPECT_EQ(ed.imageWidth, 41);
@@ -192,10 +173,10 @@ TEST_F(History, CropRefusals) {
 
 TEST_F(History, CutStripMovesAnnotations) {
   ed.SetImage(Numbered(100, 50));
-  ed.annotations.push_back(Make(kAnnotArrow, 15, 5, 50, 5));
-  Annotation sticker = Make(kAnnotSticker, 5, 0, 25, 20);  // centre x 15
+  ed.annotations.push_back(Shape(kAnnotArrow, 15, 5, 50, 5));
+  Annotation sticker = Shape(kAnnotSticker, 5, 0, 25, 20);  // centre x 15
   ed.annotations.push_back(sticker);
-  Annotation pen = Make(kAnnotPen, 0, 0, 0, 0);
+  Annotation pen = Shape(kAnnotPen, 0, 0, 0, 0);
   pen.points = {{5, 1}, {12, 2}, {30, 3}};
   ed.annotations.push_back(pen);
   ed.selected = 0;
@@ -221,7 +202,7 @@ TEST_F(History, CutStripMovesAnnotations) {
 
 TEST_F(History, HorizontalStripAndRefusals) {
   ed.SetImage(Numbered(4, 10));
-  ed.annotations.push_back(Make(kAnnotRect, 0, 1, 2, 8));
+  ed.annotations.push_back(Shape(kAnnotRect, 0, 1, 2, 8));
   ASSERT_TRUE(ed.CutStrip(true, 2, 5));
   EXPECT_EQ(ed.imageHeight, 7);
   EXPECT_EQ(ed.image->pixels[2 * 4], 5u * 4 + 1);
@@ -273,14 +254,14 @@ TEST(PixelOps, BrokenOrOversizedImagesRefused) {
 }
 
 TEST_F(History, RotationMovesAnnotations) {
-  Annotation rect = Make(kAnnotRect, 10, 10, 110, 60);
-  Annotation arrow = Make(kAnnotArrow, 50, 40, 40, 250);
-  Annotation pix = Make(kAnnotPixelate, 10, 20, 30, 50);
-  Annotation text = Make(kAnnotText, 100, 100, 100, 100);
+  Annotation rect = Shape(kAnnotRect, 10, 10, 110, 60);
+  Annotation arrow = Shape(kAnnotArrow, 50, 40, 40, 250);
+  Annotation pix = Shape(kAnnotPixelate, 10, 20, 30, 50);
+  Annotation text = Shape(kAnnotText, 100, 100, 100, 100);
   text.text = L"abc";
   text.size = 20;
   text.rotation = kPi * 0.75f;
-  Annotation pen = Make(kAnnotPen, 0, 0, 0, 0);
+  Annotation pen = Shape(kAnnotPen, 0, 0, 0, 0);
   pen.points = {{50, 40}, {60, 70}};
   ed.annotations = {rect, arrow, pix, text, pen};
   ASSERT_TRUE(ed.Rotate(true));
@@ -319,7 +300,7 @@ TEST_F(History, RotationMovesAnnotations) {
 }
 
 TEST_F(History, RotateLeftMapsPoints) {
-  ed.annotations = {Make(kAnnotLine, 40, 250, 50, 40)};
+  ed.annotations = {Shape(kAnnotLine, 40, 250, 50, 40)};
   ed.SetImage(Numbered(300, 400));
   ASSERT_TRUE(ed.Rotate(false));
   EXPECT_FLOAT_EQ(ed.annotations[0].x1, 250);
@@ -344,7 +325,7 @@ TEST_F(History, ReplaceImageRefusesAnEmptyOne) {
 }
 
 TEST_F(History, EndingTextEditRemovesABlankText) {
-  Annotation t = Make(kAnnotText, 5, 5, 5, 5);
+  Annotation t = Shape(kAnnotText, 5, 5, 5, 5);
   t.text = L" \t\r\n ";
   ed.annotations = {t};
   ed.selected = ed.textEditIndex = 0;

@@ -10,37 +10,20 @@
 
 #include "capture/editor/styles.h"
 #include "capture/shot_editor.h"
+#include "capture/editor/editor_fixture.h"
 #include "support/test_support.h"
 
 namespace {
 
-constexpr float kPi = 3.14159265358979323846f;
-
-class FixedMeasurer : public AnnotationTextMeasurer {
- public:
-  void Measure(const std::wstring& t, const std::wstring&, float size, bool, float& w, float& h) override {
-    w = 0.3f * size * static_cast<float>(t.size());
-    h = size;
-  }
-};
+using namespace editortest;
 
 Annotation Make(int32_t type) {
-  Annotation a = BlankAnnotation({10, 10});
-  a.type = type;
-  a.x2 = 60;
-  a.y2 = 50;
-  a.width = 4;
+  Annotation a = Shape(type, 10, 10, 60, 50);
   a.color = 0x112233;
   return a;
 }
 
-struct StyleEditor : ::testing::Test {
-  ShotEditor ed;
-  FixedMeasurer fixed;
-  void SetUp() override {
-    ed.measurer = &fixed;
-    ed.zoom = 1;
-  }
+struct StyleEditor : EditorTest {
   void Select(const Annotation& a) {
     ed.annotations = {a};
     ed.selected = 0;
