@@ -9,15 +9,9 @@
 
 #include "base/json.h"
 #include "sources/google_calendar.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 // An answer of about `bytes` bytes, shaped as the Calendar API sends it.
 std::string EventsAnswer(size_t bytes) {

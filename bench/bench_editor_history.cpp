@@ -13,15 +13,9 @@
 #include "capture/shot_editor.h"
 #include "gfx/gfx.h"
 #include "gfx/toast_image.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 std::shared_ptr<ToastImage> Gradient(int w, int h) {
   auto img = std::make_shared<ToastImage>();

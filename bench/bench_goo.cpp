@@ -12,15 +12,9 @@
 #include "notch/window/card_paint.h"
 #include "notch/drop/drop_body.h"
 #include "notch/drop/goo_cpu.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 DropBody PanelBody() {
   DropBody b;

@@ -6,15 +6,9 @@
 #include <string>
 
 #include "base/json.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 void Time(const char* name, const std::string& text, int rounds) {
   JsonValue v;

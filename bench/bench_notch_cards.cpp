@@ -9,15 +9,9 @@
 #include "config/config.h"
 #include "notch/queue/controller.h"
 #include "notch/queue/notch_ini.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 Toast Card(uint64_t id) {
   Toast t;

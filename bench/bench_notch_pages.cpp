@@ -9,15 +9,9 @@
 #include "config/config.h"
 #include "gfx/gfx.h"
 #include "notch/window/notch_window.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 struct PagesHost : NotchHost {
   Config cfg;

@@ -10,15 +10,9 @@
 
 #include "gfx/gfx.h"
 #include "notch/window/notch_window.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 std::shared_ptr<ToastImage> Picture(int side, uint32_t colour) {
   auto img = std::make_shared<ToastImage>();

@@ -9,15 +9,9 @@
 #include <vector>
 
 #include "notch/notifications/database_watch.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 NotifDbRow Row(uint64_t order, uint64_t arrival) {
   NotifDbRow row;

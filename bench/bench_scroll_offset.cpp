@@ -8,15 +8,9 @@
 #include <cstdio>
 
 #include "capture/scroll_shot.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 uint32_t Hash(uint32_t v) {
   v ^= v >> 16;

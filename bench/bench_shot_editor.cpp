@@ -15,17 +15,11 @@
 #include "gfx/gfx.h"
 #include "gfx/stroke_layer.h"
 #include "gfx/toast_image.h"
+#include "bench_clock.h"
 
 using Microsoft::WRL::ComPtr;
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 std::vector<Annotation> Mixed(int count, std::shared_ptr<const ToastImage> sticker) {
   std::vector<Annotation> list;

@@ -9,17 +9,7 @@
 #include <string>
 
 #include "menubar/sensors/temps.h"
-
-namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
-
-}  // namespace
+#include "bench_clock.h"
 
 int main() {
   int64_t now = TempTicksNow();

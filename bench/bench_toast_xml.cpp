@@ -9,15 +9,9 @@
 #include <string>
 
 #include "notch/notifications/toast_xml.h"
+#include "bench_clock.h"
 
 namespace {
-
-double Seconds() {
-  LARGE_INTEGER f, t;
-  QueryPerformanceFrequency(&f);
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) / static_cast<double>(f.QuadPart);
-}
 
 void Time(const char* name, const std::wstring& xml, int rounds) {
   bool ok = false;
