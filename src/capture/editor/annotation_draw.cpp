@@ -25,20 +25,6 @@ void QuarterTo(FigurePath& p, D2D1_POINT_2F a, D2D1_POINT_2F c, D2D1_POINT_2F b)
             P(b.x + (c.x - b.x) * kKappa, b.y + (c.y - b.y) * kKappa), b);
 }
 
-FigurePath Polygon(std::initializer_list<D2D1_POINT_2F> pts) {
-  FigurePath p;
-  bool first = true;
-  for (const auto& q : pts) {
-    if (first)
-      p.Begin(q);
-    else
-      p.LineTo(q);
-    first = false;
-  }
-  p.Close();
-  return p;
-}
-
 FigurePath OpenPolyline(const std::vector<ShotPoint>& pts) {
   FigurePath p;
   if (pts.empty()) return p;
@@ -58,6 +44,20 @@ void DrawFreehand(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, const std:
 }
 
 }  // namespace
+
+FigurePath ClosedPolygon(std::initializer_list<D2D1_POINT_2F> pts) {
+  FigurePath p;
+  bool first = true;
+  for (const auto& q : pts) {
+    if (first)
+      p.Begin(q);
+    else
+      p.LineTo(q);
+    first = false;
+  }
+  p.Close();
+  return p;
+}
 
 D2D1_COLOR_F ColorFromRgb(uint32_t rgb, float alpha) {
   return D2D1::ColorF(((rgb >> 16) & 0xFF) / 255.f, ((rgb >> 8) & 0xFF) / 255.f, (rgb & 0xFF) / 255.f, alpha);
@@ -144,9 +144,9 @@ FigurePath ShapePath(const Annotation& a, AnnotationTextMeasurer& m) {
       return p;
     }
     if (a.corners == 2)
-      return Polygon({P(l + g, t), P(r - g, t), P(r, t + g), P(r, bt - g), P(r - g, bt), P(l + g, bt),
-                      P(l, bt - g), P(l, t + g)});
-    return Polygon({P(l, t), P(r, t), P(r, bt), P(l, bt)});
+      return ClosedPolygon({P(l + g, t), P(r - g, t), P(r, t + g), P(r, bt - g), P(r - g, bt), P(l + g, bt),
+                            P(l, bt - g), P(l, t + g)});
+    return ClosedPolygon({P(l, t), P(r, t), P(r, bt), P(l, bt)});
   }
   if (a.type == kAnnotShape) return VertexPath(OutlineVertices(a), b);
   return {};

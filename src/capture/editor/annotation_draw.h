@@ -5,6 +5,7 @@
 #include <d2d1_1.h>
 #include <wrl/client.h>
 
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <vector>
@@ -39,6 +40,9 @@ ArrowLayout LayoutArrow(const Annotation& a);
 // Arrow head kinds 0..6 at tip t pointing along the unit direction d.
 void DrawArrowHead(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, int32_t kind, D2D1_POINT_2F t,
                    D2D1_POINT_2F d, float size, float lineWidth);
+
+// The closed figure through the points in order.
+FigurePath ClosedPolygon(std::initializer_list<D2D1_POINT_2F> pts);
 
 // The closed path through the vertices placed in the rectangle; empty with
 // fewer than two vertices.

@@ -33,16 +33,7 @@ void DrawArrowHead(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, int32_t k
   opts.roundCaps = opts.roundDashCaps = true;
   opts.miterLimit = 10;
   auto filledPolygon = [&](std::initializer_list<D2D1_POINT_2F> pts) {
-    FigurePath p;
-    bool first = true;
-    for (const auto& q : pts) {
-      if (first)
-        p.Begin(q);
-      else
-        p.LineTo(q);
-      first = false;
-    }
-    p.Close();
+    const FigurePath p = ClosedPolygon(pts);
     if (auto g = MakePathGeometry(p)) rt->FillGeometry(g.Get(), brush);
     opts.width = std::max(1.f, 0.3f * w);
     StrokePathOn(rt, brush, p, opts);
