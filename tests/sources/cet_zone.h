@@ -4,6 +4,8 @@
 #pragma once
 #include <windows.h>
 
+#include "support/system_time.h"
+
 namespace sourcestest {
 
 inline TIME_ZONE_INFORMATION CetZone() {
@@ -23,13 +25,7 @@ inline TIME_ZONE_INFORMATION CetZone() {
 }
 
 inline SYSTEMTIME Utc(int year, int month, int day, int hour = 12, int minute = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(year);
-  t.wMonth = static_cast<WORD>(month);
-  t.wDay = static_cast<WORD>(day);
-  t.wHour = static_cast<WORD>(hour);
-  t.wMinute = static_cast<WORD>(minute);
-  return t;
+  return qvtest::MakeTime(year, month, day, hour, minute);
 }
 
 }  // namespace sourcestest

@@ -9,6 +9,7 @@
 #include "sources/google_fake.h"
 #include "sources/google_tasks.h"
 #include "sources/google_worker.h"
+#include "support/system_time.h"
 
 namespace {
 
@@ -18,13 +19,7 @@ JsonValue Json(const std::string& text) {
   return v;
 }
 
-SYSTEMTIME Day(int year, int month, int day) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(year);
-  t.wMonth = static_cast<WORD>(month);
-  t.wDay = static_cast<WORD>(day);
-  return t;
-}
+SYSTEMTIME Day(int year, int month, int day) { return qvtest::MakeTime(year, month, day); }
 
 TEST(TasksDueLimit, EndOfTheLocalDayPercentEncoded) {
   EXPECT_EQ(TasksDueLimit(Day(2025, 3, 10)), "2025-03-10T23%3A59%3A59.000Z");

@@ -23,6 +23,7 @@
 #include "notch/notch_test_waits.h"
 #include "support/gfx_fixture.h"
 #include "support/github_ini_given.h"
+#include "support/system_time.h"
 #include "support/test_support.h"
 
 namespace {
@@ -530,14 +531,7 @@ TEST(NotchDemo, ArtworkFollowsItsGradient) {
 }
 
 SYSTEMTIME At(int year, int month, int day, int hour, int minute, int second = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(year);
-  t.wMonth = static_cast<WORD>(month);
-  t.wDay = static_cast<WORD>(day);
-  t.wHour = static_cast<WORD>(hour);
-  t.wMinute = static_cast<WORD>(minute);
-  t.wSecond = static_cast<WORD>(second);
-  return t;
+  return qvtest::MakeTime(year, month, day, hour, minute, second);
 }
 
 std::string Text(const SYSTEMTIME& t) {

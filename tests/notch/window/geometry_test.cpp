@@ -6,6 +6,7 @@
 #include "base/dates.h"
 #include "notch/window/geometry.h"
 #include "notch/queue/card_queue.h"
+#include "support/system_time.h"
 
 namespace {
 
@@ -150,15 +151,7 @@ TEST(NotchGeometry, DaysInMonth) {
   for (const Case& c : cases) EXPECT_EQ(DaysInMonth(c.y, c.m), c.want) << c.y << "-" << c.m;
 }
 
-SYSTEMTIME At(int y, int m, int d, int h = 0, int min = 0) {
-  SYSTEMTIME t{};
-  t.wYear = static_cast<WORD>(y);
-  t.wMonth = static_cast<WORD>(m);
-  t.wDay = static_cast<WORD>(d);
-  t.wHour = static_cast<WORD>(h);
-  t.wMinute = static_cast<WORD>(min);
-  return t;
-}
+SYSTEMTIME At(int y, int m, int d, int h = 0, int min = 0) { return qvtest::MakeTime(y, m, d, h, min); }
 
 EventItem Event(SYSTEMTIME start, SYSTEMTIME end, bool allDay, const wchar_t* title = L"") {
   EventItem e;
