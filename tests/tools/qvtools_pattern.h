@@ -50,28 +50,20 @@ inline LRESULT CALLBACK PatternProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
       EndPaint(hwnd, &ps);
       return 0;
     }
-    case WM_ERASEBKGND:
-      return 1;
-    case WM_DESTROY:
-      PostQuitMessage(0);
-      return 0;
     default:
-      return DefWindowProcW(hwnd, msg, wParam, lParam);
+      return qvtools_window::PaintedDefault(hwnd, msg, wParam, lParam);
   }
 }
 
 // args: qvtools pattern-window TITLE X Y W H [SECONDS]
 inline int PatternWindow(const std::vector<std::wstring>& args) {
-  const std::wstring& title = args[2];
-  const int x = _wtoi(args[3].c_str()), y = _wtoi(args[4].c_str());
-  const int w = _wtoi(args[5].c_str()), h = _wtoi(args[6].c_str());
-  const DWORD seconds = args.size() > 7 ? static_cast<DWORD>(_wtoi(args[7].c_str())) : 120;
+  const qvtools_window::Placement at = qvtools_window::ReadPlacement(args);
   const wchar_t* cls = L"QvToolsPatternWindow";
   qvtools_window::RegisterToolClass(cls, PatternProc);
-  HWND hwnd = qvtools_window::MakeAppWindow(cls, title, WS_POPUP, x, y, w, h);
+  HWND hwnd = qvtools_window::MakeAppWindow(cls, at.title, WS_POPUP, at.x, at.y, at.w, at.h);
   if (!hwnd) return 3;
   qvtools_window::Show(hwnd);
-  return qvtools_window::RunFor(hwnd, seconds);
+  return qvtools_window::RunFor(hwnd, at.seconds);
 }
 
 }  // namespace qvtools_pattern
