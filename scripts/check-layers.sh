@@ -52,6 +52,7 @@ cross_feature+=(
   "notch:capture/region_picker.h"
   "notch:capture/scroll_shot.h"
   "notch:capture/shot_editor.h"
+  "notch:capture/recorder.h"
 )
 
 # The records the online sources hand the notch, and the mail address the

@@ -116,6 +116,14 @@ void WindowsVersion(DWORD& major, DWORD& minor, DWORD& build) {
 
 bool IsWindows11Build(DWORD build) { return build > 21999; }
 
+bool UnderWine() {
+  static const bool wine = [] {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+  }();
+  return wine;
+}
+
 bool IsWindows11() {
   static const bool answer = [] {
     DWORD major, minor, build;

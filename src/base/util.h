@@ -46,6 +46,9 @@ bool ConfirmYesNo(const std::wstring& question);
 // RtlGetVersion looked up at run time; zeros when missing.
 void WindowsVersion(DWORD& major, DWORD& minor, DWORD& build);
 bool IsWindows11();
+// Whether this process runs under Wine (its ntdll exports its version;
+// Windows' does not). Looked up once.
+bool UnderWine();
 bool IsWindows11Build(DWORD build);
 float SmoothStep(float x);
 

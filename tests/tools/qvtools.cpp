@@ -87,6 +87,10 @@
 //                                           arguments (argv[1] on), UTF-8, one
 //                                           per line, to chrome.args beside
 //                                           itself, then exits
+//   qvtools counter-window TITLE X Y W H [SECONDS]
+//                                           a window that steps through 8
+//                                           colours 30 times a second
+//                                           (qvtools_counter.h)
 //   qvtools tray-icon | tray-record | tray-explorer ...
 //                                           notification-area icons and
 //                                           Explorer's tray (qvtools_tray.h)
@@ -109,6 +113,7 @@
 #include "qvtools_notif.h"
 #include "qvtools_pattern.h"
 #include "qvtools_scrolldoc.h"
+#include "qvtools_counter.h"
 
 namespace {
 // Dispatches this thread's messages until the seconds pass.
@@ -596,6 +601,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   if (mode == L"color-window" && args.size() > 7) return ColorWindow(args);
   if (mode == L"pattern-window" && args.size() > 6) return qvtools_pattern::PatternWindow(args);
   if (mode == L"scroll-doc" && args.size() > 5) return qvtools_scrolldoc::ScrollDoc(args);
+  if (mode == L"counter-window" && args.size() > 6) return qvtools_counter::CounterWindow(args);
   if (mode == L"toast-popup" && args.size() > 3) return qvtools_notif::ToastPopup(args);
   if (mode == L"wpn-service" && args.size() > 2) return qvtools_notif::WpnService(args);
   if (mode == L"crash") {

@@ -31,15 +31,6 @@ HICON CopyIconOp(HICON h) { return CopyIcon(h); }
 void DestroyIconOp(HICON h) { const UniqueIcon given(h); }
 const TrayIconOps kIconOps{CopyIconOp, DestroyIconOp};
 
-// Wine's ntdll exports its version; Windows' does not.
-bool UnderWine() {
-  static const bool wine = [] {
-    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
-    return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
-  }();
-  return wine;
-}
-
 // The icon that Wine's block carries as bits; null without bits.
 HICON IconFromBits(const WineNotifyBlock& b) {
   if (!b.width || b.maskBits.empty()) return nullptr;

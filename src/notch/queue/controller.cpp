@@ -409,12 +409,7 @@ void NotchController::HoverOpen() {
 }
 
 
-void NotchController::StartVideo() {}
 void NotchController::OpenVideoEditor(const std::wstring& path) { (void)path; }
-bool NotchController::EndCaptures(double maxSeconds) {
-  (void)maxSeconds;
-  return true;  // no recorder or video save exists yet
-}
 
 void NotchController::SetPrivacy(bool microphone, bool camera) {
   if (microphone == micInUse && camera == camInUse) return;

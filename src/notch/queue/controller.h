@@ -27,6 +27,7 @@
 #include "update/update.h"
 
 struct IDataObject;
+class Recorder;
 class RegionPicker;
 class ShotEditor;
 
@@ -45,6 +46,10 @@ extern NotchEnv g_notchEnv;
 // separators). Empty when there is nowhere to save.
 std::wstring EditorSaveFolder(const std::wstring& imagePath, const std::wstring& vaultFolder,
                               const std::wstring& tempFolder, const std::wstring& screenshotsFolder);
+
+// The third line of a recording's card: "%02u:%02u · %.1f MB" with the whole
+// seconds (rounded) and the size in MB (1 048 576 bytes).
+std::wstring VideoCardLine(double seconds, uint64_t bytes);
 
 class NotchController {
  public:
@@ -197,11 +202,15 @@ class NotchController {
   void OnLongShot(const std::wstring& path, std::shared_ptr<ToastImage> image, const std::wstring& message);
   void OpenEditor(const std::wstring& path);
   void OpenVideoEditor(const std::wstring& path);
+  // A recording that was kept: its card (no vault entry).
+  void OnVideo(const std::wstring& path, std::shared_ptr<ToastImage> thumbnail, double seconds);
   // The region picker and the screenshot editors open now. While any
   // capture or editor is open the notch neither opens on hover nor trims
   // itself as idle.
   std::unique_ptr<RegionPicker> picker;
   std::vector<std::unique_ptr<ShotEditor>> shotEditors;
+  // The screen recorder (made on the first recording).
+  std::unique_ptr<Recorder> recorder;
   bool CaptureBusy() const;
   // Stops a running recording and waits for it to end (up to maxSeconds), and
   // finishes or deletes an unfinished video save, so no file is left half

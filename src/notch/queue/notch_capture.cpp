@@ -1,14 +1,19 @@
 // The captures the notch starts and the cards it makes of their results:
-// the area screenshot through the region picker, the screenshot card, and
-// the screenshot editor opened on a file.
+// the area screenshot through the region picker, the screenshot card, the
+// screen recording and its card, and the screenshot editor opened on a file.
 #include <windows.h>
 
+#include <cwchar>
 #include <cwctype>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
 
+#include "base/unique_handle.h"
+#include "base/util.h"
 #include "capture/capture.h"
+#include "capture/recorder.h"
 #include "capture/region_picker.h"
 #include "capture/scroll_shot.h"
 #include "capture/shot_editor.h"
@@ -58,10 +63,20 @@ std::wstring EditorSaveFolder(const std::wstring& imagePath, const std::wstring&
 NotchController::NotchController() = default;
 NotchController::~NotchController() = default;
 
-bool NotchController::CaptureBusy() const { return picker != nullptr || !shotEditors.empty(); }
+std::wstring VideoCardLine(double seconds, uint64_t bytes) {
+  const double mb = static_cast<double>(bytes) / 1048576.0;
+  const unsigned whole = seconds > 0 ? static_cast<unsigned>(seconds + 0.5) : 0u;
+  wchar_t buf[64];
+  swprintf(buf, sizeof(buf) / sizeof(buf[0]), L"%02u:%02u \u00b7 %.1f MB", whole / 60, whole % 60, mb);
+  return buf;
+}
+
+bool NotchController::CaptureBusy() const {
+  return picker != nullptr || !shotEditors.empty() || (recorder && recorder->IsRecording());
+}
 
 void NotchController::StartShot() {
-  if (picker || !g_config.NotchEnabled) return;
+  if (picker || (recorder && recorder->IsRecording()) || !g_config.NotchEnabled) return;
   if (graphicsHook && !graphicsHook()) return;
   POINT pt{};
   if (!g_notchEnv.Cursor(&pt)) pt = POINT{0, 0};
@@ -192,4 +207,99 @@ void NotchController::OpenEditor(const std::wstring& path) {
     return;
   }
   shotEditors.push_back(std::move(editor));
+}
+
+namespace {
+
+// The wait between the picker's pick and the recording's start, so that the
+// picker has left the screen: a short thread sleeps, then posts the start.
+struct VideoStartDelay {
+  std::function<void()> then;
+};
+
+DWORD WINAPI VideoStartDelayThread(void* param) {
+  std::unique_ptr<VideoStartDelay> d(static_cast<VideoStartDelay*>(param));
+  Sleep(250);
+  PostToUi(std::move(d->then));
+  return 0;
+}
+
+}  // namespace
+
+void NotchController::StartVideo() {
+  if (recorder && recorder->IsRecording()) {
+    recorder->Stop();
+    return;
+  }
+  if (picker || !g_config.NotchEnabled) return;
+  if (graphicsHook && !graphicsHook()) return;
+  POINT pt{};
+  if (!g_notchEnv.Cursor(&pt)) pt = POINT{0, 0};
+  HMONITOR monitor = MonitorFromPoint(pt, MONITOR_DEFAULTTOPRIMARY);
+  MONITORINFO mi{};
+  mi.cbSize = sizeof(mi);
+  if (!monitor || !GetMonitorInfoW(monitor, &mi)) return;
+  const RECT display = mi.rcMonitor;
+
+  auto p = std::make_unique<RegionPicker>();
+  p->title = L"Arrastra para elegir el \u00e1rea que se graba";
+  p->subtitle =
+      L"Empieza al soltar \u00b7 se detiene con el bot\u00f3n rojo o con el mismo atajo \u00b7 Esc cancela";
+  std::weak_ptr<int> alive = life;
+  p->onCancel = [this, alive] {
+    if (alive.expired()) return;
+    picker.reset();
+  };
+  p->onPick = [this, alive](const RECT& rect) {
+    if (alive.expired()) return;
+    picker.reset();
+    auto delay = std::make_unique<VideoStartDelay>();
+    delay->then = [this, alive, rect] {
+      if (alive.expired()) return;
+      if (!recorder) recorder = std::make_unique<Recorder>();
+      const bool started = recorder->Start(
+          rect, [this, alive](const std::wstring& path, std::shared_ptr<ToastImage> thumbnail, double seconds,
+                              const std::wstring& error) {
+            if (alive.expired()) return;
+            if (!path.empty())
+              OnVideo(path, std::move(thumbnail), seconds);
+            else
+              ShowInfo(error.empty() ? std::wstring(L"No se pudo grabar el video") : error);
+          });
+      if (!started) ShowInfo(L"No se pudo empezar la grabaci\u00f3n");
+    };
+    const UniqueHandle thread(CreateThread(nullptr, 0, &VideoStartDelayThread, delay.get(), 0, nullptr));
+    if (thread)
+      delay.release();  // the thread owns it now
+    else
+      ShowInfo(L"No se pudo empezar la grabaci\u00f3n");
+  };
+  picker = std::move(p);
+  if (!picker->Show(display)) picker.reset();
+}
+
+void NotchController::OnVideo(const std::wstring& path, std::shared_ptr<ToastImage> thumbnail, double seconds) {
+  if (!g_config.NotchEnabled) return;
+  if (!IsBlocked(L"notch:screenshot")) Sounds::PlayCat(Sounds::Video, L"");
+  uint64_t bytes = 0;
+  WIN32_FILE_ATTRIBUTE_DATA data{};
+  if (GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data))
+    bytes = (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+  Toast t;
+  t.appId = L"notch:screenshot";
+  t.lines = {L"Video grabado", NameOf(path), VideoCardLine(seconds, bytes)};
+  t.image = std::move(thumbnail);
+  t.launch = path;
+  t.activationType = L"protocol";
+  t.noBodyClick = true;
+  t.actions.push_back(ToastAction{L"Editar", L"vedit:" + path, L"notch"});
+  t.actions.push_back(ToastAction{L"Mostrar", L"vshow:" + path, L"notch"});
+  t.id = kInfoCardBase + infoCounter++;
+  AddToast(std::move(t));
+}
+
+bool NotchController::EndCaptures(double maxSeconds) {
+  if (!recorder) return true;
+  const double ms = maxSeconds > 0 ? maxSeconds * 1000.0 : 0.0;
+  return recorder->StopAndWait(static_cast<DWORD>(ms > 4e9 ? 4e9 : ms));
 }
