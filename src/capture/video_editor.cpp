@@ -552,6 +552,10 @@ struct VideoEditor::Impl {
 
   void SaveDone(std::wstring message, std::wstring saved) {
     m.saving = false;
+    if (saved.empty())
+      Log(L"videoedit: the save failed: %ls", message.c_str());
+    else
+      Log(L"videoedit: saved %ls", saved.c_str());
     if (!saved.empty()) {
       m.unsaved = false;
       m.status = L"Guardado: " + NameOf(saved);
@@ -660,8 +664,16 @@ struct VideoEditor::Impl {
     return 0;
   }
 
+  // The buttons as they are now: a key may have changed what is enabled
+  // since the last paint laid them out.
+  void Relayout() {
+    RECT rc{};
+    if (window && GetClientRect(window, &rc)) Layout(rc.right, rc.bottom);
+  }
+
   void MouseDown(POINT pt) {
     SetFocus(window);
+    Relayout();
     const int id = ButtonAt(pt, false);
     if (id != 0) {
       HideTip();

@@ -88,14 +88,17 @@ bool Nv12ToBgrx(const uint8_t* data, size_t length, int32_t width, int32_t heigh
     const uint8_t* yr = data + static_cast<size_t>(y) * pitch;
     const uint8_t* uvr = uvPlane + static_cast<size_t>(y / 2) * pitch;
     uint32_t* o = out.data() + static_cast<size_t>(y) * width;
-    for (int32_t x = 0; x < width; ++x) {
-      const int c = ky * (static_cast<int>(yr[x]) - 16) + 128;
-      const int u = static_cast<int>(uvr[(x & ~1)]) - 128;
-      const int v = static_cast<int>(uvr[(x & ~1) + 1]) - 128;
-      const uint8_t r = Clamp8((c + rv * v) >> 8);
-      const uint8_t g = Clamp8((c - gu * u - gv * v) >> 8);
-      const uint8_t b = Clamp8((c + bu * u) >> 8);
-      o[x] = static_cast<uint32_t>(b) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(r) << 16);
+    // The chroma terms once per pair of pixels that shares them.
+    for (int32_t x = 0; x < width; x += 2) {
+      const int u = static_cast<int>(uvr[x]) - 128;
+      const int v = static_cast<int>(uvr[x + 1]) - 128;
+      const int dr = rv * v, dg = -gu * u - gv * v, db = bu * u;
+      const int32_t end = std::min(x + 2, width);
+      for (int32_t i = x; i < end; ++i) {
+        const int c = ky * (static_cast<int>(yr[i]) - 16) + 128;
+        o[i] = static_cast<uint32_t>(Clamp8((c + db) >> 8)) | (static_cast<uint32_t>(Clamp8((c + dg) >> 8)) << 8) |
+               (static_cast<uint32_t>(Clamp8((c + dr) >> 8)) << 16);
+      }
     }
   }
   return true;

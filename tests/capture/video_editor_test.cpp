@@ -542,7 +542,19 @@ TEST_F(VideoWindow, KeysMarkAndRemoveThenTheSaveReportsItsCopy) {
   ASSERT_EQ(m.cuts.size(), 1u);
   EXPECT_NEAR(static_cast<double>(m.cuts[0].end - m.cuts[0].start), 3.0 * S, 100.0);
   EXPECT_TRUE(m.unsaved);
-  editor->Save();
+  // A click on the save button right after the keys, before any repaint,
+  // finds it enabled.
+  RECT rc{};
+  GetClientRect(w, &rc);
+  int dpi = 96;
+  if (HDC dc = GetDC(w)) {
+    dpi = GetDeviceCaps(dc, LOGPIXELSY);
+    ReleaseDC(w, dc);
+  }
+  auto sc = [&](int v) { return MulDiv(v, dpi, 96); };
+  const int x = rc.right - sc(40), y = rc.bottom - sc(196) + sc(112) + sc(19);
+  SendMessageW(w, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(x, y));
+  SendMessageW(w, WM_LBUTTONUP, 0, MAKELPARAM(x, y));
   EXPECT_TRUE(m.saving);
   EXPECT_EQ(m.status, L"Guardando\u2026");
   ASSERT_TRUE(PumpUntil([&] { return !m.saving; }, 60000));
