@@ -59,6 +59,7 @@ cross_feature+=(
   "notch:capture/scroll_shot.h"
   "notch:capture/shot_editor.h"
   "notch:capture/recorder.h"
+  "notch:capture/video_editor.h"
 )
 
 # The records the online sources hand the notch, and the mail address the

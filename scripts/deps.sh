@@ -5,9 +5,10 @@ pkgs=(cmake make g++-mingw-w64-x86-64-posix mingw-w64-x86-64-dev binutils-mingw-
       wine wine64 xvfb xauth googletest imagemagick xdotool
       mono-mcs libmono-system-serviceprocess4.0-cil
       python3 openssl
-      gstreamer1.0-plugins-base gstreamer1.0-plugins-good ffmpeg)
+      gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-libav ffmpeg)
 # Wine's Media Foundation source reader needs GStreamer's decodebin and
-# deinterlace (the base and good plugins) to open even an uncompressed AVI;
+# deinterlace (the base and good plugins) to open even an uncompressed AVI,
+# and libav's H.264 decoder to open an MP4 (the video editor reads both);
 # ffprobe (ffmpeg) checks the recorder's files from the Linux side.
 # npm fetches the SQLite sources of the notification tests; any npm will do.
 command -v npm >/dev/null 2>&1 || pkgs+=(npm)

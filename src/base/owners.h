@@ -79,6 +79,7 @@ using UniqueBitmap = UniqueOwner<HBITMAP, &owners_detail::DeleteGdi<HBITMAP>>;
 using UniqueRegion = UniqueOwner<HRGN, &owners_detail::DeleteGdi<HRGN>>;
 using UniqueFont = UniqueOwner<HFONT, &owners_detail::DeleteGdi<HFONT>>;
 using UniqueBrush = UniqueOwner<HBRUSH, &owners_detail::DeleteGdi<HBRUSH>>;
+using UniquePen = UniqueOwner<HPEN, &owners_detail::DeleteGdi<HPEN>>;
 using UniqueIcon = UniqueOwner<HICON, &owners_detail::DeleteIcon>;
 // A memory device context from CreateCompatibleDC.
 using UniqueMemoryDc = UniqueOwner<HDC, &owners_detail::DeleteMemoryDc>;

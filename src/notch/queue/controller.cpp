@@ -7,6 +7,7 @@
 #include "base/util.h"
 #include "capture/region_picker.h"
 #include "capture/shot_editor.h"
+#include "capture/video_editor.h"
 #include "config/config.h"
 #include "desktop/app_identity.h"
 #include "desktop/appbar.h"
@@ -344,6 +345,7 @@ void NotchController::DestroyAll() {
   // The cards' device bitmaps go with the cards.
   picker.reset();
   shotEditors.clear();
+  videoEditors.clear();  // destroyed without their on-closed
   NotchAgent::Destroy();
   for (auto& w : windows) w->Destroy();
   windows.clear();
@@ -407,8 +409,6 @@ void NotchController::HoverOpen() {
     windows.push_back(std::move(w));
   }
 }
-
-void NotchController::OpenVideoEditor(const std::wstring& path) { (void)path; }
 
 void NotchController::SetPrivacy(bool microphone, bool camera) {
   if (microphone == micInUse && camera == camInUse) return;

@@ -30,6 +30,7 @@ struct IDataObject;
 class Recorder;
 class RegionPicker;
 class ShotEditor;
+class VideoEditor;
 
 // The displays on which a card is shown now (NotchScreens of the notch on),
 // and every display whose own settings have the notch on, primary first
@@ -209,6 +210,7 @@ class NotchController {
   // itself as idle.
   std::unique_ptr<RegionPicker> picker;
   std::vector<std::unique_ptr<ShotEditor>> shotEditors;
+  std::vector<std::unique_ptr<VideoEditor>> videoEditors;
   // The screen recorder (made on the first recording).
   std::unique_ptr<Recorder> recorder;
   bool CaptureBusy() const;

@@ -1,6 +1,7 @@
 // The captures the notch starts and the cards it makes of their results:
 // the area screenshot through the region picker, the screenshot card, the
-// screen recording and its card, and the screenshot editor opened on a file.
+// screen recording and its card, and the screenshot and video editors opened
+// on a file.
 #include <windows.h>
 
 #include <cwchar>
@@ -17,6 +18,7 @@
 #include "capture/region_picker.h"
 #include "capture/scroll_shot.h"
 #include "capture/shot_editor.h"
+#include "capture/video_editor.h"
 #include "config/config.h"
 #include "notch/queue/card_queue.h"
 #include "notch/queue/controller.h"
@@ -93,7 +95,8 @@ std::wstring VideoCardLine(double seconds, uint64_t bytes) {
 }
 
 bool NotchController::CaptureBusy() const {
-  return picker != nullptr || !shotEditors.empty() || (recorder && recorder->IsRecording());
+  return picker != nullptr || !shotEditors.empty() || !videoEditors.empty() ||
+         (recorder && recorder->IsRecording());
 }
 
 void NotchController::StartShot() {
@@ -296,8 +299,43 @@ void NotchController::OnVideo(const std::wstring& path, std::shared_ptr<ToastIma
   AddToast(std::move(t));
 }
 
+void NotchController::OpenVideoEditor(const std::wstring& path) {
+  auto editor = std::make_unique<VideoEditor>();
+  VideoEditor* raw = editor.get();
+  std::weak_ptr<int> alive = life;
+  editor->onSaved = [this, alive](const std::wstring& saved) {
+    if (alive.expired()) return;
+    ShowInfo(L"Video guardado: " + NameOf(saved));
+  };
+  editor->onClosed = [this, alive, raw] {
+    if (alive.expired()) return;
+    for (auto it = videoEditors.begin(); it != videoEditors.end(); ++it) {
+      if (it->get() == raw) {
+        videoEditors.erase(it);
+        break;
+      }
+    }
+  };
+  if (!editor->Open(path)) {
+    ShowInfo(L"No se pudo abrir el video");
+    return;
+  }
+  videoEditors.push_back(std::move(editor));
+}
+
 bool NotchController::EndCaptures(double maxSeconds) {
-  if (!recorder) return true;
   const double ms = maxSeconds > 0 ? maxSeconds * 1000.0 : 0.0;
-  return recorder->StopAndWait(static_cast<DWORD>(ms > 4e9 ? 4e9 : ms));
+  const DWORD budget = static_cast<DWORD>(ms > 4e9 ? 4e9 : ms);
+  const ULONGLONG start = GetTickCount64();
+  auto left = [&]() -> DWORD {
+    const ULONGLONG spent = GetTickCount64() - start;
+    return spent >= budget ? 0 : static_cast<DWORD>(budget - spent);
+  };
+  bool done = true;
+  if (recorder) done = recorder->StopAndWait(budget);
+  // Running saves are told to stop (their unfinished copies are deleted),
+  // then waited for.
+  for (auto& editor : videoEditors) editor->StopSave(0);
+  for (auto& editor : videoEditors) done = editor->StopSave(left()) && done;
+  return done;
 }

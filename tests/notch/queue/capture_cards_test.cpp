@@ -1,15 +1,18 @@
 // What the notch makes of its captures: the screenshot card with its sound
 // and vault entry, the editor's save folder, the editor that cannot open yet,
-// and the open capture state that keeps hovering and idle trimming off.
+// the video editor's cards and list, and the open capture state that keeps hovering and idle trimming off.
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "base/util.h"
 #include "capture/capture.h"
 #include "capture/region_picker.h"
 #include "capture/shot_editor.h"
+#include "capture/video_editor.h"
+#include "capture/video_sink.h"
 #include "notch/queue/card_queue.h"
 #include "notch/queue/notch_cards_fixture.h"
 #include "notch/queue/picker_gates.h"
@@ -136,6 +139,46 @@ TEST_F(CaptureCards, AnEditorThatCannotOpenSaysSoAndIsDropped) {
   EXPECT_TRUE(ctl.cards.empty());
 }
 
+TEST_F(CaptureCards, AVideoThatCannotOpenSaysSoAndIsDropped) {
+  ctl.OpenVideoEditor(shot);  // not a video
+  EXPECT_TRUE(ctl.videoEditors.empty());
+  EXPECT_EQ(CardLines(), Strings{"Notch / No se pudo abrir el video"});
+  EXPECT_FALSE(ctl.CaptureBusy());
+}
+
+TEST_F(CaptureCards, AnOpenVideoEditorSaysWhatItSavedAndLeavesTheListWhenClosed) {
+  VideoFormat f;
+  f.width = 64;
+  f.height = 48;
+  f.fps = 15;
+  std::wstring video;
+  {
+    std::unique_ptr<VideoSink> sink = MakeAviSink();
+    const SinkBeginResult b = sink->Begin(dir, L"clip", f);
+    ASSERT_EQ(b.status, SinkBegin::Ok);
+    video = b.path;
+    std::vector<uint32_t> px(64 * 48, 0x00336699u);
+    for (int k = 0; k < 30; ++k) ASSERT_EQ(sink->Write(px.data(), k * (10000000 / 15), 10000000 / 15).status, SinkWrite::Ok);
+    ASSERT_TRUE(SUCCEEDED(sink->Finalize()));
+  }
+  ctl.OpenVideoEditor(video);
+  if (ctl.videoEditors.empty()) {
+    ASSERT_TRUE(UnderWine());
+    GTEST_SKIP() << "Wine's source reader cannot open an AVI here: install gstreamer1.0-plugins-base and "
+                    "gstreamer1.0-plugins-good (scripts/deps.sh)";
+  }
+  ASSERT_EQ(ctl.videoEditors.size(), 1u);
+  EXPECT_TRUE(ctl.CaptureBusy());
+  VideoEditor& editor = *ctl.videoEditors[0];
+  ASSERT_TRUE(editor.onSaved);
+  ASSERT_TRUE(editor.onClosed);
+  editor.onSaved(dir + L"\\clip_editado.avi");
+  EXPECT_EQ(CardLines(), Strings{"Notch / Video guardado: clip_editado.avi"});
+  editor.onClosed();
+  EXPECT_TRUE(ctl.videoEditors.empty());
+  EXPECT_FALSE(ctl.CaptureBusy());
+}
+
 TEST_F(CaptureCards, AnOpenCaptureKeepsTheNotchBusyUntilDestroyAll) {
   ASSERT_TRUE(ctl.IsIdle());
   // The pointer rests at the top centre of the display: hovering would open.
@@ -150,6 +193,7 @@ TEST_F(CaptureCards, AnOpenCaptureKeepsTheNotchBusyUntilDestroyAll) {
   } cases[] = {
       {"a region picker", [this] { ctl.picker = std::make_unique<RegionPicker>(); }},
       {"a screenshot editor", [this] { ctl.shotEditors.push_back(std::make_unique<ShotEditor>()); }},
+      {"a video editor", [this] { ctl.videoEditors.push_back(std::make_unique<VideoEditor>()); }},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -162,6 +206,7 @@ TEST_F(CaptureCards, AnOpenCaptureKeepsTheNotchBusyUntilDestroyAll) {
     ctl.DestroyAll();
     EXPECT_FALSE(ctl.picker);
     EXPECT_TRUE(ctl.shotEditors.empty());
+    EXPECT_TRUE(ctl.videoEditors.empty());
     EXPECT_TRUE(ctl.IsIdle());
   }
   // With nothing open the same pointer opens the notch.
