@@ -145,7 +145,7 @@ class ReaderSource final : public FrameSource {
 
 }  // namespace
 
-std::wstring EditedStem(const std::wstring& path) {
+std::wstring VideoEditedStem(const std::wstring& path) {
   const size_t dot = path.find_last_of(L'.');
   const size_t sep = path.find_last_of(L"\\/");
   std::wstring base = path;
@@ -537,7 +537,7 @@ struct VideoEditor::Impl {
     job = std::make_shared<SaveJob>();
     req->job = job;
     req->source = path;
-    req->stem = EditedStem(path);
+    req->stem = VideoEditedStem(path);
     req->cuts = m.cuts;
     const UniqueHandle thread(job->done ? CreateThread(nullptr, 0, &SaveThread, req.get(), 0, nullptr) : nullptr);
     if (thread) {

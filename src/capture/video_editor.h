@@ -32,7 +32,7 @@ VideoSaveResult SaveTrimmedCopy(const std::wstring& source, const std::wstring& 
                                 const std::atomic<bool>* cancel);
 
 // The output stem of a save: the path without its last extension + "_editado".
-std::wstring EditedStem(const std::wstring& path);
+std::wstring VideoEditedStem(const std::wstring& path);
 
 // The question asked before closing with unsaved cuts (MessageBoxW's shape);
 // tests put their own.

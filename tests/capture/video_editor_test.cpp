@@ -104,9 +104,9 @@ TEST(VideoRows, NegativeAndPositiveStridesGiveTheSameFrame) {
 }
 
 TEST(VideoNames, EditedStem) {
-  EXPECT_EQ(EditedStem(L"C:\\v\\clip.avi"), L"C:\\v\\clip_editado");
-  EXPECT_EQ(EditedStem(L"C:\\v.d\\clip"), L"C:\\v.d\\clip_editado");
-  EXPECT_EQ(EditedStem(L"C:\\v\\a.b.mp4"), L"C:\\v\\a.b_editado");
+  EXPECT_EQ(VideoEditedStem(L"C:\\v\\clip.avi"), L"C:\\v\\clip_editado");
+  EXPECT_EQ(VideoEditedStem(L"C:\\v.d\\clip"), L"C:\\v.d\\clip_editado");
+  EXPECT_EQ(VideoEditedStem(L"C:\\v\\a.b.mp4"), L"C:\\v\\a.b_editado");
 }
 
 // ---- On files ----
@@ -214,7 +214,7 @@ TEST_F(VideoFiles, TheSourceReadsAsTenSecondsOf150Frames) {
 
 TEST_F(VideoFiles, ACutOfThreeSecondsLeavesASevenSecondCopy) {
   std::vector<int> percents;
-  const VideoSaveResult r = SaveTrimmedCopy(source, EditedStem(source), {{2 * S, 5 * S}},
+  const VideoSaveResult r = SaveTrimmedCopy(source, VideoEditedStem(source), {{2 * S, 5 * S}},
                                             [&](int p) { percents.push_back(p); }, nullptr);
   ASSERT_EQ(r.message, L"");
   EXPECT_EQ(r.path, dir + L"\\clip_editado.avi");
@@ -258,7 +258,7 @@ TEST_F(VideoFiles, FailuresGiveTheirMessageAndLeaveNoFile) {
   for (const Case& c : cases) {
     if (c.sink && !UnderWine()) continue;  // Windows has the encoder
     SetEnvironmentVariableW(L"QUORVANE_VIDEO_SINK", c.sink);
-    const VideoSaveResult r = SaveTrimmedCopy(c.source, EditedStem(source), c.cuts, nullptr, nullptr);
+    const VideoSaveResult r = SaveTrimmedCopy(c.source, VideoEditedStem(source), c.cuts, nullptr, nullptr);
     EXPECT_EQ(r.message, c.message) << qvtest::Narrow(c.name);
     EXPECT_EQ(r.path, L"") << qvtest::Narrow(c.name);
     EXPECT_TRUE(Others().empty()) << qvtest::Narrow(c.name);
@@ -267,7 +267,7 @@ TEST_F(VideoFiles, FailuresGiveTheirMessageAndLeaveNoFile) {
 
 TEST_F(VideoFiles, ACancelDeletesTheCopy) {
   std::atomic<bool> cancel{false};
-  const VideoSaveResult r = SaveTrimmedCopy(source, EditedStem(source), {{2 * S, 3 * S}},
+  const VideoSaveResult r = SaveTrimmedCopy(source, VideoEditedStem(source), {{2 * S, 3 * S}},
                                             [&](int p) {
                                               if (p >= 20) cancel = true;
                                             },
@@ -280,7 +280,7 @@ TEST_F(VideoFiles, ACancelDeletesTheCopy) {
 TEST_F(VideoFiles, TakenNamesGetTheNextNumberAndStayUntouched) {
   qvtest::WriteFileBytes(dir + L"\\clip_editado.avi", "first");
   qvtest::WriteFileBytes(dir + L"\\clip_editado (2).avi", "second");
-  const VideoSaveResult r = SaveTrimmedCopy(source, EditedStem(source), {{0, S}}, nullptr, nullptr);
+  const VideoSaveResult r = SaveTrimmedCopy(source, VideoEditedStem(source), {{0, S}}, nullptr, nullptr);
   EXPECT_EQ(r.message, L"");
   EXPECT_EQ(r.path, dir + L"\\clip_editado (3).avi");
   EXPECT_EQ(qvtest::ReadFileBytes(dir + L"\\clip_editado.avi"), "first");
@@ -583,7 +583,9 @@ TEST_F(VideoWindow, StopSaveEndsARunningSaveAndDeletesItsCopy) {
   // Unless the save had already finished (its result then arrives), the
   // unfinished copy is gone.
   ASSERT_TRUE(PumpUntil([&] { return !editor->Model().saving; }, 5000));
-  if (saved.empty()) EXPECT_TRUE(Others().empty());
+  if (saved.empty()) {
+    EXPECT_TRUE(Others().empty());
+  }
 }
 
 }  // namespace

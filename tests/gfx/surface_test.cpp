@@ -327,6 +327,12 @@ TEST_F(SurfaceTest, FramedWindowKeepsItsSizeAndClientImage) {
   GetClientRect(w.hwnd, &client);
   RECT before{};
   GetWindowRect(w.hwnd, &before);
+  // Without composition a framed window presents through a swap chain of its
+  // own, which keeps a copy to read only when asked.
+  KeepPresentedCopies(true);
+  struct CopiesOff {
+    ~CopiesOff() { KeepPresentedCopies(false); }
+  } copiesOff;
   w.Show();
   PresentedImage img;
   // Buffers of the outer size: the part that fits the window from the client
