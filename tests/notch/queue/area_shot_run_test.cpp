@@ -102,7 +102,7 @@ class AreaShotRun : public ::testing::Test {
     pattern = std::make_unique<qvtest::Process>(qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe", args));
     HWND win = nullptr;
     EXPECT_TRUE(desk::PumpUntil([&] { return (win = qvtest::FindWindowOf(L"QvToolsPatternWindow", pattern->pid)); },
-                                qvtest::StartDeadline()));
+                                qvtest::kStartMs));
     POINT origin{0, 0};
     if (win) ClientToScreen(win, &origin);
     // Painted: a grab of its corner shows the pattern.
@@ -117,14 +117,14 @@ class AreaShotRun : public ::testing::Test {
                 return false;
           return true;
         },
-        qvtest::StartDeadline()));
+        qvtest::kStartMs));
     return origin;
   }
 
   void StartNotch() {
     notch = std::make_unique<qvtest::Process>(qvtest::Start(exe, L"--notch"));
     ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; },
-                                qvtest::StartDeadline()));
+                                qvtest::kStartMs));
     // Its shortcut is taken once the notch has registered it.
     ASSERT_TRUE(desk::PumpUntil(
         [] {
@@ -132,7 +132,7 @@ class AreaShotRun : public ::testing::Test {
           UnregisterHotKey(nullptr, 0x3A);
           return false;
         },
-        qvtest::StartDeadline()));
+        qvtest::kStartMs));
   }
 
   // Presses the shortcut and waits for the picker to be shown in front.
@@ -144,7 +144,7 @@ class AreaShotRun : public ::testing::Test {
           picker = qvtest::FindWindowOf(L"Notch.RegionPicker", notch->pid);
           return picker && IsWindowVisible(picker) && GetForegroundWindow() == picker;
         },
-        qvtest::StartDeadline()));
+        qvtest::kStartMs));
     return picker;
   }
 

@@ -95,7 +95,7 @@ class LongShotRun : public ::testing::Test {
     doc = std::make_unique<qvtest::Process>(qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe", args));
     HWND win = nullptr;
     EXPECT_TRUE(desk::PumpUntil([&] { return (win = qvtest::FindWindowOf(L"QvToolsScrollDoc", doc->pid)); },
-                                qvtest::StartDeadline()));
+                                qvtest::kStartMs));
     POINT origin{0, 0};
     if (win) ClientToScreen(win, &origin);
     const Capture::Image top = qvtools_scrolldoc::DocImage(400, 0, 600);
@@ -105,7 +105,7 @@ class LongShotRun : public ::testing::Test {
           return Capture::Grab(RECT{origin.x, origin.y, origin.x + 400, origin.y + 600}, false, img) &&
                  img.pixels == top.pixels;
         },
-        qvtest::StartDeadline()));
+        qvtest::kStartMs));
     return origin;
   }
   std::wstring Reference() const { return dir + L"\\documento.png"; }
@@ -113,7 +113,7 @@ class LongShotRun : public ::testing::Test {
   void StartNotch() {
     notch = std::make_unique<qvtest::Process>(qvtest::Start(exe, L"--notch"));
     ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; },
-                                qvtest::StartDeadline()));
+                                qvtest::kStartMs));
     // The shortcuts are registered just before the folder watch starts.
     ASSERT_TRUE(desk::PumpUntil(
         [] {
@@ -121,7 +121,7 @@ class LongShotRun : public ::testing::Test {
           UnregisterHotKey(nullptr, 0x3B);
           return false;
         },
-        qvtest::StartDeadline()));
+        qvtest::kStartMs));
   }
 
   bool Listed(const std::wstring& file) {
@@ -157,7 +157,7 @@ TEST_F(LongShotRun, ADragOverTheViewSavesTheWholeDocument) {
         picker = qvtest::FindWindowOf(L"Notch.RegionPicker", notch->pid);
         return picker && IsWindowVisible(picker) && GetForegroundWindow() == picker;
       },
-      qvtest::StartDeadline()));
+      qvtest::kStartMs));
   RECT pr{};
   GetWindowRect(picker, &pr);
 
@@ -200,21 +200,29 @@ TEST_F(LongShotRun, APictureCopiedIntoScreenshotsIsLoggedAndListed) {
   ASSERT_TRUE(Capture::SavePng(img, source));
   StartNotch();
   const std::wstring target = folder + L"\\Foo.PNG";
-  // The watch lists the folder when its thread starts; a copy that lands
-  // before that counts as already there, and is made again until announced
-  // (a name removed and made again is new to the watch).
+  // The watch lists the folder on its own thread, after the shortcuts are
+  // registered; a copy that lands before that counts as already there. So
+  // the copy is made again until announced: removed first, and made again
+  // only once the watch has had time to list the folder without it (removed
+  // and made again within one listing, the name would look unchanged).
   ULONGLONG next = 0;
+  bool copied = false;
   ASSERT_TRUE(desk::PumpUntil(
       [&] {
         if (Log().find("notch: new screenshot Foo.PNG") != std::string::npos) return true;
         if (GetTickCount64() >= next) {
-          DeleteFileW(target.c_str());
-          CopyFileW(source.c_str(), target.c_str(), FALSE);
-          next = GetTickCount64() + 4000;
+          if (copied) {
+            DeleteFileW(target.c_str());
+            next = GetTickCount64() + qvtest::Deadline(1000);
+          } else {
+            CopyFileW(source.c_str(), target.c_str(), FALSE);
+            next = GetTickCount64() + qvtest::Deadline(4000);
+          }
+          copied = !copied;
         }
         return false;
       },
-      qvtest::StartDeadline()))
+      qvtest::kStartMs))
       << Log();
   EXPECT_TRUE(Listed(target)) << Narrow(target);
   EXPECT_TRUE(notch->Running());
