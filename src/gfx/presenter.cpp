@@ -397,11 +397,18 @@ class HwndBacking : public SwapChainBacking {
       d.SampleDesc.Count = 1;
       d.BufferUsage = DXGI_USAGE_RENDER_TARGET_OUTPUT;
       d.BufferCount = 2;
-      d.Scaling = DXGI_SCALING_STRETCH;
+      // Buffers larger than the client area show their top-left part, as
+      // the other presenters show them, never squeezed into it.
+      d.Scaling = DXGI_SCALING_NONE;
       d.SwapEffect = DXGI_SWAP_EFFECT_FLIP_SEQUENTIAL;
       d.AlphaMode = DXGI_ALPHA_MODE_IGNORE;
       HRESULT hr = g.dxgiFactory->CreateSwapChainForHwnd(g.d3dDevice.Get(), hwnd_, &d, nullptr,
                                                          nullptr, &swapChain_);
+      if (FAILED(hr)) {
+        d.Scaling = DXGI_SCALING_STRETCH;
+        hr = g.dxgiFactory->CreateSwapChainForHwnd(g.d3dDevice.Get(), hwnd_, &d, nullptr, nullptr,
+                                                   &swapChain_);
+      }
       if (FAILED(hr)) {
         if (LogEnabled())
           Log(L"gfx: window swap chain failed 0x%08lx", static_cast<unsigned long>(hr));
@@ -419,6 +426,24 @@ class HwndBacking : public SwapChainBacking {
   }
 
   bool Attach(HWND) override { return swapChain_ != nullptr; }
+
+  // What the window shows of the last frame: the part of the buffers that
+  // fits its client area.
+  bool ReadPresented(PresentedImage& out) const override {
+    if (!SwapChainBacking::ReadPresented(out)) return false;
+    RECT client{};
+    if (!GetClientRect(hwnd_, &client)) return true;
+    const int w = std::min(out.width, static_cast<int>(client.right));
+    const int h = std::min(out.height, static_cast<int>(client.bottom));
+    if (w <= 0 || h <= 0 || (w == out.width && h == out.height)) return true;
+    std::vector<uint32_t> shown(static_cast<size_t>(w) * h);
+    for (int y = 0; y < h; ++y)
+      std::copy_n(&out.pixels[static_cast<size_t>(y) * out.width], w, &shown[static_cast<size_t>(y) * w]);
+    out.width = w;
+    out.height = h;
+    out.pixels = std::move(shown);
+    return true;
+  }
 
  private:
   HWND hwnd_ = nullptr;
