@@ -16,6 +16,7 @@
 #include "base/ini_file.h"
 #include "capture/capture.h"
 #include "config/config.h"
+#include "notch/queue/capture_run_input.h"
 #include "support/desktop_support.h"
 #include "support/png_pixels.h"
 #include "support/test_support.h"
@@ -24,48 +25,15 @@
 namespace {
 
 using qvtest::Narrow;
+using capturerun::Button;
+using capturerun::CaptureOf;
+using capturerun::KeyEvent;
 
 std::set<std::wstring> Shots(const std::wstring& folder) {
-  std::set<std::wstring> out;
-  WIN32_FIND_DATAW fd;
-  HANDLE h = FindFirstFileW((folder + L"\\Captura de \u00e1rea *.png").c_str(), &fd);
-  if (h == INVALID_HANDLE_VALUE) return out;
-  do out.insert(folder + L"\\" + fd.cFileName);
-  while (FindNextFileW(h, &fd));
-  FindClose(h);
-  return out;
+  return capturerun::Files(folder, L"Captura de \u00e1rea *.png");
 }
 
-void KeyEvent(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
-void PressCtrlAltA() {
-  KeyEvent(VK_CONTROL, false);
-  KeyEvent(VK_MENU, false);
-  KeyEvent('A', false);
-  KeyEvent('A', true);
-  KeyEvent(VK_MENU, true);
-  KeyEvent(VK_CONTROL, true);
-}
-
-void Button(bool up) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = up ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
-HWND CaptureOf(HWND window) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof(info);
-  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-  return thread && GetGUIThreadInfo(thread, &info) ? info.hwndCapture : nullptr;
-}
+void PressCtrlAltA() { capturerun::PressCtrlAlt('A'); }
 
 class AreaShotRun : public ::testing::Test {
  protected:

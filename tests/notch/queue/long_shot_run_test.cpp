@@ -15,6 +15,7 @@
 #include "base/ini_file.h"
 #include "capture/capture.h"
 #include "config/config.h"
+#include "notch/queue/capture_run_input.h"
 #include "support/desktop_support.h"
 #include "support/png_pixels.h"
 #include "support/test_support.h"
@@ -23,38 +24,9 @@
 namespace {
 
 using qvtest::Narrow;
-
-std::set<std::wstring> Files(const std::wstring& folder, const wchar_t* pattern) {
-  std::set<std::wstring> out;
-  WIN32_FIND_DATAW fd;
-  UniqueFindHandle h(FindFirstFileW((folder + L"\\" + pattern).c_str(), &fd));
-  if (!h) return out;
-  do out.insert(folder + L"\\" + fd.cFileName);
-  while (FindNextFileW(h.get(), &fd));
-  return out;
-}
-
-void KeyEvent(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
-void Button(bool up) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = up ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
-HWND CaptureOf(HWND window) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof(info);
-  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-  return thread && GetGUIThreadInfo(thread, &info) ? info.hwndCapture : nullptr;
-}
+using capturerun::Files;
+using capturerun::Button;
+using capturerun::CaptureOf;
 
 class LongShotRun : public ::testing::Test {
  protected:
@@ -145,12 +117,7 @@ class LongShotRun : public ::testing::Test {
 TEST_F(LongShotRun, ADragOverTheViewSavesTheWholeDocument) {
   const POINT origin = StartDoc(100, 200);
   StartNotch();
-  KeyEvent(VK_CONTROL, false);
-  KeyEvent(VK_MENU, false);
-  KeyEvent('S', false);
-  KeyEvent('S', true);
-  KeyEvent(VK_MENU, true);
-  KeyEvent(VK_CONTROL, true);
+  capturerun::PressCtrlAlt('S');
   HWND picker = nullptr;
   ASSERT_TRUE(desk::PumpUntil(
       [&] {

@@ -16,6 +16,7 @@
 
 #include "base/util.h"
 #include "capture/capture.h"
+#include "notch/queue/capture_run_input.h"
 #include "support/desktop_support.h"
 #include "support/test_support.h"
 
@@ -23,47 +24,15 @@ namespace {
 
 using Microsoft::WRL::ComPtr;
 using qvtest::Narrow;
+using capturerun::Button;
+using capturerun::CaptureOf;
+using capturerun::KeyEvent;
 
 std::set<std::wstring> Recordings(const std::wstring& folder) {
-  std::set<std::wstring> out;
-  WIN32_FIND_DATAW fd;
-  UniqueFindHandle h(FindFirstFileW((folder + L"\\Grabaci\u00f3n *").c_str(), &fd));
-  if (!h) return out;
-  do out.insert(folder + L"\\" + fd.cFileName);
-  while (FindNextFileW(h.get(), &fd));
-  return out;
+  return capturerun::Files(folder, L"Grabaci\u00f3n *");
 }
 
-void KeyEvent(WORD vk, bool up) {
-  INPUT in{};
-  in.type = INPUT_KEYBOARD;
-  in.ki.wVk = vk;
-  in.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
-void PressCtrlAltV() {
-  KeyEvent(VK_CONTROL, false);
-  KeyEvent(VK_MENU, false);
-  KeyEvent('V', false);
-  KeyEvent('V', true);
-  KeyEvent(VK_MENU, true);
-  KeyEvent(VK_CONTROL, true);
-}
-
-void Button(bool up) {
-  INPUT in{};
-  in.type = INPUT_MOUSE;
-  in.mi.dwFlags = up ? MOUSEEVENTF_LEFTUP : MOUSEEVENTF_LEFTDOWN;
-  SendInput(1, &in, sizeof(INPUT));
-}
-
-HWND CaptureOf(HWND window) {
-  GUITHREADINFO info{};
-  info.cbSize = sizeof(info);
-  const DWORD thread = GetWindowThreadProcessId(window, nullptr);
-  return thread && GetGUIThreadInfo(thread, &info) ? info.hwndCapture : nullptr;
-}
+void PressCtrlAltV() { capturerun::PressCtrlAlt('V'); }
 
 // The length of a video as the system's source reader gives it, in seconds;
 // negative when it cannot be read.
