@@ -38,7 +38,7 @@ inline const TIME_ZONE_INFORMATION& TestZone() {
 class FakeGoogle {
  public:
   // now: the fixed UTC time of the polls.
-  explicit FakeGoogle(SYSTEMTIME now = Utc(2025, 3, 10, 9, 0)) {
+  explicit FakeGoogle(SYSTEMTIME now = Utc(2025, 3, 10, 9, 0)) : saved_(Endpoints()) {
     SetOnlineEndpoints(RebasedEndpoints(OnlineEndpoints{}, server.Base()));
     dir = qvtest::NewTempDir(L"google-services");
     iniPath = dir + L"\\notch.ini";
@@ -51,7 +51,7 @@ class FakeGoogle {
   ~FakeGoogle() {
     SetGoogleClock(GoogleClock{});
     SetNotchIniPathForTest(L"");
-    SetOnlineEndpoints(OnlineEndpoints{});
+    SetOnlineEndpoints(saved_);
     qvtest::RemoveTree(dir);
   }
   FakeGoogle(const FakeGoogle&) = delete;
@@ -87,6 +87,7 @@ class FakeGoogle {
   qvtest::FakeHttpServer server;
   std::wstring dir;
   std::wstring iniPath;
+  OnlineEndpoints saved_;  // what the addresses were before this server
 };
 
 // The real authorised call, as the worker makes it.

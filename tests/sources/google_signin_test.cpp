@@ -247,8 +247,18 @@ class GoogleSignInFlow : public ::testing::Test {
       return TRUE;
     });
     timing_.readSteps = 4;  // a silent connection is given up after one second
+    // Google is this loopback server; its token endpoint knows no code
+    // unless a test routes it.
+    saved_ = Endpoints();
+    OnlineEndpoints e = saved_;
+    e.googleAuthorize = server_.Url(L"/o/oauth2/v2/auth");
+    e.googleToken = server_.Url(L"/token");
+    e.googleRevoke = server_.Url(L"/revoke");
+    e.googleUserInfo = server_.Url(L"/v1/userinfo");
+    SetOnlineEndpoints(e);
   }
   void TearDown() override {
+    SetOnlineEndpoints(saved_);
     SetShellExecuteForLaunch(previous_);
     qvtest::WaitFor([&] { return browser_->done.load() || browser_->launches == 0; }, 5000);
     WSACleanup();
@@ -261,6 +271,8 @@ class GoogleSignInFlow : public ::testing::Test {
   std::shared_ptr<Browser> browser_;
   ShellExecuteFn previous_;
   GoogleTiming timing_;
+  qvtest::FakeHttpServer server_;
+  OnlineEndpoints saved_;
 };
 
 TEST_F(GoogleSignInFlow, MissingCredentialsFailBeforeAnything) {
@@ -305,6 +317,7 @@ TEST_F(GoogleSignInFlow, BrowserAnswersDecideTheOutcome) {
        },
        L"Google no entregó el permiso: respuesta inesperada", true},
   };
+  server_.Route("POST", "/token", qvtest::HttpReply(200, R"({"access_token":"a"})"));
   for (const Case& c : cases) {
     browser_->done = false;
     browser_->answer.clear();
@@ -367,13 +380,6 @@ class GoogleSignInServer : public GoogleSignInFlow {
  protected:
   void SetUp() override {
     GoogleSignInFlow::SetUp();
-    saved_ = Endpoints();
-    OnlineEndpoints e = saved_;
-    e.googleAuthorize = server_.Url(L"/o/oauth2/v2/auth");
-    e.googleToken = server_.Url(L"/token");
-    e.googleRevoke = server_.Url(L"/revoke");
-    e.googleUserInfo = server_.Url(L"/v1/userinfo");
-    SetOnlineEndpoints(e);
     browser_->script = [](const std::string& s) {
       return std::vector<std::string>{"GET /?state=" + s + "&code=4%2Fcode HTTP/1.1\r\n\r\n"};
     };
@@ -400,13 +406,6 @@ class GoogleSignInServer : public GoogleSignInFlow {
       return qvtest::HttpReply(200, userAnswer_);
     });
   }
-  void TearDown() override {
-    SetOnlineEndpoints(saved_);
-    GoogleSignInFlow::TearDown();
-  }
-
-  qvtest::FakeHttpServer server_;
-  OnlineEndpoints saved_;
   std::string tokenAnswer_ =
       R"({"access_token":"at-1","refresh_token":"rt-1","expires_in":3599,)"
       R"("scope":"openid https://www.googleapis.com/auth/tasks https://www.googleapis.com/auth/calendar.events https://www.googleapis.com/auth/calendar.calendarlist.readonly"})";

@@ -15,8 +15,12 @@ namespace {
 // The default addresses back in place after each test.
 class OnlineEndpointsTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetOnlineEndpoints(OnlineEndpoints{}); }
-  void TearDown() override { SetOnlineEndpoints(OnlineEndpoints{}); }
+  void SetUp() override {
+    saved_ = Endpoints();
+    SetOnlineEndpoints(OnlineEndpoints{});
+  }
+  void TearDown() override { SetOnlineEndpoints(saved_); }
+  OnlineEndpoints saved_;
 };
 
 // The log of this process written into a folder of the test's own.
