@@ -142,9 +142,12 @@ class ShotWatchRun : public popuptest::UiSuite {
           return false;
         },
         qvtest::kStartMs);
+    // A later ready file may still be on its way: a marker sorted after
+    // them all decides them before the record is emptied.
+    const bool settled = ok && Settled(L"zz-ready~" + std::to_wstring(++primings) + L".png");
     seen->clear();
     *thumbs = 0;
-    return ok;
+    return settled;
   }
   // Everything written before it has been decided once a later-sorted
   // marker is announced: the watch takes names one after another in order.
@@ -154,6 +157,7 @@ class ShotWatchRun : public popuptest::UiSuite {
   }
 
   ShotWatch watch;
+  int primings = 0;  // names each priming's closing marker anew
   std::wstring dir;
   std::vector<char> png;
   std::shared_ptr<std::vector<std::wstring>> seen;

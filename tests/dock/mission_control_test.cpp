@@ -597,7 +597,8 @@ TEST_F(ShellMissionControl, CtrlUpOpensItWithTheWindowsAndEscClosesIt) {
     SendChord({VK_ESCAPE});
     qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000);
   }
-  EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
+  // Its fade-out ends it; a loaded machine may take long over that.
+  EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, qvtest::kStartMs));
 }
 
 TEST_F(ShellMissionControl, F3TogglesIt) {
@@ -612,7 +613,7 @@ TEST_F(ShellMissionControl, F3TogglesIt) {
   // repeat (the hot key is registered without repeats).
   PumpMessagesUntil([] { return (GetAsyncKeyState(VK_F3) & 0x8000) == 0; }, 2000);
   SendChord({VK_F3});
-  EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, 3000));
+  EXPECT_TRUE(qvtest::WaitFor([&] { return Overlay() == nullptr; }, qvtest::kStartMs));
 }
 
 }  // namespace

@@ -196,7 +196,7 @@ class GoogleSignInFlow : public ::testing::Test {
     // connections in order (an empty text: a silent connection).
     std::function<std::vector<std::string>(const std::string& state)> script;
     std::atomic<bool> done{false};
-    std::string answer;  // what the sign-in answered on the last connection
+    std::string answer;  // what the sign-in answered on the first connection that spoke
   };
 
   void SetUp() override {
@@ -238,7 +238,9 @@ class GoogleSignInFlow : public ::testing::Test {
           char buf[4096];
           int n;
           while ((n = recv(c, buf, sizeof(buf), 0)) > 0) got.append(buf, n);
-          b->answer = got;
+          // The sign-in answers one request and stops; a later connection
+          // may still reach its closing listener and get nothing.
+          if (b->answer.empty()) b->answer = got;
           closesocket(c);
         }
         b->done = true;
