@@ -344,3 +344,118 @@ TEST_F(Archive, TreeCheckOfAGoodTreeAndItsLimits) {
 }
 
 }  // namespace
+
+namespace {
+
+// The tar path: tests/tools/fake_tar.cpp plays System32's tar.exe for one
+// test at a time and says how it was started.
+class TarArchive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    root = qvtest::NewTempDir(L"tar");
+    wchar_t sys[MAX_PATH];
+    GetSystemDirectoryW(sys, MAX_PATH);
+    tar = std::wstring(sys) + L"\\tar.exe";
+    ASSERT_FALSE(Exists(tar)) << "a tar.exe is there already";
+    ASSERT_TRUE(CopyFileW((qvtest::BinDir() + L"\\fake_tar.exe").c_str(), tar.c_str(), TRUE));
+    log = root + L"\\tar.log";
+    SetEnvironmentVariableW(L"QV_FAKE_TAR_LOG", log.c_str());
+    work = NewWorkFolder(root, L"with space");
+    ASSERT_FALSE(work.empty());
+  }
+  void TearDown() override {
+    DeleteFileW(tar.c_str());
+    SetEnvironmentVariableW(L"QV_FAKE_TAR_LOG", nullptr);
+    SetEnvironmentVariableW(L"QV_FAKE_TAR", nullptr);
+    DeleteTree(root);
+  }
+  ExtractResult Run(const wchar_t* mode, const std::wstring& zip, const ArchiveLimits& limits = {},
+                    uint32_t ms = qvtest::Deadline(20000)) {
+    SetEnvironmentVariableW(L"QV_FAKE_TAR", mode);
+    return ExtractArchive(zip, work, limits, ms);
+  }
+  // The log's lines: command line, current folder, hidden/shown, pid, argv...
+  std::vector<std::wstring> Log() {
+    std::vector<std::wstring> lines;
+    std::string text = qvtest::ReadFileBytes(log);
+    size_t pos = 0;
+    while (pos < text.size()) {
+      size_t end = text.find('\n', pos);
+      lines.push_back(Utf8ToWide(text.substr(pos, end - pos)));
+      pos = end + 1;
+    }
+    return lines;
+  }
+  std::wstring root, tar, log, work;
+};
+
+TEST_F(TarArchive, RunsSystemTarByFullPathHiddenInTheFolder) {
+  // An archive path with a blank and a folder path with a blank.
+  std::wstring zip = root + L"\\my pack.zip";
+  ASSERT_TRUE(CopyFileW(ZipPath(L"stored.zip").c_str(), zip.c_str(), TRUE));
+  ExtractResult r = Run(L"ok", zip);
+  ASSERT_EQ(r.status, ExtractStatus::Ok) << qvtest::Narrow(r.detail);
+  EXPECT_TRUE(Exists(work + L"\\cat\\a.png"));
+  std::vector<std::wstring> lines = Log();
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[0].rfind(L"\"" + tar + L"\" ", 0), 0u) << qvtest::Narrow(lines[0]);
+  EXPECT_EQ(_wcsicmp(lines[1].c_str(), work.c_str()), 0) << qvtest::Narrow(lines[1]);
+  EXPECT_EQ(lines[2], L"hidden");
+  EXPECT_EQ(lines[4], tar);
+  EXPECT_EQ(lines[5], L"-xf");
+  EXPECT_EQ(lines[6], zip);
+  EXPECT_EQ(lines[7], L"-C");
+  EXPECT_EQ(lines[8], work);
+}
+
+TEST_F(TarArchive, FailuresTimeOutsAndTheTreeCheck) {
+  std::wstring zip = ZipPath(L"stored.zip");
+  ExtractResult r = Run(L"exit2", zip);
+  EXPECT_EQ(r.status, ExtractStatus::Failed);
+  EXPECT_NE(qvtest::Narrow(r.detail).find("exit code 2"), std::string::npos) << qvtest::Narrow(r.detail);
+
+  // Ended at the deadline.
+  DeleteFileW(log.c_str());
+  r = Run(L"hang", zip, {}, 1500);
+  EXPECT_EQ(r.status, ExtractStatus::TimedOut);
+  std::vector<std::wstring> lines = Log();
+  ASSERT_GE(lines.size(), 4u);
+  HANDLE p = OpenProcess(SYNCHRONIZE, FALSE, static_cast<DWORD>(std::stoul(lines[3])));
+  if (p) {
+    EXPECT_EQ(WaitForSingleObject(p, qvtest::Deadline(5000)), WAIT_OBJECT_0);
+    CloseHandle(p);
+  }
+
+  // What tar made is checked: sizes, hard links.
+  DeleteTree(work);
+  work = NewWorkFolder(root, L"x");
+  ArchiveLimits small;
+  small.maxFileBytes = 1 << 20;
+  r = Run(L"big", zip, small);
+  EXPECT_EQ(r.status, ExtractStatus::Failed);
+  EXPECT_NE(qvtest::Narrow(r.detail).find("size limit"), std::string::npos) << qvtest::Narrow(r.detail);
+  DeleteTree(work);
+  work = NewWorkFolder(root, L"x");
+  r = Run(L"hardlink", zip);
+  EXPECT_EQ(r.status, ExtractStatus::Failed);
+  EXPECT_NE(qvtest::Narrow(r.detail).find("hard link"), std::string::npos) << qvtest::Narrow(r.detail);
+}
+
+// The archive's directory is checked before tar runs: a refused entry never
+// reaches it.
+TEST_F(TarArchive, RefusedArchivesNeverReachTar) {
+  for (const wchar_t* zip : {L"name_dotdot.zip", L"symlink.zip", L"name_stream.zip", L"not_a_zip.zip"}) {
+    SCOPED_TRACE(qvtest::Narrow(zip));
+    EXPECT_EQ(Run(L"ok", ZipPath(zip)).status, ExtractStatus::Failed);
+    EXPECT_FALSE(Exists(log));
+    EXPECT_TRUE(IsEmpty(work));
+  }
+}
+
+TEST_F(TarArchive, ATarThatCannotStart) {
+  ASSERT_TRUE(DeleteFileW(tar.c_str()));
+  qvtest::WriteFileBytes(tar, "not a program");
+  EXPECT_EQ(Run(L"ok", ZipPath(L"stored.zip")).status, ExtractStatus::CannotStart);
+}
+
+}  // namespace

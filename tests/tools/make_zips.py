@@ -199,7 +199,7 @@ LISTED = ["deflate9.zip", "deflate0.zip", "stored.zip", "fixed.zip", "descriptor
 
 def main():
     if len(sys.argv) == 3 and sys.argv[1] == "--bench":
-        # 64 MiB of contents in four files, about a quarter of it on disk.
+        # 64 MiB of contents in four files, about 10 MiB on disk.
         out = io.BytesIO()
         with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED, compresslevel=6) as z:
             for i in range(4):
