@@ -215,6 +215,16 @@ TEST(ZipReader, RefusesHostileDirectories) {
   }
 }
 
+TEST(ZipReader, DetailsHoldNoControlCharacters) {
+  std::string bytes = Fixture(L"name_control.zip");
+  MemoryZipSource source(bytes);
+  std::vector<ZipEntry> entries;
+  std::wstring detail;
+  ASSERT_FALSE(ReadZipDirectory(source, ArchiveLimits{}, entries, detail));
+  EXPECT_NE(detail.find(L"cat/a?.png"), std::wstring::npos) << qvtest::Narrow(detail);
+  for (wchar_t c : detail) EXPECT_GE(c, 0x20) << qvtest::Narrow(detail);
+}
+
 // Archives whose directory is sound but whose data is not.
 TEST(ZipReader, RefusesBadEntryData) {
   struct Case {
