@@ -163,10 +163,11 @@ TEST_F(PluginItemsHost, ThirteenCardsAtOnceGiveTwelve) {
 
 TEST_F(PluginItemsHost, ALogFloodIsBudgeted) {
   const std::wstring dir = MakePlugin(L"spam", "test.spam", Run("logspam"));
+  const size_t logStart = LogText().size();  // the log outlives a run
   const ULONGLONG start = GetTickCount64();
   Plugins::Start();
-  ASSERT_TRUE(PumpUntil([&] { return LogText().find("plugin test.spam: ") != std::string::npos &&
-                                     LogText().find(" log lines dropped") != std::string::npos; },
+  ASSERT_TRUE(PumpUntil([&] { return LogText().find("plugin test.spam: ", logStart) != std::string::npos &&
+                                     LogText().find(" log lines dropped", logStart) != std::string::npos; },
                         qvtest::kStartMs))
       << "the flood is cut and the cut is said";
   // Whatever else is read meanwhile: at most 20 lines a second after the burst.
@@ -176,7 +177,7 @@ TEST_F(PluginItemsHost, ALogFloodIsBudgeted) {
   const double seconds = (GetTickCount64() - start) / 1000.0;
   const std::string log = LogText();
   size_t logged = 0;
-  for (size_t at = log.find("plugin test.spam: spam "); at != std::string::npos;
+  for (size_t at = log.find("plugin test.spam: spam ", logStart); at != std::string::npos;
        at = log.find("plugin test.spam: spam ", at + 1))
     ++logged;
   EXPECT_GE(logged, 100u) << "the burst";
