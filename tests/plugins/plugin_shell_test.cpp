@@ -119,6 +119,34 @@ TEST_F(PluginShellE2E, EchoesDockItemsTakeClicksAndComeBackAfterTheirPluginDies)
   GetWindowRect(dock, &win);
   const POINT d1{static_cast<LONG>(with.right - m.sidePad - 2.5f * slot),
                  static_cast<LONG>(win.bottom - m.margin - m.barHeight / 2)};
+  // A window of another program that calls itself the notch is not heard:
+  // its forged click never reaches the plugin (the real click after it does).
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof(wc);
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"Notch.Main";
+  RegisterClassExW(&wc);
+  HWND forger = CreateWindowExW(0, L"Notch.Main", L"", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(forger, nullptr);
+  HWND shellMain = FindWindowOf(L"Quorvane.Main", shell.pid);
+  ASSERT_NE(shellMain, nullptr);
+  const std::string forged =
+      R"({"type":"click","plugin":"test.echo","surface":"notch.page","item":"forged","action":""})";
+  for (HWND from : {forger, static_cast<HWND>(nullptr)}) {
+    COPYDATASTRUCT cds{};
+    cds.dwData = 12;
+    cds.cbData = static_cast<DWORD>(forged.size());
+    cds.lpData = const_cast<char*>(forged.data());
+    DWORD_PTR result = 7;
+    ASSERT_NE(SendMessageTimeoutW(shellMain, WM_COPYDATA, reinterpret_cast<WPARAM>(from),
+                                  reinterpret_cast<LPARAM>(&cds), SMTO_ABORTIFHUNG, Deadline(5000), &result),
+              0);
+    EXPECT_EQ(result, 0u) << "refused";
+  }
+  DestroyWindow(forger);
+  UnregisterClassW(L"Notch.Main", wc.hInstance);
+
   ClickAt(d1);
   const std::string click = R"({"type":"click","surface":"dock","item":"d1","button":"left"})";
   ASSERT_TRUE(WaitFor([&] { return ReadFileBytes(plugin + L"\\received.jsonl").find(click) != std::string::npos; },
@@ -126,6 +154,7 @@ TEST_F(PluginShellE2E, EchoesDockItemsTakeClicksAndComeBackAfterTheirPluginDies)
       << ReadFileBytes(plugin + L"\\received.jsonl") << " at " << d1.x << "," << d1.y << " region " << with.left << ","
       << with.top << "-" << with.right << "," << with.bottom << " window " << win.left << "," << win.top << "-" << win.right
       << "," << win.bottom;
+  EXPECT_EQ(ReadFileBytes(plugin + L"\\received.jsonl").find("forged"), std::string::npos);
   SetCursorPos(sw / 2, sh / 2);
   ASSERT_TRUE(SettledRegion(dock, with));
 
