@@ -101,6 +101,8 @@ TEST_F(PluginItemsHost, EchoPublishesItsItemsPageAndCard) {
   EXPECT_EQ(dock[1].image, L"") << "a path with \"..\"";
   EXPECT_FALSE(dock[1].hasColor) << "no '#'";
   EXPECT_EQ(dock[1].icon, L"E");
+  ASSERT_EQ(dock[1].menu.size(), 1u);
+  EXPECT_EQ(dock[1].menu[0].text, L"Equis");
 
   // The page and the card reach the notch wrapped; the page again when the
   // notch starts.

@@ -70,6 +70,16 @@ RECT DockRegion(HWND dock) {
 }
 LONG Width(const RECT& r) { return r.right - r.left; }
 
+// One press and release of the button whose down flag is given, at pt.
+void Press(POINT pt, DWORD down) {
+  SetCursorPos(pt.x, pt.y);
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_MOUSE;
+  in[0].mi.dwFlags = down;
+  in[1].mi.dwFlags = down << 1;  // every button's up flag follows its down flag
+  SendInput(2, in, sizeof(INPUT));
+}
+
 // The region once the dock has slid in whole and the region has kept its
 // width for half a second (fades and magnification over).
 bool SettledRegion(HWND dock, RECT& out) {
@@ -155,6 +165,23 @@ TEST_F(PluginShellE2E, EchoesDockItemsTakeClicksAndComeBackAfterTheirPluginDies)
       << with.top << "-" << with.right << "," << with.bottom << " window " << win.left << "," << win.top << "-" << win.right
       << "," << win.bottom;
   EXPECT_EQ(ReadFileBytes(plugin + L"\\received.jsonl").find("forged"), std::string::npos);
+  // The middle button and the right one on an item without a menu go to the
+  // plugin; the right one on an item with a menu opens it and sends nothing.
+  for (DWORD down : {static_cast<DWORD>(MOUSEEVENTF_MIDDLEDOWN), static_cast<DWORD>(MOUSEEVENTF_RIGHTDOWN)}) {
+    Press(d1, down);
+    const std::string line = std::string(R"({"type":"click","surface":"dock","item":"d1","button":")") +
+                             (down == MOUSEEVENTF_MIDDLEDOWN ? "middle" : "right") + "\"}";
+    EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(plugin + L"\\received.jsonl").find(line) != std::string::npos; },
+                        5000))
+        << line;
+  }
+  EXPECT_EQ(OpenMenu(shell.pid), nullptr) << "no menu for an item without entries";
+  const POINT d2{static_cast<LONG>(d1.x + slot), d1.y};
+  Press(d2, MOUSEEVENTF_RIGHTDOWN);
+  EXPECT_TRUE(WaitFor([&] { return OpenMenu(shell.pid) != nullptr; }, 5000)) << "d2's menu";
+  EXPECT_EQ(ReadFileBytes(plugin + L"\\received.jsonl").find("\"item\":\"d2\""), std::string::npos);
+  HoldUntil(VK_ESCAPE, [&] { return OpenMenu(shell.pid) == nullptr; }, 5000);
+  EXPECT_EQ(OpenMenu(shell.pid), nullptr);
   SetCursorPos(sw / 2, sh / 2);
   ASSERT_TRUE(SettledRegion(dock, with));
 
