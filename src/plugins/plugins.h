@@ -100,9 +100,9 @@ void MenuCommand(const std::wstring& pluginId, const std::string& surface, const
 // The main menu's "Plugins" submenu, built each time it opens.
 std::vector<MenuItem> ManageMenu();
 
-// Until a plugins host runs, a stand-in can play the running plugins (tests):
-// the menu-bar items MenuBarItems lists and the clicks Click delivers. Parts
-// left empty: no items, and clicks reach nobody.
+// Tests: a stand-in can play the running plugins in the host's place: the
+// menu-bar items MenuBarItems lists and the clicks Click delivers. A part
+// left empty leaves that to the host.
 struct StandIn {
   std::function<std::vector<PluginItem>()> menuBarItems;
   std::function<void(const std::wstring& pluginId, const std::string& surface, const std::wstring& itemId,
