@@ -217,6 +217,43 @@ TEST_F(PluginItemsHost, NotchEventsGoToTheRightRunningPlugins) {
   EXPECT_TRUE(Received(off).empty()) << "not running: nothing";
 }
 
+TEST_F(PluginItemsHost, ThePluginsSubmenuListsEachPluginAndPickingAnErroredOneLaunchesIt) {
+  // The program is missing at the start: the plugin is in error.
+  const std::wstring dir = MakePlugin(L"late", "test.late", Run("listen"), false);
+  MakePlugin(L"off", "test.off", Run("listen"));
+  ASSERT_TRUE(WriteIniInt(Plugins::PluginsIniPath(), L"Disabled", L"test.off", 1));
+  Plugins::Start();
+  ASSERT_TRUE(InState(L"test.late", PluginState::Error));
+  std::vector<MenuItem> menu = Plugins::ManageMenu();
+  ASSERT_EQ(menu.size(), 5u);
+  int late = -1, off = -1;
+  for (int i = 0; i < 2; ++i) {
+    if (menu[i].text == L"Test \u2014 error") late = i;
+    if (menu[i].text == L"Test") off = i;
+  }
+  ASSERT_GE(late, 0);
+  ASSERT_GE(off, 0);
+  EXPECT_EQ(menu[late].mark, MenuMark::None);
+  EXPECT_EQ(menu[off].mark, MenuMark::None) << "disabled";
+  EXPECT_EQ(menu[2].kind, MenuKind::Separator);
+  EXPECT_EQ(menu[3].text, L"Abrir carpeta de plugins");
+  EXPECT_EQ(menu[4].text, L"Recargar plugins");
+
+  CreateDirectoryW((dir + L"\\bin").c_str(), nullptr);
+  qvtest::CopyFromBin(L"qvtools.exe", dir + L"\\bin");
+  menu[late].action();
+  EXPECT_TRUE(InState(L"test.late", PluginState::Error)) << "posted: it runs after the menu has closed";
+  ASSERT_TRUE(PumpUntil([&] { return InState(L"test.late", PluginState::Running); }, 5000));
+  ASSERT_TRUE(PumpUntil([&] { return !Received(dir).empty(); }, qvtest::kStartMs)) << "launched";
+  menu = Plugins::ManageMenu();
+  EXPECT_EQ(menu[late].text, L"Test");
+  EXPECT_EQ(menu[late].mark, MenuMark::Check);
+  menu[late].action();
+  ASSERT_TRUE(PumpUntil([&] { return InState(L"test.late", PluginState::Disabled); }, 5000)) << "a checked row disables";
+  menu[off].action();
+  ASSERT_TRUE(PumpUntil([&] { return InState(L"test.off", PluginState::Running); }, 5000));
+}
+
 TEST_F(PluginItemsHost, OnlyOurOwnNotchMaySendEvents) {
   EXPECT_FALSE(Plugins::IsOurNotch(nullptr));
   HINSTANCE inst = GetModuleHandleW(nullptr);
