@@ -71,6 +71,14 @@ RECT DockRegion(HWND dock) {
 }
 LONG Width(const RECT& r) { return r.right - r.left; }
 
+void Key(WORD vk) {
+  INPUT in[2]{};
+  in[0].type = in[1].type = INPUT_KEYBOARD;
+  in[0].ki.wVk = in[1].ki.wVk = vk;
+  in[1].ki.dwFlags = KEYEVENTF_KEYUP;
+  SendInput(2, in, sizeof(INPUT));
+}
+
 // One press and release of the button whose down flag is given, at pt.
 void Press(POINT pt, DWORD down) {
   SetCursorPos(pt.x, pt.y);
@@ -219,8 +227,17 @@ TEST_F(PluginShellE2E, EchoesDockItemsTakeClicksAndComeBackAfterTheirPluginDies)
   Press(d2, MOUSEEVENTF_RIGHTDOWN);
   EXPECT_TRUE(WaitFor([&] { return OpenMenu(shell.pid) != nullptr; }, 5000)) << "d2's menu";
   EXPECT_EQ(ReadFileBytes(plugin + L"\\received.jsonl").find("\"item\":\"d2\""), std::string::npos);
-  HoldUntil(VK_ESCAPE, [&] { return OpenMenu(shell.pid) == nullptr; }, 5000);
-  EXPECT_EQ(OpenMenu(shell.pid), nullptr);
+  // Its entry picked from the keyboard goes to the plugin as a menu command.
+  SetCursorPos(sw / 2, sh / 2);
+  HWND menu = OpenMenu(shell.pid);
+  ASSERT_TRUE(WaitFor([&] { return menu && GetForegroundWindow() == menu; }, 5000));
+  Key(VK_DOWN);
+  Key(VK_RETURN);
+  const std::string pick = R"({"type":"menu","surface":"dock","item":"d2","command":"x"})";
+  EXPECT_TRUE(WaitFor([&] { return ReadFileBytes(plugin + L"\\received.jsonl").find(pick) != std::string::npos; },
+                      5000))
+      << ReadFileBytes(plugin + L"\\received.jsonl");
+  EXPECT_TRUE(WaitFor([&] { return OpenMenu(shell.pid) == nullptr; }, 5000));
   SetCursorPos(sw / 2, sh / 2);
   ASSERT_TRUE(SettledRegion(dock, with));
 
