@@ -199,6 +199,15 @@ def fixtures():
     f["repeated.zip"] = build([GOOD, Entry("CAT/OK.png", png_like(28))])
     f["file_then_folder.zip"] = build([Entry("cat", b"x", method=0), GOOD])
     f["not_a_zip.zip"] = b"this is not an archive at all " * 10
+    # Plugin packages: one top folder (installs), the plugin at the top
+    # (installs), two top folders and a folder beside a file (no plugin), and
+    # an entry that climbs out (refused by the unpacking).
+    manifest = b'{"id":"zip.echo","name":"Eco zip","run":["bin/qvtools.exe","plugin","listen"]}'
+    f["plugin_one_top.zip"] = build([Entry("eco/plugin.json", manifest), Entry("eco/img/a.png", png_like(30))])
+    f["plugin_at_top.zip"] = build([Entry("plugin.json", manifest), Entry("img/a.png", png_like(31))])
+    f["plugin_two_tops.zip"] = build([Entry("eco/plugin.json", manifest), Entry("otro/plugin.json", manifest)])
+    f["plugin_folder_and_file.zip"] = build([Entry("eco/plugin.json", manifest), Entry("leeme.txt", b"hola")])
+    f["plugin_dotdot.zip"] = build([Entry("eco/plugin.json", manifest), Entry("../fuera.txt", b"x")])
     return f
 
 
