@@ -243,7 +243,8 @@ TEST_F(NotchPluginsTest, VisibleIsSentAfterTheDelayAndImagesGoWhenThePageLeaves)
   EXPECT_TRUE(TrackVisibility({"slow"}, 209.0));
   EXPECT_TRUE(events.empty()) << "the delay starts again";
   EXPECT_TRUE(TrackVisibility({"nopage"}, 300.0)) << "shown now, though it has no page";
-  EXPECT_EQ(events, (std::vector<std::string>{VisibleEvent("slow", false)}));
+  EXPECT_TRUE(events.empty()) << "never counted visible, so never hidden";
+  EXPECT_FALSE(TrackVisibility({}, 301.0));
 }
 
 TEST_F(NotchPluginsTest, AFrameForAPageNotShownDoesNothing) {
