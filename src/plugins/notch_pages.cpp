@@ -8,6 +8,7 @@
 #include "base/util.h"
 #include "plugins/notch_plugins.h"
 #include "plugins/plugin_rules.h"
+#include "plugins/protocol.h"
 
 namespace NotchPlugins {
 
@@ -31,21 +32,6 @@ const JsonValue* Array(const JsonValue& v, const char* key) {
 double Clamp(double x, double lo, double hi) {
   if (std::isnan(x)) return lo;
   return std::min(std::max(x, lo), hi);
-}
-
-// "#" and six hexadecimal digits.
-bool Colour(const std::string& text, D2D1_COLOR_F& out) {
-  if (text.size() != 7 || text[0] != '#') return false;
-  unsigned value = 0;
-  for (size_t i = 1; i < 7; ++i) {
-    const char c = text[i];
-    int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-    if (d < 0) return false;
-    value = value * 16 + static_cast<unsigned>(d);
-  }
-  out = D2D1_COLOR_F{static_cast<float>((value >> 16) & 0xFF) / 255.f, static_cast<float>((value >> 8) & 0xFF) / 255.f,
-                     static_cast<float>(value & 0xFF) / 255.f, 1.f};
-  return true;
 }
 
 bool EndsWithImage(const std::wstring& path) {
@@ -122,7 +108,7 @@ PluginPage BuildPage(const Wrapper& from, const JsonValue& msg) {
       row.size = static_cast<int32_t>(Clamp(r.GetNumber("size", 1), 0, 2));
       row.fraction = static_cast<float>(Clamp(r.GetNumber("fraction", 0), 0, 1));
       row.aspect = static_cast<float>(Clamp(r.GetNumber("aspect", 1.7777777777777777), 0.5, 3));
-      row.hasColour = Colour(r.GetString("color"), row.colour);
+      row.hasColour = Plugins::ParseColor(r.GetString("color"), row.colour);
       if (kind == kRowButtons || kind == kRowChips)
         row.buttons = Buttons(Array(r, "buttons"), kind == kRowChips ? 32 : 6, 24, false);
       if (kind == kRowTiles) {
