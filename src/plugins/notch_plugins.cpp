@@ -100,13 +100,14 @@ void OnFrame(const Wrapper& from, const JsonValue& msg) {
 }
 
 void OnVaultAdd(const Wrapper& from, const JsonValue& msg) {
+  if (!g_host) return;
   const std::wstring plugin = Utf8ToWide(from.plugin);
   const std::wstring path = Utf8ToWide(msg.GetString("path"));
   wchar_t profile[MAX_PATH + 1] = {};
   const DWORD n = GetEnvironmentVariableW(L"USERPROFILE", profile, MAX_PATH + 1);
   const std::wstring home = n > 0 && n <= MAX_PATH ? std::wstring(profile, n) : std::wstring();
   const DWORD attributes = path.empty() ? INVALID_FILE_ATTRIBUTES : GetFileAttributesW(path.c_str());
-  if (!g_host || !VaultPathAllowed(path, home, attributes)) {
+  if (!VaultPathAllowed(path, home, attributes)) {
     Log(L"notch: plugin %ls asked for a vault file that is not valid", plugin.c_str());
     return;
   }
@@ -182,7 +183,7 @@ void FromShell(const std::string& json) {
   } else if (type == "notch.card.close") {
     OnCardClose(from, msg);
   } else if (type == "notch.agent") {
-    if (g_agentSink) g_agentSink(from.plugin, root.GetString("name"), msg);
+    if (g_agentSink) g_agentSink(from.plugin, WideToUtf8(from.name), msg);
   }
 }
 

@@ -201,6 +201,8 @@ void App::Shutdown() {
   NotchPlugins::SetHost(nullptr);
   SetPluginAppName(nullptr);
   pluginHost.reset();
+  // The pages' tiles hold device bitmaps, which go before the devices do.
+  NotchPlugins::Pages().clear();
   // The hooks point into this App, which is about to go.
   g_notch.graphicsHook = nullptr;
   g_notch.mediaCommand = nullptr;
