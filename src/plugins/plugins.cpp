@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -21,7 +22,9 @@
 #include "config/config.h"
 #include "notch/app/messages.h"
 #include "desktop/app_identity.h"
+#include "base/archive.h"
 #include "plugins/items.h"
+#include "plugins/packages.h"
 #include "plugins/plugin_rules.h"
 #include "plugins/protocol.h"
 
@@ -840,6 +843,129 @@ void MenuCommand(const std::wstring& pluginId, const std::string& surface, const
 }
 
 void OpenFolder() { LaunchAsync(PluginsFolder(), L"", L"open"); }
+
+namespace {
+std::wstring TakenIdText(const std::wstring& id) {
+  return L"Ya hay un plugin con el id \u00ab" + id + L"\u00bb. Elim\u00ednalo primero.";
+}
+}  // namespace
+
+std::wstring PreviewInstall(const std::wstring& source, std::wstring& error) {
+  std::wstring folder, id, name, temp;
+  const bool ok = ValidatePackage(source, folder, id, name, error, temp);
+  if (!temp.empty()) DeleteTree(temp);
+  if (!ok) return {};
+  if (FindProc(id)) {
+    error = TakenIdText(id);
+    return {};
+  }
+  return name;
+}
+
+bool Install(const std::wstring& source, std::wstring& error, std::wstring* nameOut) {
+  error.clear();
+  if (!g_started) {
+    error = L"Los plugins no est\u00e1n en marcha.";
+    return false;
+  }
+  if (g_list.size() >= kMaxPlugins) {
+    error = L"Ya hay 32 plugins instalados; elimina uno primero.";
+    return false;
+  }
+  const std::wstring plugins = PluginsFolder();
+  // A package that is the plugins folder, or lies in it, or holds it, would
+  // be copied onto itself.
+  if (!IsZipPath(source) && FoldersOverlap(source, plugins)) {
+    error = L"No contiene un plugin.json v\u00e1lido.";
+    return false;
+  }
+  std::wstring folder, id, name, temp;
+  bool ok = ValidatePackage(source, folder, id, name, error, temp);
+  const auto done = [&](bool result) {
+    if (!temp.empty()) DeleteTree(temp);
+    return result;
+  };
+  if (!ok) return done(false);
+  if (temp.empty() && FoldersOverlap(folder, plugins)) {
+    error = L"No contiene un plugin.json v\u00e1lido.";
+    return done(false);
+  }
+  if (FindProc(id)) {
+    error = TakenIdText(id);
+    return done(false);
+  }
+  const std::wstring target = plugins + L"\\" + id;
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    error = L"Ya existe la carpeta " + target + L".";
+    return done(false);
+  }
+  const DWORD made = CreateDirectoryW(target.c_str(), nullptr) ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (made == INVALID_FILE_ATTRIBUTES || !(made & FILE_ATTRIBUTE_DIRECTORY) || (made & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    error = L"No se pudo copiar el plugin.";
+    return done(false);
+  }
+  if (!ShellFileOp(FO_COPY, folder + L"\\*", target, 0)) {
+    error = L"No se pudo copiar el plugin.";
+    DeleteTree(target);
+    return done(false);
+  }
+  done(true);
+  temp.clear();
+  const size_t before = g_list.size();
+  Scan();
+  // The copy must have given a plugin the scan lists under that id.
+  std::shared_ptr<Proc> installed;
+  for (size_t i = before; i < g_list.size(); ++i)
+    if (g_list[i]->id == id) installed = g_list[i];
+  if (!installed) {
+    error = L"No se pudo copiar el plugin.";
+    for (size_t i = before; i < g_list.size();)
+      if (_wcsicmp(g_list[i]->dir.c_str(), target.c_str()) == 0)
+        g_list.erase(g_list.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
+    DeleteTree(target);
+    return false;
+  }
+  for (size_t i = before; i < g_list.size(); ++i) {
+    const std::shared_ptr<Proc> p = g_list[i];
+    if (IsEnabled(p->id))
+      Launch(p);
+    else
+      p->state = PluginState::Disabled;
+  }
+  if (LogEnabled()) Log(L"plugins: %ls installed", id.c_str());
+  if (nameOut) *nameOut = name;
+  return true;
+}
+
+bool Remove(const std::wstring& id, std::wstring& error) {
+  error.clear();
+  const std::shared_ptr<Proc> p = FindProc(id);
+  if (!p) {
+    error = L"No existe ese plugin.";
+    return false;
+  }
+  if (!IsInsideFolder(p->dir, PluginsFolder())) {
+    error = L"La carpeta del plugin no est\u00e1 dentro de la carpeta de plugins.";
+    return false;
+  }
+  if (p->state == PluginState::Running) {
+    ++p->generation;
+    p->state = PluginState::Stopped;
+    p->Stop(500);
+  }
+  ++p->generation;
+  p->state = PluginState::Disabled;
+  g_list.erase(std::remove(g_list.begin(), g_list.end(), p), g_list.end());
+  DeleteIniKey(PluginsIniPath(), L"Disabled", id);
+  if (!ShellFileOp(FO_DELETE, p->dir, L"", FOF_ALLOWUNDO)) {
+    error = L"No se pudo mover la carpeta a la Papelera: " + p->dir;
+    return false;
+  }
+  if (LogEnabled()) Log(L"plugins: %ls removed", id.c_str());
+  return true;
+}
 
 std::vector<MenuItem> ManageMenu() {
   ManageActions actions;

@@ -101,6 +101,8 @@ TEST_F(PluginItemsHost, EchoPublishesItsItemsPageAndCard) {
   EXPECT_EQ(dock[1].image, L"") << "a path with \"..\"";
   EXPECT_FALSE(dock[1].hasColor) << "no '#'";
   EXPECT_EQ(dock[1].icon, L"E");
+  ASSERT_EQ(dock[1].menu.size(), 1u);
+  EXPECT_EQ(dock[1].menu[0].text, L"Equis");
 
   // The page and the card reach the notch wrapped; the page again when the
   // notch starts.
@@ -163,10 +165,11 @@ TEST_F(PluginItemsHost, ThirteenCardsAtOnceGiveTwelve) {
 
 TEST_F(PluginItemsHost, ALogFloodIsBudgeted) {
   const std::wstring dir = MakePlugin(L"spam", "test.spam", Run("logspam"));
+  const size_t logStart = LogText().size();  // the log outlives a run
   const ULONGLONG start = GetTickCount64();
   Plugins::Start();
-  ASSERT_TRUE(PumpUntil([&] { return LogText().find("plugin test.spam: ") != std::string::npos &&
-                                     LogText().find(" log lines dropped") != std::string::npos; },
+  ASSERT_TRUE(PumpUntil([&] { return LogText().find("plugin test.spam: ", logStart) != std::string::npos &&
+                                     LogText().find(" log lines dropped", logStart) != std::string::npos; },
                         qvtest::kStartMs))
       << "the flood is cut and the cut is said";
   // Whatever else is read meanwhile: at most 20 lines a second after the burst.
@@ -176,7 +179,7 @@ TEST_F(PluginItemsHost, ALogFloodIsBudgeted) {
   const double seconds = (GetTickCount64() - start) / 1000.0;
   const std::string log = LogText();
   size_t logged = 0;
-  for (size_t at = log.find("plugin test.spam: spam "); at != std::string::npos;
+  for (size_t at = log.find("plugin test.spam: spam ", logStart); at != std::string::npos;
        at = log.find("plugin test.spam: spam ", at + 1))
     ++logged;
   EXPECT_GE(logged, 100u) << "the burst";

@@ -63,7 +63,8 @@ inline std::string ItemLine(const std::string& text) {
 // What echo answers to hello: a menu-bar item with a two-line tooltip, a
 // colour and a two-level menu; two dock items, one with a badge and an image
 // (img/Icon.PNG, written beside the plugin), one whose image leaves the folder
-// and whose colour is not one; a notch page, a card and a log line.
+// and whose colour is not one, with a menu of one entry; a notch page, a card
+// and a log line.
 inline std::string HelloAnswer() {
   CreateDirectoryW(L"img", nullptr);
   // A 1x1 PNG, enough for a file that exists.
@@ -84,7 +85,8 @@ inline std::string HelloAnswer() {
          "\"color\":\"#1e90ff\",\"menu\":[{\"id\":\"a\",\"text\":\"Uno\"},{\"separator\":true},"
          "{\"text\":\"M\u00e1s\",\"menu\":[{\"id\":\"b\",\"text\":\"Dos\",\"checked\":true,\"enabled\":false}]}]}]}\n"
          "{\"type\":\"dock\",\"items\":[{\"id\":\"d1\",\"name\":\"Eco\",\"badge\":\"3\",\"image\":\"img/Icon.PNG\"},"
-         "{\"id\":\"d2\",\"icon\":\"E\",\"image\":\"../img/Icon.PNG\",\"color\":\"1e90ff\"}]}\n"
+         "{\"id\":\"d2\",\"icon\":\"E\",\"image\":\"../img/Icon.PNG\",\"color\":\"1e90ff\","
+         "\"menu\":[{\"id\":\"x\",\"text\":\"Equis\"}]}]}\n"
          "{\"type\":\"notch.page\",\"title\":\"Eco\",\"rows\":[{\"kind\":\"text\",\"text\":\"hola\"}]}\n"
          "{\"type\":\"notch.card\",\"id\":\"c1\",\"title\":\"Eco\",\"body\":\"hola\"}\n"
          "{\"type\":\"log\",\"text\":\"echo ready\"}\n";
