@@ -10,6 +10,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/archive.h"
 #include "base/file_io.h"
 #include "base/ini_file.h"
 #include "base/log.h"
@@ -20,9 +21,8 @@
 #include "base/util.h"
 #include "base/version.h"
 #include "config/config.h"
-#include "notch/app/messages.h"
 #include "desktop/app_identity.h"
-#include "base/archive.h"
+#include "notch/app/messages.h"
 #include "plugins/items.h"
 #include "plugins/packages.h"
 #include "plugins/plugin_rules.h"
@@ -774,7 +774,6 @@ bool IsOurNotch(HWND sender) {
   wchar_t self[1024] = {};
   const DWORD selfLen = GetModuleFileNameW(nullptr, self, 1024);
   if (selfLen == 0 || selfLen >= 1024) return false;
-  if (pid == GetCurrentProcessId()) return true;
   UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
   if (!process) return false;
   wchar_t image[1024] = {};
