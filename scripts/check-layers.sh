@@ -45,13 +45,16 @@ cross_feature+=(
   "notch:capture/shot_watch.h"
   "notch:update/update.h"
   "notch:plugins/notch_plugins.h"
+  "notch:plugins/notch_host.h"
   "notch:sources/mail_open.h"
 )
 
 # The plugins host sends the notch its plugins' messages under the notch's
-# WM_COPYDATA codes; that header stands alone.
+# WM_COPYDATA codes; that header stands alone. The notch's side of plugins
+# makes cards, whose record includes only the card picture of gfx.
 cross_feature+=(
   "plugins:notch/app/messages.h"
+  "plugins:notch/queue/toast.h"
 )
 
 # The captures the notch starts and the editor it opens on a screenshot.

@@ -8,6 +8,9 @@
 //                              lines of HelloAnswer), and every other host
 //                              line with a menubar item whose text is that
 //                              line's type
+//   qvtools plugin notch       answers hello with a notch.page shown at once
+//                              (visibleDelayMs 0) and each visible true with
+//                              a card "c1" titled "Eco" with an "OK" action
 //   qvtools plugin cards       after hello, 13 cards ("c0" .. "c12") at once
 //   qvtools plugin logspam     after hello, 10,000 log lines at once, then
 //                              spam-done.txt
@@ -113,6 +116,35 @@ inline void ReadLoop(bool echo, bool ignoreQuit) {
   }
 }
 
+// The notch mode: a page at hello, a card whenever the page became visible.
+inline void NotchLoop() {
+  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+  std::string buffer;
+  char block[4096];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(in, block, sizeof block, &got, nullptr) || got == 0) return;
+    buffer.append(block, got);
+    size_t nl;
+    while ((nl = buffer.find('\n')) != std::string::npos) {
+      const std::string line = buffer.substr(0, nl);
+      buffer.erase(0, nl + 1);
+      Append(L"received.jsonl", line + "\n");
+      JsonValue v;
+      ParseJson(line, v);
+      const std::string type = v.GetString("type");
+      const JsonValue* visible = v.Find("visible");
+      if (type == "hello")
+        WriteOut("{\"type\":\"notch.page\",\"title\":\"Eco\",\"visibleDelayMs\":0,"
+                 "\"rows\":[{\"kind\":\"text\",\"text\":\"hola\"}]}\n");
+      else if (type == "visible" && visible && visible->type == kJsonBool && visible->boolValue)
+        WriteOut("{\"type\":\"notch.card\",\"id\":\"c1\",\"title\":\"Eco\",\"body\":\"hola\","
+                 "\"actions\":[{\"id\":\"ok\",\"label\":\"OK\"}]}\n");
+      if (type == "quit") return;
+    }
+  }
+}
+
 inline int Run(const std::vector<std::wstring>& args) {
   const std::wstring mode = args.size() > 2 ? args[2] : L"";
   const std::string pid = std::to_string(GetCurrentProcessId());
@@ -127,6 +159,8 @@ inline int Run(const std::vector<std::wstring>& args) {
   Append(L"self.txt", WideToUtf8(self) + "\n");
   if (mode == L"echo") {
     ReadLoop(true, false);
+  } else if (mode == L"notch") {
+    NotchLoop();
   } else if (mode == L"listen") {
     ReadLoop(false, false);
   } else if (mode == L"argv") {

@@ -111,6 +111,30 @@ void MainWindowTargets::VaultZoneTimer(UINT_PTR id) { VaultZones::OnTimer(id); }
 
 // ---- WM_COPYDATA ----
 
+bool PluginInbox::Add(std::string bytes) {
+  if (waiting_.size() >= kMax) {
+    waiting_.pop_front();
+    ++dropped_;
+  }
+  waiting_.push_back(std::move(bytes));
+  if (passPending_) return false;
+  passPending_ = true;
+  return true;
+}
+
+std::deque<std::string> PluginInbox::Take() {
+  passPending_ = false;
+  std::deque<std::string> out;
+  out.swap(waiting_);
+  return out;
+}
+
+void App::DrainPluginInbox() {
+  // Taken whole first: a message handled here may wait on the shell, and
+  // messages sent meanwhile go into the inbox under a pass of their own.
+  for (const std::string& json : pluginInbox.Take()) targets->PluginFromShell(json);
+}
+
 size_t CopyDataLimit(ULONG_PTR code) {
   constexpr size_t kPathChars = 32767;
   constexpr size_t kPluginLineBytes = 256 * 1024;
@@ -191,7 +215,23 @@ LRESULT App::Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         case CopyPluginCommand: {
           std::string json = CopyDataBytes(data);
           if (json.empty()) break;
-          PostToUi([this, json = std::move(json)] { targets->PluginFromShell(json); });
+          if (pluginInbox.Add(std::move(json))) {
+            // The pass tells the inbox when the pass is thrown away unrun
+            // (the post failed), so the next message posts another.
+            struct Pass {
+              App* app = nullptr;
+              bool ran = false;
+              ~Pass() {
+                if (!ran) app->pluginInbox.PassLost();
+              }
+            };
+            auto pass = std::make_shared<Pass>();
+            pass->app = this;
+            PostToUi([pass] {
+              pass->ran = true;
+              pass->app->DrainPluginInbox();
+            });
+          }
           break;
         }
         default:

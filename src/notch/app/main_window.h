@@ -3,7 +3,9 @@
 #pragma once
 #include <windows.h>
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,6 +92,28 @@ class MainWindowTargets {
 
  protected:
   App* app;
+};
+
+// The plugin messages (WM_COPYDATA 10) waiting for the UI thread: at most
+// kMax, the oldest dropped first. One drain pass is posted at a time, so a
+// flood from the shell never fills the thread's queue of posted messages,
+// which every other post (cards, mail, editors) needs as well.
+class PluginInbox {
+ public:
+  static constexpr size_t kMax = 256;
+  // Keeps the bytes; true when a drain pass must be posted (none is pending).
+  bool Add(std::string bytes);
+  // Everything waiting, oldest first; a later Add posts a new pass.
+  std::deque<std::string> Take();
+  // The pass posted after Add returned true did not get to run.
+  void PassLost() { passPending_ = false; }
+  size_t Size() const { return waiting_.size(); }
+  size_t Dropped() const { return dropped_; }
+
+ private:
+  std::deque<std::string> waiting_;
+  bool passPending_ = false;
+  size_t dropped_ = 0;
 };
 
 // The largest WM_COPYDATA a code may carry, in bytes: a path (codes 2 and 3)

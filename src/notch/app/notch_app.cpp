@@ -8,6 +8,7 @@
 #include "desktop/app_identity.h"
 #include "desktop/icon_cache.h"
 #include "gfx/gfx.h"
+#include "notch/app/plugin_host.h"
 #include "notch/window/agent_panel.h"
 #include "notch/queue/controller.h"
 #include "notch/app/messages.h"
@@ -114,6 +115,9 @@ bool App::Init() {
   privacy.Start();
   targets->SetTimer(main, kTimerTick, 3000);
   NotchPlugins::SetAgentSink(NotchAgent::Handle);
+  pluginHost = MakePluginHost(g_notch);
+  NotchPlugins::SetHost(pluginHost.get());
+  SetPluginAppName(NotchPlugins::PluginAppName);
   PostToUi([] { NotchPlugins::AnnounceStarted(); });
   targets->SetTimer(main, kTimerHover, 100);
   if (loginRequested) {
@@ -194,6 +198,11 @@ void App::Shutdown() {
   g_notch.EndCaptures(5.0);
   g_notch.DestroyAll();
   NotchPlugins::SetAgentSink(nullptr);
+  NotchPlugins::SetHost(nullptr);
+  SetPluginAppName(nullptr);
+  pluginHost.reset();
+  // The pages' tiles hold device bitmaps, which go before the devices do.
+  NotchPlugins::Pages().clear();
   // The hooks point into this App, which is about to go.
   g_notch.graphicsHook = nullptr;
   g_notch.mediaCommand = nullptr;

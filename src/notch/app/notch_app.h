@@ -4,11 +4,13 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <memory>
 
 #include "notch/app/main_window.h"
 #include "notch/app/process_rules.h"
 #include "notch/notifications/database_watch.h"
 #include "notch/app/privacy_watch.h"
+#include "plugins/notch_host.h"
 #include "sources/github_source.h"
 #include "sources/google_source.h"
 #include "sources/media_source.h"
@@ -32,6 +34,10 @@ struct App {
   // What the main window's messages and timers call; tests swap in their own.
   MainWindowTargets ownTargets{this};
   MainWindowTargets* targets = &ownTargets;
+  // The plugin messages waiting for the UI thread.
+  PluginInbox pluginInbox;
+  // What plugin messages act on; set while the App runs.
+  std::unique_ptr<NotchPlugins::Host> pluginHost;
 
   // Creates the main window "Notch.Main" and starts every service; false when
   // the window could not be created.
@@ -45,6 +51,8 @@ struct App {
   // The main window's procedure: every request, closure, timer, hot key and
   // session event of the notch process.
   LRESULT Handle(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+  // Hands every waiting plugin message to the targets, oldest first.
+  void DrainPluginInbox();
   // The three-second tick (timer 2).
   void Tick();
   // Timer 1: the settings reload after a burst of changes.

@@ -44,6 +44,24 @@ std::vector<PageRowBox> LayoutPageRows(const PluginPage& page, float s, float to
   return boxes;
 }
 
+float PluginScrollMaxFor(const PluginPage& page, float s, float height) {
+  const std::vector<PageRowBox> boxes = LayoutPageRows(page, s, 0, height);
+  if (boxes.empty()) return 0;
+  return std::max(0.f, boxes.back().top + boxes.back().height - height);
+}
+
+float PluginWheelScroll(const PluginPage& page, float s, float height, float scroll, int a, float maximum) {
+  const std::vector<PageRowBox> boxes = LayoutPageRows(page, s, 0, height);
+  if (boxes.empty() || maximum <= 0) return 0;
+  // Row tops measured from the first row's.
+  const float first = boxes.front().top;
+  size_t nearest = 0;
+  for (size_t i = 1; i < boxes.size(); ++i)
+    if (std::fabs(boxes[i].top - first - scroll) < std::fabs(boxes[nearest].top - first - scroll)) nearest = i;
+  const long target = std::clamp(static_cast<long>(nearest) - a, 0L, static_cast<long>(boxes.size()) - 1);
+  return std::clamp(boxes[static_cast<size_t>(target)].top - first, 0.f, maximum);
+}
+
 std::wstring FormatSliderValue(float value, float min, const std::wstring& unit) {
   // Halves away from zero, as lround does.
   long n = std::lround(static_cast<double>(value) * 10.0);

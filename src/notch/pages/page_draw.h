@@ -36,6 +36,14 @@ struct PageRowBox {
 // The rows of the page from its title line at top, in a page height high.
 std::vector<PageRowBox> LayoutPageRows(const PluginPage& page, float s, float top, float height);
 
+// How far a plugin page of this page height scrolls: the rows' bottom below
+// the page's bottom, never below 0.
+float PluginScrollMaxFor(const PluginPage& page, float s, float height);
+// The scroll position a wheel of a notches (positive: up) takes a plugin page
+// to from scroll: by whole rows, from the row whose top is nearest, within
+// 0..maximum.
+float PluginWheelScroll(const PluginPage& page, float s, float height, float scroll, int a, float maximum);
+
 // "+3 dB", "-2.5 dB", "45 %", "0": one decimal only when needed, a plus sign
 // when the slider reaches below 0, the unit after a blank.
 std::wstring FormatSliderValue(float value, float min, const std::wstring& unit);

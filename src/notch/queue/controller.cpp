@@ -14,7 +14,7 @@
 #include "gfx/surface.h"
 #include "notch/window/agent_panel.h"
 #include "notch/queue/notch_ini.h"
-#include "notch/queue/plugin_cards.h"
+#include "plugins/notch_plugins.h"
 #include "notch/shelf/vault_zones.h"
 #include "ui/input_box.h"
 

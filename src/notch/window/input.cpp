@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "notch/pages/page_draw.h"
 #include "notch/window/notch_window.h"
 
 namespace {
@@ -278,7 +279,10 @@ void NotchWindow::OnWheel(int delta, bool horizontal, bool shift) {
         SendSlider(v);
         break;
       }
-      // Plugin rows scroll by whole rows; their height comes with the pages.
+      // Other plugin pages scroll by whole rows.
+      const float m = PluginScrollMax();
+      const PluginPage* page = host.PluginPageAt(CurrentPluginIndex());
+      if (page && m > 0) pluginScrollTarget = PluginWheelScroll(*page, s, PageHeight(), pluginScrollTarget, a, m);
       break;
     }
     default: break;

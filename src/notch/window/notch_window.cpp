@@ -8,6 +8,7 @@
 #include "desktop/appbar.h"
 #include "gfx/gfx.h"
 #include "notch/app/process_rules.h"
+#include "notch/pages/page_draw.h"
 #include "notch/shelf/vault.h"
 #include "notch/shelf/vault_drop_target.h"
 
@@ -233,6 +234,10 @@ std::vector<AgendaRow> NotchWindow::AgendaRows() const {
 }
 float NotchWindow::AgendaScrollMax() const {
   return AgendaScrollMaxFor(static_cast<int>(AgendaRows().size()), s, PageHeight());
+}
+float NotchWindow::PluginScrollMax() const {
+  const PluginPage* page = host.PluginPageAt(CurrentPluginIndex());
+  return page ? PluginScrollMaxFor(*page, s, PageHeight()) : 0.f;
 }
 float NotchWindow::TopInset() const { return TopInsetFor(config.NotchIdle, config.NotchTopMargin, s); }
 

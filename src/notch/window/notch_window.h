@@ -265,6 +265,8 @@ class NotchWindow : public SurfaceWindow, public INotchWindow {
   float VaultScrollMax() const;
   float ClipboardScrollMax() const;
   float AgendaScrollMax() const;
+  // How far the current plugin page's rows scroll; 0 on other pages.
+  float PluginScrollMax() const;
   std::vector<AgendaRow> AgendaRows() const;
   float TopInset() const;
   bool HoverZone() const;

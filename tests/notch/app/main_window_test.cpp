@@ -8,6 +8,7 @@
 #include <wtsapi32.h>
 
 #include <algorithm>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -273,6 +274,42 @@ TEST_F(NotchMain, EditorAndPluginCodesRunOnlyAfterTheSenderHasItsAnswer) {
   Drain();
   EXPECT_EQ(rec.calls, (Calls{"OpenVideoEditor C:\\v\\clip.mp4", "OpenEditor C:\\s\\shot 1.png",
                               "PluginFromShell " + json}));
+}
+
+TEST(NotchPluginInbox, KeepsTheNewest256AndAsksForOnePassAtATime) {
+  notch::PluginInbox inbox;
+  size_t passes = 0;
+  for (int i = 0; i < 300; ++i)
+    if (inbox.Add(std::to_string(i))) ++passes;
+  EXPECT_EQ(passes, 1u);
+  EXPECT_EQ(inbox.Size(), notch::PluginInbox::kMax);
+  EXPECT_EQ(inbox.Dropped(), 300u - notch::PluginInbox::kMax);
+  std::deque<std::string> taken = inbox.Take();
+  ASSERT_EQ(taken.size(), 256u);
+  EXPECT_EQ(taken.front(), "44") << "the oldest go first";
+  EXPECT_EQ(taken.back(), "299");
+  EXPECT_EQ(inbox.Size(), 0u);
+  EXPECT_TRUE(inbox.Add("a")) << "after a pass took them, the next message posts again";
+  EXPECT_FALSE(inbox.Add("b"));
+  inbox.PassLost();
+  EXPECT_TRUE(inbox.Add("c")) << "a pass that never ran does not block the inbox";
+}
+
+// A flood of plugin messages posts one pass, not one closure each: a closure
+// posted after it still runs, and the pass hands over the newest messages.
+TEST_F(NotchMain, AFloodOfPluginMessagesLeavesRoomForOtherPosts) {
+  rec.calls.clear();
+  for (int i = 0; i < 10000; ++i) {
+    const std::string json = "{\"n\":" + std::to_string(i) + "}";
+    ASSERT_EQ(SendCopy(CopyPluginCommand, json.data(), static_cast<DWORD>(json.size())), 1);
+  }
+  bool ran = false;
+  PostToUi([&] { ran = true; });
+  Drain();
+  EXPECT_TRUE(ran) << "a card posted after the flood still arrives";
+  ASSERT_EQ(rec.calls.size(), notch::PluginInbox::kMax);
+  EXPECT_EQ(rec.calls.front(), "PluginFromShell {\"n\":" + std::to_string(10000 - 256) + "}");
+  EXPECT_EQ(rec.calls.back(), "PluginFromShell {\"n\":9999}");
 }
 
 TEST_F(NotchMain, ABurstOfSettingsChangesReArmsTheTimerAndReloadsOnceInOrder) {

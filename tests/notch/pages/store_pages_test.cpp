@@ -9,7 +9,10 @@
 #include <tuple>
 #include <vector>
 
+#include "base/json.h"
+#include "base/util.h"
 #include "desktop/app_identity.h"
+#include "gfx/surface.h"
 #include "notch/queue/controller.h"
 #include "notch/queue/notch_ini.h"
 #include "notch/window/notch_window.h"
@@ -505,6 +508,42 @@ TEST_F(StorePagesRender, PluginPageWithSlidersChipsAndAGradientBar) {
   EXPECT_TRUE(about(img.At(static_cast<int>(kX0) + 3, y), 139, 108, 255)) << std::hex << img.At(43, y);
   EXPECT_TRUE(about(img.At(static_cast<int>(kX0) + 516 - 4, y), 76, 201, 240))
       << std::hex << img.At(static_cast<int>(kX0) + 512, y);
+}
+
+// A plugin's page as its message reaches the notch, with a tile whose frame
+// was read from its file: drawn, with the hits of its controls.
+TEST_F(StorePagesRender, APluginPageFromItsMessageWithATileFrame) {
+  const std::wstring dir = qvtest::NewTempDir(L"plugin-page");
+  PresentedImage frame;
+  frame.width = 320;
+  frame.height = 180;
+  frame.pixels.resize(320 * 180);
+  for (int y = 0; y < 180; ++y)
+    for (int x = 0; x < 320; ++x) frame.pixels[static_cast<size_t>(y) * 320 + x] = 0xFF000000u | (x * 255 / 319) << 16 | (y * 255 / 179);
+  ASSERT_TRUE(WritePng(frame, dir + L"\\cam.png"));
+  NotchPlugins::ResetForTest();
+  NotchPlugins::FromShell("{\"plugin\":\"test.echo\",\"name\":\"Eco\",\"dir\":" + JsonQuote(WideToUtf8(dir)) +
+                          R"(,"msg":{"type":"notch.page","title":"Eco","visibleDelayMs":0,"actions":[{"id":"r","label":"Recargar"}],)"
+                          R"("rows":[{"kind":"text","text":"hola"},{"kind":"value","label":"Estado","value":"bien","color":"#4cc9f0"},)"
+                          R"({"kind":"tiles","aspect":1.7777,"tiles":[{"id":"cam","label":"Cámara","status":"en vivo","image":"cam.png"},{"id":"b","label":"Otra"}]}]}})");
+  ASSERT_EQ(NotchPlugins::Pages().size(), 1u);
+  PluginPage page = NotchPlugins::Pages()[0];
+  NotchPlugins::ResetForTest();
+  ASSERT_EQ(page.rows.size(), 3u);
+  PageTile& cam = page.rows[2].tiles[0];
+  cam.image = NotchPlugins::LoadFrame(cam.imagePath);
+  ASSERT_NE(cam.image, nullptr);
+  cam.imageChanged = true;
+  Window t;
+  t.host.plugins = {page};
+  t.w->pageIndex = static_cast<int32_t>(t.w->Pages().size()) - 1;
+  ASSERT_EQ(t.w->CurrentPageKind(), PageKind::PluginPanel);
+  Render(t, L"notch_plugin_echo_page", &NotchWindow::PaintPluginPage);
+  std::vector<int> kinds = Kinds(*t.w);
+  EXPECT_EQ(Count(kinds, 44), 1) << "the header action";
+  EXPECT_EQ(Count(kinds, 45), 2) << "the two tiles";
+  ExpectHitsInside(*t.w, 152);
+  qvtest::RemoveTree(dir);
 }
 
 TEST_F(StorePagesRender, AClipboardBitmapIsKeptUntilTheGraphicsAreMadeAgain) {

@@ -649,6 +649,53 @@ TEST(NotchWindowInput, WheelOverAPluginPageAfterTheHitsWerePaintedAgain) {
   EXPECT_EQ(host.sentTexts.size(), 1u);
 }
 
+struct FakeHostWithTallPage : FakeHostWithPluginPage {
+  FakeHostWithTallPage() {
+    page.plugin = "tall";
+    page.height = 200;
+    for (int i = 0; i < 30; ++i) {
+      PageRow row;
+      row.kind = kRowValue;  // 22 px each
+      row.text = L"fila " + std::to_wstring(i);
+      page.rows.push_back(row);
+    }
+  }
+  float PluginPageHeight(int i) const override { return i == 0 ? page.height : 0; }
+  PluginPage* PluginPageAt(int i) override { return i == 0 ? &page : nullptr; }
+  PluginPage page;
+};
+
+// A page of 30 rows scrolls by whole rows down to its last row and back.
+TEST(NotchWindowInput, WheelScrollsATallPluginPageToItsEndAndBack) {
+  FakeHostWithTallPage host;
+  host.restingWanted = true;
+  NotchWindow w(host, L"\\\\.\\DISPLAY1", RECT{0, 0, 1920, 1080});
+  w.model = true;
+  w.Present(false);
+  for (int i = 0; i < 240; ++i) w.Animate(0, 1 / 120.f);
+  w.pointerInside = true;
+  for (int i = 0; i < 60; ++i) w.Animate(0, 1 / 120.f);
+  ASSERT_TRUE(w.panelOpen);
+  const int plugin = PageIndexOf(w.Pages(), PageKind::PluginPanel);
+  ASSERT_GE(plugin, 0);
+  w.ShowPage(plugin);
+  const float s = w.s;
+  // 22 px of title, 30 rows of 22 px, in a page 200 px high.
+  const float maximum = w.PluginScrollMax();
+  EXPECT_NEAR(maximum, (22 + 30 * 22 - 200) * s, 0.01f);
+  w.OnWheel(-120, false, false);
+  EXPECT_NEAR(w.pluginScrollTarget, 22 * s, 0.01f) << "one row down";
+  w.OnWheel(-240, false, false);
+  EXPECT_NEAR(w.pluginScrollTarget, 66 * s, 0.01f);
+  for (int i = 0; i < 40; ++i) w.OnWheel(-120, false, false);
+  EXPECT_NEAR(w.pluginScrollTarget, maximum, 0.01f) << "the end, and no further";
+  for (int i = 0; i < 40; ++i) w.OnWheel(120, false, false);
+  EXPECT_FLOAT_EQ(w.pluginScrollTarget, 0) << "back to the top, and no further";
+  w.pluginScrollTarget = maximum;
+  w.ShowPage(plugin);
+  EXPECT_FLOAT_EQ(w.pluginScrollTarget, 0) << "showing the page again starts at its top";
+}
+
 TEST(NotchWindowInput, StackDragSelectsTheNextCardPastHalfACard) {
   // A card is 400 + 40 px wide here.
   struct Case { int dx; std::string want; } cases[] = {
