@@ -132,3 +132,7 @@ inline std::vector<MenuItem> BuildMenu(const std::wstring& pluginId, const std::
   return items;
 }
 }  // namespace Plugins
+
+// PLACEHOLDER until the plugin packages land: their names, for the settings
+// window (this line and the header go when the real ones arrive).
+#include "plugins/packages_placeholder.h"
