@@ -19,6 +19,7 @@
 #include "notch/queue/sounds.h"
 #include "settings/action_rows.h"
 #include "settings/settings_window.h"
+#include "sources/google_files.h"
 #include "sources/mail_open.h"
 #include "support/desktop_support.h"
 #include "support/popup_ui_env.h"
@@ -26,6 +27,7 @@
 #include "ui/dialogs.h"
 #include "ui/input_box.h"
 #include "ui/popup_menu.h"
+#include "notch/queue/notch_ini.h"
 
 namespace {
 
@@ -427,4 +429,67 @@ TEST_F(SettingsActions, AccountPollEndsAfter180SecondsOnItsClock) {
   now = 1000000 + 180000;
   SendMessageW(win_->hwnd, WM_TIMER, 2, 0);
   EXPECT_EQ(win_->pollUntil, 0u);
+}
+
+TEST_F(SettingsActions, PagesFromFixtureFilesRenderToPng) {
+  // Two accounts in the data folder: one with Gmail only, one with Calendar,
+  // Tasks and two calendars; apps and words in the test's notch.ini.
+  desk::FileSetAside accounts(GoogleFilePath(kGoogleAccountsFile));
+  desk::FileSetAside oldAccount(GoogleFilePath(kGoogleAccountFile));
+  desk::FileSetAside calendars(GoogleFilePath(kGoogleCalendarsFile));
+  ASSERT_TRUE(SaveGoogleAccounts({GoogleAccountEntry{L"solo@x.com", false, true},
+                                  GoogleAccountEntry{L"todo@x.com", true, true}}));
+  CalendarsByAccount cals;
+  cals[L"todo@x.com"] = {CalendarEntry{L"todo@x.com", L"todo@x.com", L"Personal", 0x3366CC, true, true},
+                         CalendarEntry{L"todo@x.com", L"fiestas", L"Festivos", 0x22AA44, false, false}};
+  ASSERT_TRUE(SaveGoogleCalendars(cals));
+  NotchRules::SetAppName(L"slack", L"Slack");
+  NotchRules::SetAppState(L"slack", 1);
+  NotchRules::SetAppName(L"teams", L"Teams");
+  NotchRules::SetAppState(L"teams", 2);
+  NotchRules::AddIgnoreWords(L"oferta, promo");
+  win_->Open(L"");
+  ASSERT_NE(win_->hwnd, nullptr);
+  SetForegroundWindow(win_->hwnd);
+  ASSERT_TRUE(PumpUntil([&] { return popuptest::Presented(win_->hwnd); }, 5000));
+  EXPECT_FALSE(AccountsFingerprint().empty());
+
+  win_->page = PageIndex(L"Notch");
+  win_->BuildRows();
+  ASSERT_NE(Row(L"solo@x.com"), nullptr);
+  EXPECT_EQ(Row(L"solo@x.com")->value, L"Solo Gmail");
+  ASSERT_NE(Row(L"todo@x.com"), nullptr);
+  EXPECT_EQ(Row(L"todo@x.com")->value, L"Calendar, Tareas y Gmail");
+  ASSERT_NE(Row(L"      Personal"), nullptr);
+  EXPECT_TRUE(Row(L"      Personal")->on);
+  ASSERT_NE(Row(L"      Festivos"), nullptr);
+  EXPECT_FALSE(Row(L"      Festivos")->on);
+  EXPECT_NE(Row(L"      Calendario · Festivos"), nullptr);
+  EXPECT_NE(Row(L"      Correo · solo@x.com"), nullptr);
+  EXPECT_NE(Row(L"      Tareas · todo@x.com"), nullptr);
+  ASSERT_NE(Row(L"      Slack"), nullptr);
+  EXPECT_TRUE(Row(L"      Slack")->onLeft);
+  ASSERT_NE(Row(L"      Teams"), nullptr);
+  EXPECT_TRUE(Row(L"      Teams")->on);
+  EXPECT_NE(Row(L"      promo"), nullptr);
+  EXPECT_EQ(Row(L"Agregar otra cuenta de Google (Calendar y Tareas)")->value, L"Conectar");
+  // Hiding a calendar is written and shown.
+  Press(L"      Festivos");
+  EXPECT_TRUE(Row(L"      Festivos")->on);
+  EXPECT_TRUE(IsCalendarVisible(L"todo@x.com", L"fiestas", false));
+
+  for (const wchar_t* page : {L"General", L"Barra de menús", L"Notch", L"Plugins", L"Acerca de"}) {
+    win_->page = PageIndex(page);
+    win_->BuildRows();
+    // The Notch page from its first account on (its options come first).
+    for (int turns = 0; turns < 100 && std::wstring(page) == L"Notch"; ++turns) {
+      const SettingsRow* first = Row(L"solo@x.com");
+      ASSERT_NE(first, nullptr);
+      if (first->rowRect.top < 80 * win_->s) break;
+      SendMessageW(win_->hwnd, WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return !win_->dirty; }, 3000));
+    std::wstring name = L"settings_actions_" + std::to_wstring(PageIndex(page));
+    ASSERT_TRUE(popuptest::Snapshot(*win_, name)) << qvtest::Narrow(page);
+  }
 }
