@@ -261,3 +261,43 @@ TEST_F(SettingsActionsShell, SalirEndsTheWatchdogAndTheShellWithCodeZero) {
   EXPECT_EQ(code, 0u) << LogText();
   EXPECT_EQ(watchdog.Wait(10000), 0);
 }
+
+TEST_F(SettingsActionsShell, SensorsInstallWithoutTheLibraryShowsHowToAtOnce) {
+  Prepare();
+  Process shell = qvtest::Start(exe, L"--no-watchdog");
+  HWND w = OpenAbout(shell.pid);
+  ASSERT_NE(w, nullptr);
+  ASSERT_TRUE(ShowTab(w, 2));
+  // The page's rows as the window lays them out, scrolled to the bottom.
+  Config defaults;
+  defaults.ShowIntro = 0;
+  std::vector<SettingsRow> rows;
+  AppendOptionRows(rows, BuildOptionTable(defaults), L"Barra de menús", false);
+  AppendSensorRows(rows, false, true, false, nullptr);
+  RECT client{};
+  GetClientRect(w, &client);
+  auto type = [&](int option) {
+    static const std::vector<OptionDesc> table = BuildOptionTable(defaults);
+    return option >= 0 && static_cast<size_t>(option) < table.size() ? table[static_cast<size_t>(option)].type : -1;
+  };
+  const float H = static_cast<float>(client.bottom);
+  const float content = LayoutSettingsRows(rows, static_cast<float>(client.right), 1.f, 0.f, type);
+  LayoutSettingsRows(rows, static_cast<float>(client.right), 1.f, MaxSettingsScroll(content, H), type);
+  const SettingsRow& sensors = rows.back();
+  ASSERT_EQ(sensors.value, L"Instalar");
+  for (int i = 0; i < 60; ++i) PostMessageW(w, WM_MOUSEWHEEL, MAKEWPARAM(0, -120), 0);
+  HWND box = nullptr;
+  ASSERT_TRUE(WaitFor(
+      [&] {
+        if ((box = FindBox(shell.pid)) != nullptr) return true;
+        ClickClient(w, (sensors.controlRect.left + sensors.controlRect.right) / 2,
+                    (sensors.controlRect.top + sensors.controlRect.bottom) / 2);
+        return WaitFor([&] { return (box = FindBox(shell.pid)) != nullptr; }, 1500);
+      },
+      10000));
+  EXPECT_EQ(GetWindow(box, GW_OWNER), w);
+  ASSERT_TRUE(WaitFor([&] { return !BoxText(box).empty(); }, 3000));
+  EXPECT_EQ(BoxText(box).rfind(L"No se encontró LibreHardwareMonitor.", 0), 0u) << qvtest::Narrow(BoxText(box));
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  EXPECT_TRUE(WaitFor([&] { return !IsWindow(box); }, 5000));
+}
