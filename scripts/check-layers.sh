@@ -26,6 +26,8 @@ layer_of() {
 cross_feature=(
   # The menu bar shows the plugins' items.
   "menubar:plugins/plugins.h"
+  # The dock shows the plugins' items.
+  "dock:plugins/plugins.h"
   # The notch keeps its own system status and temperature readers; these
   # headers include nothing else of the menu bar.
   "notch:menubar/sys_status.h"

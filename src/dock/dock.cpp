@@ -17,6 +17,7 @@
 #include "dock/genie.h"
 #include "dock/preview.h"
 #include "dock/thumbnail.h"
+#include "plugins/plugins.h"
 
 namespace {
 
@@ -267,6 +268,24 @@ void Dock::ReserveEdge(bool always) {
 
 // ---------------------------------------------------------------- rebuilding
 
+namespace {
+std::vector<DockMenuEntry> DockMenuOf(const std::vector<Plugins::MenuEntry>& entries) {
+  std::vector<DockMenuEntry> out;
+  out.reserve(entries.size());
+  for (const Plugins::MenuEntry& e : entries) {
+    DockMenuEntry d;
+    d.separator = e.separator;
+    d.id = e.id;
+    d.text = e.text;
+    d.enabled = e.enabled;
+    d.checked = e.checked;
+    d.children = DockMenuOf(e.submenu);
+    out.push_back(std::move(d));
+  }
+  return out;
+}
+}  // namespace
+
 DockRebuildInput Dock::RebuildInput() const {
   DockRebuildInput in;
   for (const PinnedApp& p : config.Pinned) in.pins.push_back(DockPin{p.target, p.args, p.exe, p.aumid, p.name});
@@ -284,7 +303,22 @@ DockRebuildInput Dock::RebuildInput() const {
       in.windows.push_back(std::move(d));
     }
   }
-  // Plugin items join here once the plugins host publishes them.
+  for (const PluginItem& p : Plugins::DockItems()) {
+    DockPluginInfo d;
+    d.pluginId = p.plugin;
+    d.itemId = p.id;
+    d.name = p.text;
+    d.glyph = p.icon;
+    d.image = p.image;
+    d.badge = p.note;
+    d.hasColour = p.hasColor;
+    d.colour[0] = p.color.r;
+    d.colour[1] = p.color.g;
+    d.colour[2] = p.color.b;
+    d.colour[3] = p.color.a;
+    d.menu = DockMenuOf(p.menu);
+    in.plugins.push_back(std::move(d));
+  }
   in.perMonitorApps = config.PerMonitorApps != 0;
   in.minimizeToAppIcon = config.MinimizeToAppIcon != 0;
   in.showTrash = config.ShowTrash != 0;

@@ -17,6 +17,7 @@
 #include "desktop/icon_cache.h"
 #include "dock/preview.h"
 #include "dock/recycle.h"
+#include "plugins/plugins.h"
 
 namespace {
 
@@ -158,7 +159,7 @@ LRESULT Dock::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
           case DockInput::MiddleAction::CloseAll: DockInput::CloseWindows(item.windows); break;
           case DockInput::MiddleAction::Launch: Launch(items[op.index], false); break;
           case DockInput::MiddleAction::LaunchBounce: Launch(items[op.index], true); break;
-          case DockInput::MiddleAction::PluginMiddle:  // the plugins host takes clicks once it exists
+          case DockInput::MiddleAction::PluginMiddle: Plugins::Click(item.pluginId, "dock", item.itemId, "middle"); break;
           case DockInput::MiddleAction::None: break;
         }
         break;
@@ -196,6 +197,26 @@ void Dock::OnHoverChanged() {
 
 // ---------------------------------------------------------------- clicks
 
+namespace {
+// The dock keeps a plugin item's menu in its own records; the plugins host
+// builds the popup from its own.
+std::vector<Plugins::MenuEntry> PluginMenuOf(const std::vector<DockMenuEntry>& entries) {
+  std::vector<Plugins::MenuEntry> out;
+  out.reserve(entries.size());
+  for (const DockMenuEntry& e : entries) {
+    Plugins::MenuEntry m;
+    m.id = e.id;
+    m.text = e.text;
+    m.separator = e.separator;
+    m.enabled = e.enabled;
+    m.checked = e.checked;
+    m.submenu = PluginMenuOf(e.children);
+    out.push_back(std::move(m));
+  }
+  return out;
+}
+}  // namespace
+
 void Dock::Click(int32_t index) {
   if (index < 0 || index >= static_cast<int32_t>(items.size())) return;
   DockItem& item = items[index];
@@ -212,7 +233,7 @@ void Dock::Click(int32_t index) {
     case DockInput::ClickAction::RaiseAll: DockInput::RaiseWindows(visible, ActivateWindow); break;
     case DockInput::ClickAction::RestoreWindow: RequestRestore(item.window); break;
     case DockInput::ClickAction::OpenRecycleBin: LaunchAsync(kRecycleBinFolder, L"", L""); break;
-    case DockInput::ClickAction::PluginClick:  // the plugins host takes clicks once it exists
+    case DockInput::ClickAction::PluginClick: Plugins::Click(item.pluginId, "dock", item.itemId, "left"); break;
     case DockInput::ClickAction::None: break;
   }
 }
@@ -352,7 +373,11 @@ void Dock::ShowItemMenu(int32_t index) {
     in.windows.push_back(mw);
   }
   DockMenus::ItemMenuPlan plan = DockMenus::BuildItemMenu(in);
-  if (plan.sendPluginRightClick || plan.rows.empty()) return;  // plugin clicks: the plugins host, once it exists
+  if (plan.sendPluginRightClick) {
+    Plugins::Click(item.pluginId, "dock", item.itemId, "right");
+    return;
+  }
+  if (plan.rows.empty()) return;
 
   std::weak_ptr<bool> alive = lifeToken;
   auto run = [this, alive, item](const DockMenus::Row& row) {
@@ -423,7 +448,10 @@ void Dock::ShowItemMenu(int32_t index) {
     }
   };
   POINT at = DockInput::ItemMenuPoint(IconScreenRect(items[index]), s);
-  PopupMenu::Show(DockMenus::ToMenuItems(plan.rows, run), at, 3, MenuClosed(this));
+  std::function<std::vector<MenuItem>()> pluginEntries;
+  if (item.kind == DockItemKind::PluginItem)
+    pluginEntries = [item] { return Plugins::BuildMenu(item.pluginId, "dock", item.itemId, PluginMenuOf(item.menu)); };
+  PopupMenu::Show(DockMenus::ToMenuItems(plan.rows, run, pluginEntries), at, 3, MenuClosed(this));
   menuOpen = true;
   layoutDirty = true;
 }

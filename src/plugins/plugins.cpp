@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <deque>
@@ -20,7 +21,12 @@
 #include "base/version.h"
 #include "config/config.h"
 #include "notch/app/messages.h"
+#include "desktop/app_identity.h"
+#include "base/archive.h"
+#include "plugins/items.h"
+#include "plugins/packages.h"
 #include "plugins/plugin_rules.h"
+#include "plugins/protocol.h"
 
 namespace Plugins {
 std::function<void()> menuBarChanged;
@@ -83,7 +89,8 @@ struct Proc : std::enable_shared_from_this<Proc> {
   std::string page;
   bool agent = false;
   bool notifications = false;
-  std::deque<uint64_t> cardTimes;
+  CardLimiter cards;
+  LogBudget logBudget;
   UniqueHandle process;
   std::shared_ptr<UniqueHandle> stdinPipe;
   std::shared_ptr<UniqueHandle> stdoutPipe;
@@ -186,8 +193,7 @@ std::wstring ModelsFolder() {
 
 void ForwardToNotch(const std::shared_ptr<Proc>& p, const std::string& line) {
   if (line.size() > kMaxNotchLineBytes) return;
-  std::string wrapper = "{\"plugin\":" + JsonQuote(WideToUtf8(p->id)) + ",\"name\":" + JsonQuote(WideToUtf8(p->name)) +
-                        ",\"dir\":" + JsonQuote(WideToUtf8(p->dir)) + ",\"msg\":" + line + "}";
+  std::string wrapper = WrapForNotch(WideToUtf8(p->id), WideToUtf8(p->name), WideToUtf8(p->dir), line);
   {
     std::lock_guard<std::mutex> g(g_notchLock);
     if (g_notchQueue.size() >= kMaxNotchQueue) g_notchQueue.pop_front();
@@ -233,7 +239,7 @@ void Proc::Send(const std::string& line) {
 void Proc::AskToQuit() {
   {
     std::lock_guard<std::mutex> g(outLock);
-    if (!closed) outQueue.push_back("{\"type\":\"quit\"}\n");
+    if (!closed) outQueue.push_back(QuitLine() + "\n");
     closed = true;
   }
   outSignal.notify_all();
@@ -369,14 +375,43 @@ void ReadOutput(std::shared_ptr<Proc> p, int32_t generation, std::shared_ptr<Uni
 
 // ---- UI thread ---------------------------------------------------------------
 
+void SetItems(const std::shared_ptr<Proc>& p, ItemPlace place, const JsonValue& line) {
+  std::vector<PluginItem> items = ReadItems(line, place, p->id, p->name, p->dir);
+  if (place == ItemPlace::MenuBar) {
+    p->menubarItems = std::move(items);
+    if (menuBarChanged) menuBarChanged();
+  } else {
+    p->dockItems = std::move(items);
+    if (dockChanged) dockChanged();
+  }
+}
+
 void HandleLine(const std::shared_ptr<Proc>& p, const PendingLine& e) {
   const std::string type = e.value.type == kJsonObject ? e.value.GetString("type") : e.key;
   if (g_lineHook) g_lineHook(p->id, type, e.value);
-  if (!LogEnabled()) return;
-  if (type == "log") {
-    Log(L"plugin %ls: %ls", p->id.c_str(), CutUnits(Utf8ToWide(e.value.GetString("text")), 300).c_str());
-  } else if (type != "notch.frame") {
+  if (type != "notch.frame" && type != "log" && LogEnabled())
     Log(L"plugin %ls: %ls", p->id.c_str(), Utf8ToWide(type).c_str());
+  if (e.value.type != kJsonObject) return;
+  const JsonValue& v = e.value;
+  if (type == "menubar") {
+    SetItems(p, ItemPlace::MenuBar, v);
+  } else if (type == "dock") {
+    SetItems(p, ItemPlace::Dock, v);
+  } else if (type == "notch.page") {
+    p->page = PageIsKept(v) ? e.line : std::string();
+    ForwardToNotch(p, p->page.empty() ? std::string("{\"type\":\"notch.page\",\"remove\":true}") : p->page);
+  } else if (type == "notch.agent") {
+    p->agent = v.GetString("state") != "off";
+    ForwardToNotch(p, e.line);
+  } else if (type == "notch.card") {
+    if (p->cards.Allow(GetTickCount64())) ForwardToNotch(p, e.line);
+  } else if (type == "notch.card.close" || type == "notch.frame" || type == "notch.vault.add") {
+    ForwardToNotch(p, e.line);
+  } else if (type == "log") {
+    // A flood of log lines would rotate the log every few seconds and wash
+    // every other diagnostic out of it: a plugin gets a budget.
+    if (p->logBudget.Take(GetTickCount64()) && LogEnabled())
+      Log(L"plugin %ls: %ls", p->id.c_str(), MemberText(v, "text", 300).c_str());
   }
 }
 
@@ -391,6 +426,8 @@ void HandleLines(const std::shared_ptr<Proc>& p, int32_t generation) {
     if (p->generation != generation || p->state != PluginState::Running) break;
     HandleLine(p, e);
   }
+  if (const int32_t dropped = p->logBudget.DroppedToReport(GetTickCount64()); dropped > 0 && LogEnabled())
+    Log(L"plugin %ls: %d log lines dropped", p->id.c_str(), static_cast<int>(dropped));
 }
 
 void RestartLater(const std::shared_ptr<Proc>& p, int32_t generation) {
@@ -708,14 +745,50 @@ void NotchStarted() {
   if (LogEnabled()) Log(L"plugins: Notch started, %d page(s) sent to it", sent);
 }
 
-void FromNotch(const std::string&) {}
+void FromNotch(const std::string& json) {
+  const NotchRoute r = RouteNotchEvent(json);
+  switch (r.kind) {
+    case NotchRoute::None: return;
+    case NotchRoute::Notification:
+      for (const auto& p : g_list)
+        if (p->state == PluginState::Running && p->notifications) p->Send(r.line);
+      return;
+    case NotchRoute::Visible:
+    case NotchRoute::Click: {
+      const std::shared_ptr<Proc> p = FindProc(Utf8ToWide(r.plugin));
+      if (!p || p->state != PluginState::Running || WideToUtf8(p->id) != r.plugin) return;
+      if (r.kind == NotchRoute::Visible) p->visible = r.visible;
+      p->Send(r.line);
+      return;
+    }
+  }
+}
+
+bool IsOurNotch(HWND sender) {
+  if (!sender || !IsWindow(sender)) return false;
+  wchar_t cls[64] = {};
+  if (GetClassNameW(sender, cls, 64) <= 0 || wcscmp(cls, L"Notch.Main") != 0) return false;
+  DWORD pid = 0;
+  GetWindowThreadProcessId(sender, &pid);
+  if (!pid) return false;
+  wchar_t self[1024] = {};
+  const DWORD selfLen = GetModuleFileNameW(nullptr, self, 1024);
+  if (selfLen == 0 || selfLen >= 1024) return false;
+  if (pid == GetCurrentProcessId()) return true;
+  UniqueHandle process(OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid));
+  if (!process) return false;
+  wchar_t image[1024] = {};
+  DWORD len = 1024;
+  if (!QueryFullProcessImageNameW(process.get(), 0, image, &len)) return false;
+  return _wcsicmp(image, self) == 0;
+}
 
 void NotchGone() {
   if (FindWindowW(L"Notch.Main", nullptr)) return;
   for (const auto& p : g_list) {
     if (p->state != PluginState::Running || !p->visible) continue;
     p->visible = false;
-    p->Send("{\"type\":\"visible\",\"surface\":\"notch.page\",\"visible\":false}");
+    p->Send(VisibleLine(false));
   }
 }
 
@@ -736,22 +809,169 @@ bool ForwardToNotchForTest(const std::wstring& pluginId, const std::string& line
 }
 
 void SetStandIn(StandIn standIn) { g_standIn = std::move(standIn); }
-// No plugin publishes items yet: no items, and clicks reach nobody (or the
-// stand-in).
+
 std::vector<PluginItem> MenuBarItems() {
   if (g_standIn.menuBarItems) return g_standIn.menuBarItems();
-  return {};
+  std::vector<PluginItem> out;
+  for (const auto& p : g_list)
+    if (p->state == PluginState::Running) out.insert(out.end(), p->menubarItems.begin(), p->menubarItems.end());
+  return out;
 }
+
+std::vector<PluginItem> DockItems() {
+  std::vector<PluginItem> out;
+  for (const auto& p : g_list)
+    if (p->state == PluginState::Running) out.insert(out.end(), p->dockItems.begin(), p->dockItems.end());
+  return out;
+}
+
 void Click(const std::wstring& pluginId, const std::string& surface, const std::wstring& itemId,
            const std::string& button) {
-  if (g_standIn.click) g_standIn.click(pluginId, surface, itemId, button);
+  if (g_standIn.click) {
+    g_standIn.click(pluginId, surface, itemId, button);
+    return;
+  }
+  const std::shared_ptr<Proc> p = FindProc(pluginId);
+  if (p && p->state == PluginState::Running) p->Send(ClickLine(surface, WideToUtf8(itemId), button));
 }
-void MenuCommand(const std::wstring&, const std::string&, const std::wstring&, const std::wstring&) {}
-// The submenu lists no plugin yet.
+
+void MenuCommand(const std::wstring& pluginId, const std::string& surface, const std::wstring& itemId,
+                 const std::wstring& command) {
+  const std::shared_ptr<Proc> p = FindProc(pluginId);
+  if (p && p->state == PluginState::Running)
+    p->Send(MenuLine(surface, WideToUtf8(itemId), WideToUtf8(command)));
+}
+
+void OpenFolder() { LaunchAsync(PluginsFolder(), L"", L"open"); }
+
+namespace {
+std::wstring TakenIdText(const std::wstring& id) {
+  return L"Ya hay un plugin con el id \u00ab" + id + L"\u00bb. Elim\u00ednalo primero.";
+}
+}  // namespace
+
+std::wstring PreviewInstall(const std::wstring& source, std::wstring& error) {
+  std::wstring folder, id, name, temp;
+  const bool ok = ValidatePackage(source, folder, id, name, error, temp);
+  if (!temp.empty()) DeleteTree(temp);
+  if (!ok) return {};
+  if (FindProc(id)) {
+    error = TakenIdText(id);
+    return {};
+  }
+  return name;
+}
+
+bool Install(const std::wstring& source, std::wstring& error, std::wstring* nameOut) {
+  error.clear();
+  if (!g_started) {
+    error = L"Los plugins no est\u00e1n en marcha.";
+    return false;
+  }
+  if (g_list.size() >= kMaxPlugins) {
+    error = L"Ya hay 32 plugins instalados; elimina uno primero.";
+    return false;
+  }
+  const std::wstring plugins = PluginsFolder();
+  // A package that is the plugins folder, or lies in it, or holds it, would
+  // be copied onto itself.
+  if (!IsZipPath(source) && FoldersOverlap(source, plugins)) {
+    error = L"No contiene un plugin.json v\u00e1lido.";
+    return false;
+  }
+  std::wstring folder, id, name, temp;
+  bool ok = ValidatePackage(source, folder, id, name, error, temp);
+  const auto done = [&](bool result) {
+    if (!temp.empty()) DeleteTree(temp);
+    return result;
+  };
+  if (!ok) return done(false);
+  if (temp.empty() && FoldersOverlap(folder, plugins)) {
+    error = L"No contiene un plugin.json v\u00e1lido.";
+    return done(false);
+  }
+  if (FindProc(id)) {
+    error = TakenIdText(id);
+    return done(false);
+  }
+  const std::wstring target = plugins + L"\\" + id;
+  if (GetFileAttributesW(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+    error = L"Ya existe la carpeta " + target + L".";
+    return done(false);
+  }
+  const DWORD made = CreateDirectoryW(target.c_str(), nullptr) ? GetFileAttributesW(target.c_str()) : INVALID_FILE_ATTRIBUTES;
+  if (made == INVALID_FILE_ATTRIBUTES || !(made & FILE_ATTRIBUTE_DIRECTORY) || (made & FILE_ATTRIBUTE_REPARSE_POINT)) {
+    error = L"No se pudo copiar el plugin.";
+    return done(false);
+  }
+  if (!ShellFileOp(FO_COPY, folder + L"\\*", target, 0)) {
+    error = L"No se pudo copiar el plugin.";
+    DeleteTree(target);
+    return done(false);
+  }
+  done(true);
+  temp.clear();
+  const size_t before = g_list.size();
+  Scan();
+  // The copy must have given a plugin the scan lists under that id.
+  std::shared_ptr<Proc> installed;
+  for (size_t i = before; i < g_list.size(); ++i)
+    if (g_list[i]->id == id) installed = g_list[i];
+  if (!installed) {
+    error = L"No se pudo copiar el plugin.";
+    for (size_t i = before; i < g_list.size();)
+      if (_wcsicmp(g_list[i]->dir.c_str(), target.c_str()) == 0)
+        g_list.erase(g_list.begin() + static_cast<std::ptrdiff_t>(i));
+      else
+        ++i;
+    DeleteTree(target);
+    return false;
+  }
+  for (size_t i = before; i < g_list.size(); ++i) {
+    const std::shared_ptr<Proc> p = g_list[i];
+    if (IsEnabled(p->id))
+      Launch(p);
+    else
+      p->state = PluginState::Disabled;
+  }
+  if (LogEnabled()) Log(L"plugins: %ls installed", id.c_str());
+  if (nameOut) *nameOut = name;
+  return true;
+}
+
+bool Remove(const std::wstring& id, std::wstring& error) {
+  error.clear();
+  const std::shared_ptr<Proc> p = FindProc(id);
+  if (!p) {
+    error = L"No existe ese plugin.";
+    return false;
+  }
+  if (!IsInsideFolder(p->dir, PluginsFolder())) {
+    error = L"La carpeta del plugin no est\u00e1 dentro de la carpeta de plugins.";
+    return false;
+  }
+  if (p->state == PluginState::Running) {
+    ++p->generation;
+    p->state = PluginState::Stopped;
+    p->Stop(500);
+  }
+  ++p->generation;
+  p->state = PluginState::Disabled;
+  g_list.erase(std::remove(g_list.begin(), g_list.end(), p), g_list.end());
+  DeleteIniKey(PluginsIniPath(), L"Disabled", id);
+  if (!ShellFileOp(FO_DELETE, p->dir, L"", FOF_ALLOWUNDO)) {
+    error = L"No se pudo mover la carpeta a la Papelera: " + p->dir;
+    return false;
+  }
+  if (LogEnabled()) Log(L"plugins: %ls removed", id.c_str());
+  return true;
+}
+
 std::vector<MenuItem> ManageMenu() {
-  MenuItem none;
-  none.text = L"(ningún plugin instalado)";
-  none.enabled = false;
-  return {none};
+  ManageActions actions;
+  actions.setEnabled = [](const std::wstring& id, bool on) { PostToUi([id, on] { SetEnabled(id, on); }); };
+  actions.openFolder = [] { OpenFolder(); };
+  actions.reload = [] { PostToUi([] { Reload(); }); };
+  return BuildManageMenu(List(), actions);
 }
 }  // namespace Plugins

@@ -1,5 +1,6 @@
 // The plugins host of the shell.
 #pragma once
+#include <windows.h>
 #include <d2d1.h>
 
 #include <cstdint>
@@ -66,11 +67,29 @@ int Scan();
 bool IsEnabled(const std::wstring& id);
 void SetEnabled(const std::wstring& id, bool on);
 std::vector<PluginInfo> List();
+// The plugin's name when the folder or .zip at source holds an installable
+// plugin whose id is not taken; else empty with the reason in error.
+std::wstring PreviewInstall(const std::wstring& source, std::wstring& error);
+// Copies the plugin at source (a folder or a .zip) into the plugins folder,
+// scans and launches it; false with the reason in error.
+bool Install(const std::wstring& source, std::wstring& error, std::wstring* name = nullptr);
+// Stops the plugin, forgets it and moves its folder to the Recycle Bin.
+bool Remove(const std::wstring& id, std::wstring& error);
+// Shows the plugins folder in the file manager.
+void OpenFolder();
 void NotchStarted();
+// Routes one notch event (the bytes of a WM_COPYDATA 12): a notification to
+// the running plugins that may read notifications, visible, click and action
+// events to the running plugin they name.
 void FromNotch(const std::string& json);
+// Whether a WM_COPYDATA 12 came from our own notch: the sender window is a
+// "Notch.Main" window of a process running this very program.
+bool IsOurNotch(HWND sender);
 void NotchGone();
 // The menu-bar items of every running plugin, in plugin order.
 std::vector<PluginItem> MenuBarItems();
+// The dock items of every running plugin, in plugin order.
+std::vector<PluginItem> DockItems();
 // Tells a running plugin that one of its items was clicked.
 void Click(const std::wstring& pluginId, const std::string& surface, const std::wstring& itemId,
            const std::string& button);
@@ -132,7 +151,3 @@ inline std::vector<MenuItem> BuildMenu(const std::wstring& pluginId, const std::
   return items;
 }
 }  // namespace Plugins
-
-// PLACEHOLDER until the plugin packages land: their names, for the settings
-// window (this line and the header go when the real ones arrive).
-#include "plugins/packages_placeholder.h"

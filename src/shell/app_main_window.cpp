@@ -349,6 +349,9 @@ LRESULT CALLBACK App::HandleMain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lPar
       }
       if (cds->dwData == 12) {
         if (!cds->lpData || cds->cbData < 1 || cds->cbData > 8191) return 0;
+        // Events for plugins come from our own notch only: anyone else could
+        // click a plugin's items or feed it notifications.
+        if (!Plugins::IsOurNotch(reinterpret_cast<HWND>(wParam))) return 0;
         Plugins::FromNotch(std::string(static_cast<const char*>(cds->lpData), cds->cbData));
         return 1;
       }

@@ -928,9 +928,12 @@ TEST_F(MenuBarWindowTest, TheLogoMenusSessionEntriesAskFirstAndItsPluginsSubmenu
   levels[0]->OpenSubmenu(plugins);
   levels = PopupMenu::OpenLevels();
   ASSERT_EQ(levels.size(), 2u);
-  ASSERT_EQ(levels[1]->items.size(), 1u);
+  ASSERT_EQ(levels[1]->items.size(), 4u);
   EXPECT_EQ(levels[1]->items[0].text, L"(ningún plugin instalado)");
   EXPECT_FALSE(levels[1]->items[0].enabled);
+  EXPECT_EQ(levels[1]->items[1].kind, MenuKind::Separator);
+  EXPECT_EQ(levels[1]->items[2].text, L"Abrir carpeta de plugins");
+  EXPECT_EQ(levels[1]->items[3].text, L"Recargar plugins");
 
   // Right from the logo goes on to the application name.
   PopupMenu::CloseFrom(1);

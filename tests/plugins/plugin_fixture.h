@@ -55,6 +55,25 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return out;
 }
 
+inline std::string FromHex(const std::string& hex) {
+  std::string out;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+  return out;
+}
+
+// The payloads of code 10 the stand-in notch (qvtools record-copydata)
+// recorded, in order.
+inline std::vector<std::string> NotchCommands(const std::wstring& log) {
+  std::vector<std::string> out;
+  const std::string head = "copydata data=10 bytes=";
+  for (const std::string& line : Lines(qvtest::ReadFileBytes(log))) {
+    if (line.rfind(head, 0) != 0) continue;
+    const size_t hex = line.find(" hex=");
+    if (hex != std::string::npos) out.push_back(FromHex(line.substr(hex + 5)));
+  }
+  return out;
+}
+
 // One line a handling pass took up.
 struct Seen {
   std::wstring plugin;

@@ -308,26 +308,8 @@ TEST_F(PluginHost, ManifestsOnDisk) {
 
 namespace {
 
-std::string FromHex(const std::string& hex) {
-  std::string out;
-  for (size_t i = 0; i + 1 < hex.size(); i += 2) out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-  return out;
-}
-
-// The payloads of code 10 the stand-in notch recorded, in order.
-std::vector<std::string> NotchCommands(const std::wstring& log) {
-  std::vector<std::string> out;
-  const std::string head = "copydata data=10 bytes=";
-  for (const std::string& line : Lines(qvtest::ReadFileBytes(log))) {
-    if (line.rfind(head, 0) != 0) continue;
-    const size_t hex = line.find(" hex=");
-    if (hex != std::string::npos) out.push_back(FromHex(line.substr(hex + 5)));
-  }
-  return out;
-}
-
 TEST_F(PluginHost, LinesForTheNotchGoWrappedAndWholeToItsWindow) {
-  const std::wstring dir = MakePlugin(L"fw", "test.echo", Run("echo"));
+  const std::wstring dir = MakePlugin(L"fw", "test.echo", Run("listen"));
   const std::wstring notchDir = qvtest::NewTempDir(L"plugins-notch");
   const std::wstring log = notchDir + L"\\notch.log";
   qvtest::Process notch = qvtest::Start(qvtest::BinDir() + L"\\qvtools.exe", L"record-copydata Notch.Main \"" + log + L"\" 120");

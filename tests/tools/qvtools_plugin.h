@@ -3,8 +3,15 @@
 // received.jsonl in its working folder (the plugin folder) and writes its
 // process id to pid.txt there (grandchild.pid for a grandchild) and its own
 // path to self.txt.
-//   qvtools plugin echo        answers each host line with a menubar item
-//                              whose text is that line's type
+//   qvtools plugin echo        answers hello with a menubar, a dock, a
+//                              notch.page, a notch.card and a log line (the
+//                              lines of HelloAnswer), and every other host
+//                              line with a menubar item whose text is that
+//                              line's type
+//   qvtools plugin cards       after hello, 13 cards ("c0" .. "c12") at once
+//   qvtools plugin logspam     after hello, 10,000 log lines at once, then
+//                              spam-done.txt
+//   qvtools plugin listen      takes every line, answers none
 //   qvtools plugin exit-now    takes hello, then exits
 //   qvtools plugin flood N     N menubar lines ("0" .. then "end" last)
 //   qvtools plugin bigline     a line of 300,000 blanks ending in a "tail"
@@ -50,6 +57,38 @@ inline std::string ItemLine(const std::string& text) {
   return "{\"type\":\"menubar\",\"items\":[{\"id\":\"i\",\"text\":" + JsonQuote(text) + "}]}\n";
 }
 
+// What echo answers to hello: a menu-bar item with a two-line tooltip, a
+// colour and a two-level menu; two dock items, one with a badge and an image
+// (img/Icon.PNG, written beside the plugin), one whose image leaves the folder
+// and whose colour is not one, with a menu of one entry; a notch page, a card
+// and a log line.
+inline std::string HelloAnswer() {
+  CreateDirectoryW(L"img", nullptr);
+  // A 1x1 PNG, enough for a file that exists.
+  static const unsigned char kPng[] = {
+      0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x48, 0x44, 0x52,
+      0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x06, 0x00, 0x00, 0x00, 0x1F, 0x15, 0xC4,
+      0x89, 0x00, 0x00, 0x00, 0x0D, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9C, 0x63, 0xF8, 0xCF, 0xC0, 0xF0,
+      0x1F, 0x00, 0x05, 0x00, 0x01, 0xFF, 0x89, 0x99, 0x3D, 0x1D, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45,
+      0x4E, 0x44, 0xAE, 0x42, 0x60, 0x82};
+  if (GetFileAttributesW(L"img\\Icon.PNG") == INVALID_FILE_ATTRIBUTES) {
+    FILE* f = _wfopen(L"img\\Icon.PNG", L"wb");
+    if (f) {
+      fwrite(kPng, 1, sizeof kPng, f);
+      fclose(f);
+    }
+  }
+  return "{\"type\":\"menubar\",\"items\":[{\"id\":\"m1\",\"text\":\"Eco\",\"tooltip\":\"l\u00ednea 1\\nl\u00ednea 2\","
+         "\"color\":\"#1e90ff\",\"menu\":[{\"id\":\"a\",\"text\":\"Uno\"},{\"separator\":true},"
+         "{\"text\":\"M\u00e1s\",\"menu\":[{\"id\":\"b\",\"text\":\"Dos\",\"checked\":true,\"enabled\":false}]}]}]}\n"
+         "{\"type\":\"dock\",\"items\":[{\"id\":\"d1\",\"name\":\"Eco\",\"badge\":\"3\",\"image\":\"img/Icon.PNG\"},"
+         "{\"id\":\"d2\",\"icon\":\"E\",\"image\":\"../img/Icon.PNG\",\"color\":\"1e90ff\","
+         "\"menu\":[{\"id\":\"x\",\"text\":\"Equis\"}]}]}\n"
+         "{\"type\":\"notch.page\",\"title\":\"Eco\",\"rows\":[{\"kind\":\"text\",\"text\":\"hola\"}]}\n"
+         "{\"type\":\"notch.card\",\"id\":\"c1\",\"title\":\"Eco\",\"body\":\"hola\"}\n"
+         "{\"type\":\"log\",\"text\":\"echo ready\"}\n";
+}
+
 // Reads lines until the input ends or quit arrives (unless ignored); every
 // line goes to received.jsonl, and echo answers each.
 inline void ReadLoop(bool echo, bool ignoreQuit) {
@@ -68,7 +107,7 @@ inline void ReadLoop(bool echo, bool ignoreQuit) {
       JsonValue v;
       ParseJson(line, v);
       const std::string type = v.GetString("type");
-      if (echo) WriteOut(ItemLine(type));
+      if (echo) WriteOut(type == "hello" ? HelloAnswer() : ItemLine(type));
       if (type == "quit" && !ignoreQuit) return;
     }
   }
@@ -88,11 +127,38 @@ inline int Run(const std::vector<std::wstring>& args) {
   Append(L"self.txt", WideToUtf8(self) + "\n");
   if (mode == L"echo") {
     ReadLoop(true, false);
+  } else if (mode == L"listen") {
+    ReadLoop(false, false);
   } else if (mode == L"argv") {
     std::string text;
     for (size_t i = 3; i < args.size(); ++i) text += WideToUtf8(args[i]) + "\n";
     Append(L"argv.txt", text);
     ReadLoop(true, false);
+  } else if (mode == L"cards" || mode == L"logspam") {
+    // Waits for hello so that the host has the plugin running.
+    HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
+    std::string line;
+    char c;
+    DWORD got = 0;
+    while (ReadFile(in, &c, 1, &got, nullptr) && got == 1 && c != '\n') line += c;
+    Append(L"received.jsonl", line + "\n");
+    std::string out;
+    if (mode == L"cards") {
+      for (int i = 0; i < 13; ++i)
+        out += "{\"type\":\"notch.card\",\"id\":\"c" + std::to_string(i) + "\",\"title\":\"Card\"}\n";
+      WriteOut(out);
+    } else {
+      for (int i = 0; i < 10000; ++i) {
+        out += "{\"type\":\"log\",\"text\":\"spam " + std::to_string(i) + "\"}\n";
+        if (out.size() > 65536) {
+          WriteOut(out);
+          out.clear();
+        }
+      }
+      WriteOut(out);
+      Append(L"spam-done.txt", "1");
+    }
+    ReadLoop(false, false);
   } else if (mode == L"exit-now") {
     HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
     std::string line;

@@ -300,9 +300,14 @@ TEST(MenuBarMenus, PluginMenusAndThePluginsSubmenu) {
   EXPECT_EQ(items[3].children[1].kind, MenuKind::Separator);
 
   const std::vector<MenuItem> manage = Plugins::ManageMenu();
-  ASSERT_EQ(manage.size(), 1u);
+  ASSERT_EQ(manage.size(), 4u);
   EXPECT_EQ(manage[0].text, L"(ningún plugin instalado)");
   EXPECT_FALSE(manage[0].enabled);
+  EXPECT_EQ(manage[1].kind, MenuKind::Separator);
+  EXPECT_EQ(manage[2].text, L"Abrir carpeta de plugins");
+  EXPECT_TRUE(static_cast<bool>(manage[2].action));
+  EXPECT_EQ(manage[3].text, L"Recargar plugins");
+  EXPECT_TRUE(static_cast<bool>(manage[3].action));
 }
 
 }  // namespace
