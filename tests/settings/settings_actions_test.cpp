@@ -493,3 +493,37 @@ TEST_F(SettingsActions, PagesFromFixtureFilesRenderToPng) {
     ASSERT_TRUE(popuptest::Snapshot(*win_, name)) << qvtest::Narrow(page);
   }
 }
+
+TEST_F(SettingsActions, PluginInstallAsksFirstAndItsFailureStillEnds) {
+  OpenOn(L"Plugins");
+  const std::wstring pkg = dir_ + L"\\pkg";
+  CreateDirectoryW(pkg.c_str(), nullptr);
+  qvtest::WriteFileBytes(pkg + L"\\plugin.json", R"({"id":"settings.probe","name":"Prueba","run":[]})");
+  folderPath_ = pkg;
+  const std::wstring question =
+      L"¿Instalar el plugin «Prueba»?\n\nUn plugin es un programa que se ejecuta con tus permisos. Instala solo "
+      L"plugins de personas o sitios en los que confíes.";
+  int done = 0;
+  // No: nothing installed, the on-done function not called.
+  answer_ = IDNO;
+  PickAndInstallPlugin(win_->hwnd, false, [&] { ++done; });
+  std::vector<Box> b = Boxes();
+  ASSERT_EQ(b.size(), 1u);
+  EXPECT_EQ(b[0].text, question);
+  EXPECT_EQ(b[0].title, L"Instalar plugin");
+  EXPECT_EQ(b[0].flags, UINT(MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION));
+  EXPECT_EQ(b[0].owner, win_->hwnd);
+  EXPECT_EQ(done, 0);
+  // Yes, with the plugins host not running here: the install fails with its
+  // text in a warning, and the on-done function still runs.
+  answer_ = IDYES;
+  PickAndInstallPlugin(win_->hwnd, false, [&] { ++done; });
+  b = Boxes();
+  ASSERT_EQ(b.size(), 3u);
+  EXPECT_EQ(b[1].text, question);
+  EXPECT_EQ(b[2].title, L"Instalar plugin");
+  EXPECT_EQ(b[2].flags, UINT(MB_OK | MB_ICONWARNING));
+  EXPECT_FALSE(b[2].text.empty());
+  EXPECT_EQ(done, 1);
+  EXPECT_FALSE(qvtest::FileExists(Plugins::PluginsFolder() + L"\\settings.probe\\plugin.json"));
+}
