@@ -26,6 +26,7 @@
 #include "support/test_support.h"
 #include "ui/dialogs.h"
 #include "ui/input_box.h"
+#include "ui/menu_level.h"
 #include "ui/popup_menu.h"
 #include "notch/queue/notch_ini.h"
 
@@ -526,4 +527,72 @@ TEST_F(SettingsActions, PluginInstallAsksFirstAndItsFailureStillEnds) {
   EXPECT_FALSE(b[2].text.empty());
   EXPECT_EQ(done, 1);
   EXPECT_FALSE(qvtest::FileExists(Plugins::PluginsFolder() + L"\\settings.probe\\plugin.json"));
+}
+
+namespace {
+
+// The open popup's root level once it has items.
+MenuLevel* OpenLevel() {
+  MenuLevel* level = nullptr;
+  PumpUntil(
+      [&] {
+        auto levels = PopupMenu::OpenLevels();
+        level = levels.empty() ? nullptr : levels[0];
+        return level != nullptr;
+      },
+      qvtest::Deadline(3000));
+  return level;
+}
+
+int ItemIndex(MenuLevel* level, const std::wstring& text) {
+  for (size_t i = 0; i < level->items.size(); ++i)
+    if (level->items[i].text == text) return static_cast<int>(i);
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(SettingsActions, SoundPopupUseTheDefaultDeletesTheKey) {
+  OpenOn(L"Notch");
+  const std::wstring key = Sounds::MailKey(L"a@x.com");
+  const std::wstring builtin = Sounds::BuiltinId(2);
+  Sounds::SetForKey(key, builtin);
+  win_->ChooseSound(Sounds::Mail, key, builtin);
+  MenuLevel* level = OpenLevel();
+  ASSERT_NE(level, nullptr);
+  const int own = ItemIndex(level, Sounds::Label(builtin));
+  ASSERT_GE(own, 0);
+  EXPECT_EQ(level->items[static_cast<size_t>(own)].mark, MenuMark::Check);
+  const int def = ItemIndex(level, L"Usar el predeterminado");
+  ASSERT_GE(def, 0);
+  EXPECT_NE(level->items[static_cast<size_t>(def)].mark, MenuMark::Check);
+  level->Activate(def);
+  ASSERT_TRUE(PumpUntil([&] { return ReadIniString(ini_, L"Sounds", key, L"absent") == L"absent"; },
+                        qvtest::Deadline(3000)));
+  // A category row offers no "Usar el predeterminado"; "Silencio" stores "none".
+  PopupMenu::Close(false);
+  win_->ChooseSound(Sounds::Timer, L"", Sounds::ForCat(Sounds::Timer));
+  level = OpenLevel();
+  ASSERT_NE(level, nullptr);
+  EXPECT_EQ(ItemIndex(level, L"Usar el predeterminado"), -1);
+  const int silence = ItemIndex(level, L"Silencio");
+  ASSERT_GE(silence, 0);
+  level->Activate(silence);
+  ASSERT_TRUE(PumpUntil([&] { return Sounds::ForCat(Sounds::Timer) == L"none"; }, qvtest::Deadline(3000)));
+}
+
+TEST_F(SettingsActions, MailOpenerPopupPicksAProgram) {
+  OpenOn(L"Notch");
+  win_->ChooseMailOpener(L"a@x.com", L"");
+  MenuLevel* level = OpenLevel();
+  ASSERT_NE(level, nullptr);
+  ASSERT_FALSE(level->items.empty());
+  EXPECT_EQ(level->items[0].text, L"Navegador predeterminado");
+  EXPECT_EQ(level->items[0].mark, MenuMark::Check);
+  const int app = ItemIndex(level, L"Elegir una aplicación…");
+  ASSERT_EQ(app, static_cast<int>(level->items.size()) - 1);
+  filePath_ = L"C:\\apps\\Correo.exe";
+  level->Activate(app);
+  ASSERT_TRUE(PumpUntil([&] { return MailOpenChoice(L"a@x.com") == MailAppChoice(L"C:\\apps\\Correo.exe"); },
+                        qvtest::Deadline(3000)));
 }
