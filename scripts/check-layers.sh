@@ -78,6 +78,21 @@ cross_feature+=(
   "notch:sources/gmail_web_url.h"
 )
 
+# The settings window's action rows: the notch's rules and sounds, the sensors
+# service installer, the online accounts and mail opening, the plugins host
+# and the updater. Each of these headers stands alone.
+cross_feature+=(
+  "settings:notch/queue/notch_ini.h"
+  "settings:notch/queue/sounds.h"
+  "settings:menubar/sensors/sensor_service.h"
+  "settings:sources/google_source.h"
+  "settings:sources/google_files.h"
+  "settings:sources/github_source.h"
+  "settings:sources/mail_open.h"
+  "settings:plugins/plugins.h"
+  "settings:update/update.h"
+)
+
 while IFS= read -r -d '' file; do
   rel=${file#"$src"/}
   folder=${rel%%/*}

@@ -26,9 +26,7 @@ void SetDarkCaption(HWND hwnd) {
   DwmSetWindowAttribute(hwnd, kDwmUseImmersiveDarkMode, &dark, sizeof(dark));
 }
 
-// Google accounts counted by the account poll; none until the accounts are
-// listed here.
-uint64_t AccountCount() { return 0; }
+HWND g_current = nullptr;  // the settings window's handle while it is open
 
 }  // namespace
 
@@ -59,8 +57,6 @@ RECT PrimaryWorkArea() {
   return RECT{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
 }
 
-std::wstring AccountsFingerprint() { return L""; }
-
 void SaveSettingsWindowSize(HWND hwnd) {
   if (!hwnd || !IsWindow(hwnd) || IsIconic(hwnd) || IsZoomed(hwnd)) return;
   RECT r;
@@ -70,7 +66,7 @@ void SaveSettingsWindowSize(HWND hwnd) {
   WriteIniInt(path, L"Settings", L"H", r.bottom - r.top);
 }
 
-void SettingsWindow::CheckForUpdates(HWND) {}
+HWND SettingsWindow::Current() { return g_current; }
 
 void SettingsWindow::Open(const std::wstring& displayName) {
   if (!displayName.empty()) {
@@ -91,6 +87,7 @@ void SettingsWindow::Open(const std::wstring& displayName) {
       Log(L"settings: window creation failed (%lu)", GetLastError());
       return;
     }
+    g_current = hwnd;
     SetDarkCaption(hwnd);
     RECT c{};
     GetClientRect(hwnd, &c);
@@ -111,6 +108,7 @@ void SettingsWindow::Close() {
   KillTimer(hwnd, kAccountTimer);
   pollUntil = 0;
   g_config.Save();
+  if (g_current == hwnd) g_current = nullptr;
   Destroy();
   rows.clear();
   options.clear();
@@ -143,7 +141,16 @@ void SettingsWindow::BuildRows() {
     target = &edited;
   }
   options = BuildOptionTable(*target);
-  if (name != L"Acerca de" && name != L"Plugins") BuildOptionPage();
+  if (name == L"Acerca de") {
+    BuildAboutPage();
+  } else if (name == L"Plugins") {
+    BuildPluginsPage();
+  } else {
+    BuildOptionPage();
+    if (name == L"General") AppendGeneralActions();
+    if (name == L"Barra de menús") AppendSensorActions();
+    if (name == L"Notch") AppendNotchActions();
+  }
   Layout();
   dirty = true;
 }
@@ -438,13 +445,7 @@ LRESULT SettingsWindow::WndProc(UINT msg, WPARAM wParam, LPARAM lParam) {
         return 0;
       }
       if (wParam == kAccountTimer) {
-        KillTimer(hwnd, kAccountTimer);
-        if (AccountsFingerprint() != accountsState) BuildRows();
-        if (pollUntil != 0 && GetTickCount64() < pollUntil && AccountCount() == pollCount) {
-          SetTimer(hwnd, kAccountTimer, 3000, nullptr);
-          return 0;
-        }
-        pollUntil = 0;
+        OnAccountTimer();
         return 0;
       }
       return DefaultProc(msg, wParam, lParam);

@@ -16,6 +16,7 @@
 #include "desktop/appbar.h"
 #include "gfx/surface.h"
 #include "settings/settings_layout.h"
+#include "update/update.h"
 
 class SettingsWindow : public SurfaceWindow {
  public:
@@ -29,6 +30,12 @@ class SettingsWindow : public SurfaceWindow {
   std::function<void()> onApplied;
   std::function<void()> onQuit;
   std::function<void()> onRestart;
+  // Host hooks of the notch process (the shell's launcher): the two
+  // sign-ins, the demo card, removing an account.
+  std::function<void()> requestGmailLogin;
+  std::function<void()> requestGoogleLogin;
+  std::function<void()> startNotchDemo;
+  std::function<void(const std::wstring& email)> disconnectGoogleAccount;
 
   std::vector<OptionDesc> options;  // bound to the configuration being edited
   std::wstring screen;              // display whose own settings are edited; empty = all
@@ -73,8 +80,27 @@ class SettingsWindow : public SurfaceWindow {
   void ChooseRow(int row);
   void PickColour(int row);
 
-  // Starts the update check on a worker thread (the updater comes later).
+  // Starts the update check on a detached thread; its answer is shown in a
+  // box owned by owner (none when null or no longer the settings window).
   static void CheckForUpdates(HWND owner);
+  // The settings window's handle, null while it is closed.
+  static HWND Current();
+
+  // The account poll: watch the accounts for 180 s or until their number
+  // differs from knownCount (-1: the number now).
+  void StartAccountPoll(int64_t knownCount);
+  // The sound popup of a row (category, [Sounds] key or empty, its sound) and
+  // its choice.
+  void ChooseSound(int cat, const std::wstring& key, const std::wstring& current);
+  void SetRowSound(int cat, const std::wstring& key, const std::wstring& id);
+  // The mail-opening popup of an account and its choices.
+  void ChooseMailOpener(const std::wstring& email, const std::wstring& current);
+  void SetRowMailOpener(const std::wstring& email, const std::wstring& choice);
+  void PickMailApp(const std::wstring& email);
+  // Asks, then moves the plugin's folder to the recycle bin; rebuilds.
+  void RemovePlugin(const std::wstring& id, const std::wstring& name);
+  // Rebuilds when this window still exists (for answers that come late).
+  std::function<void()> RebuildIfOpen();
 
   // The page currently shown.
   std::wstring PageName() const;
@@ -84,6 +110,12 @@ class SettingsWindow : public SurfaceWindow {
  private:
   void SetScroll(float value);
   void BuildOptionPage();
+  void BuildAboutPage();
+  void BuildPluginsPage();
+  void AppendGeneralActions();
+  void AppendSensorActions();
+  void AppendNotchActions();
+  void OnAccountTimer();
   bool applying = false;  // inside this window's own onApplied call
   std::shared_ptr<char> alive_ = std::make_shared<char>('1');  // for posted closures
 };
@@ -104,3 +136,25 @@ std::wstring WindowIniPath();
 RECT PrimaryWorkArea();
 // A summary of the connected online accounts; changes show as a rebuild.
 std::wstring AccountsFingerprint();
+
+// The update check's three stages: the check on a worker thread, its answer
+// on the UI thread, the installer on a worker thread.
+void UpdateCheckThread(HWND owner);
+void ShowUpdateResult(HWND owner, const UpdateInfo& info, bool ok, bool newer, const std::wstring& error);
+void InstallUpdateThread(UpdateInfo info);
+// Tests: the updater's two calls; empty functions restore the real ones.
+struct UpdaterCalls {
+  std::function<bool(UpdateInfo& info, bool& newer, std::wstring& error)> check;
+  std::function<bool(const UpdateInfo& info, std::wstring& error)> install;
+};
+void SetUpdaterForTest(UpdaterCalls calls);
+
+// Installs a plugin from a folder or a .zip the user picks, after asking;
+// onDone runs afterwards whether it worked or not (not on cancel).
+void PickAndInstallPlugin(HWND owner, bool fromArchive, std::function<void()> onDone);
+// Picks a sound file, asks for its name and imports it; onAdded gets its id.
+void AddSoundFlow(HWND owner, std::function<void(const std::wstring& id)> onAdded);
+
+// Tests: the tick count of the account poll (empty: GetTickCount64).
+void SetSettingsClockForTest(std::function<uint64_t()> tick);
+uint64_t SettingsNow();

@@ -130,6 +130,10 @@ int App::Init() {
   settings->onQuit = [this] { OnQuit(); };
   settings->onRestart = [this] { RequestRestart(); };
   settings->onApplied = [this] { ApplyConfig(); };
+  settings->requestGmailLogin = [] { RequestGmailLogin(); };
+  settings->requestGoogleLogin = [] { RequestGoogleLogin(); };
+  settings->startNotchDemo = [] { StartNotchDemo(); };
+  settings->disconnectGoogleAccount = [](const std::wstring& email) { DisconnectGoogleAccount(email); };
 
   if (g_config.ShowIntro) IntroHoldUntil = NowSeconds() + 2.0;
   SyncDisplays();

@@ -91,4 +91,41 @@ int Message(HWND owner, const std::wstring& text, const std::wstring& title, UIN
   return MessageBoxW(owner, text.c_str(), title.c_str(), flags);
 }
 
+// ---- The open-file dialog with several filters ----
+
+namespace {
+std::function<std::wstring(HWND, const std::vector<FileFilter>&)>& PickFileOfOverride() {
+  static std::function<std::wstring(HWND, const std::vector<FileFilter>&)> fn;
+  return fn;
+}
+}  // namespace
+
+void SetPickFileOfForTest(std::function<std::wstring(HWND owner, const std::vector<FileFilter>& filters)> fn) {
+  PickFileOfOverride() = std::move(fn);
+}
+
+std::wstring PickFileOf(HWND owner, const std::vector<FileFilter>& filters) {
+  if (PickFileOfOverride()) return PickFileOfOverride()(owner, filters);
+  // "name\0pattern\0" per filter, then one more "\0".
+  std::wstring filter;
+  for (const FileFilter& f : filters) {
+    filter += f.name;
+    filter.push_back(L'\0');
+    filter += f.pattern;
+    filter.push_back(L'\0');
+  }
+  filter.push_back(L'\0');
+  wchar_t path[260] = L"";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = 260;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  static const OpenFileNameFn open = SystemFunction<OpenFileNameFn>(L"comdlg32.dll", "GetOpenFileNameW");
+  if (!open || !open(&ofn)) return L"";
+  return path;
+}
+
 }  // namespace Dialogs

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace Dialogs {
 
@@ -35,5 +36,16 @@ void SetOverridesForTest(Overrides overrides);
 // The colour dialog's 0x00BBGGRR from 0xRRGGBB, and back.
 COLORREF RgbToColorRef(int rgb);
 int ColorRefToRgb(COLORREF c);
+
+// ---- The open-file dialog with several filters (sounds: theirs, then every
+// file) ----
+struct FileFilter {
+  std::wstring name;     // "Sonidos (*.wav;*.mp3)"
+  std::wstring pattern;  // "*.wav;*.mp3"
+};
+// The same dialog and flags as PickFile; empty on cancel.
+std::wstring PickFileOf(HWND owner, const std::vector<FileFilter>& filters);
+// Tests: its scripted answer; an empty function restores the dialog.
+void SetPickFileOfForTest(std::function<std::wstring(HWND owner, const std::vector<FileFilter>& filters)> fn);
 
 }  // namespace Dialogs
