@@ -384,7 +384,19 @@ class LayeredBacking : public SurfaceBacking {
 class HwndBacking : public SwapChainBacking {
  public:
   explicit HwndBacking(HWND hwnd) : hwnd_(hwnd) {}
-  ~HwndBacking() override { swapChain_.Reset(); }
+  // Direct3D puts off destroying what was released; a flip swap chain left
+  // alive past its window's end would still present into it. Clearing the
+  // pipeline and flushing destroys it now, before the window goes.
+  ~HwndBacking() override {
+    swapChain_.Reset();
+    Gfx& g = Gfx::Get();
+    if (!g.d3dDevice) return;
+    Microsoft::WRL::ComPtr<ID3D11DeviceContext> immediate;
+    g.d3dDevice->GetImmediateContext(&immediate);
+    if (!immediate) return;
+    immediate->ClearState();
+    immediate->Flush();
+  }
 
   bool Resize(int width, int height) override {
     Gfx& g = Gfx::Get();
