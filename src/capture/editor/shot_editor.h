@@ -139,6 +139,9 @@ class ShotEditor : public SurfaceWindow {
   int hoveredHit = -1;
   // The caret in the edited text (a UTF-16 index).
   int caret = 0;
+  // Set by the text-tool press that made the edited text along with its undo
+  // snapshot: when EndTextEdit removes the text empty, that snapshot goes too.
+  bool textEditNew = false;
   // The side panel's scroll (pixels, not below 0).
   float stickerScroll = 0;
   // Alive while the editor is: posted calls and code after a modal dialog
