@@ -548,8 +548,8 @@ TEST_F(Gestures, VertexDragTakesOneSnapshotAndNormalises) {
   EXPECT_EQ(ed.undoStack.size(), 1u);
   Send(WM_LBUTTONUP, anchor.x - 40, anchor.y - 40);
   EXPECT_EQ(ed.dragMode, DragMode::None);
-  // Normalised: the box grew to hold the moved vertex.
-  EXPECT_LT(ed.annotations[0].x1, 300);
+  // Normalised: the box grew to hold the moved vertex (the top one, 40 up).
+  EXPECT_NEAR(ed.annotations[0].y1, 160, 0.5f);
   EXPECT_EQ(ed.vertexEditIndex, 0);
 }
 
@@ -659,8 +659,8 @@ TEST_F(Gestures, CaptureLostMidDragReleasesOnce) {
   ed.OnMouse(WM_CAPTURECHANGED, 0, 0, 0, {});
   Send(WM_MOUSEMOVE, 150, 100);
   ASSERT_EQ(ed.annotations.size(), 1u);
-  EXPECT_FLOAT_EQ(Last().x2, 60);
-  EXPECT_FLOAT_EQ(Last().y2, 50);
+  EXPECT_NEAR(Last().x2, 60, 0.5f);  // the cropped image sits at half pixels
+  EXPECT_NEAR(Last().y2, 50, 0.5f);
 }
 
 // With a real window: the release ends its drag before it lets the capture

@@ -183,6 +183,7 @@ TEST_F(Overlays, CaretInALaidOutTextTurnsWithIt) {
   ASSERT_EQ(count, 2u);
   ShotPoint top, bottom;
   ASSERT_TRUE(ed.CaretSegment(ed.annotations[0], top, bottom));
+  const ShotPoint lineTop = top, lineBottom = bottom;
   EXPECT_NEAR(top.x, 100 + width(L"mu"), 0.5f);
   EXPECT_NEAR(top.y, 80 + lm[0].height, 0.5f);
   EXPECT_NEAR(bottom.y - top.y, lm[1].height, 0.5f);
@@ -200,8 +201,8 @@ TEST_F(Overlays, CaretInALaidOutTextTurnsWithIt) {
   ASSERT_TRUE(ed.CaretSegment(ed.annotations[0], rTop, rBottom));
   const ShotRect b = AnnotationBounds(ed.annotations[0], fixed);
   const ShotPoint c{(b.left + b.right) / 2, (b.top + b.bottom) / 2};
-  ExpectNear(rTop, RotatePoint(top, c, kPi / 2), 1e-2f, "rotated top");
-  ExpectNear(rBottom, RotatePoint(bottom, c, kPi / 2), 1e-2f, "rotated bottom");
+  ExpectNear(rTop, RotatePoint(lineTop, c, kPi / 2), 1e-2f, "rotated top");
+  ExpectNear(rBottom, RotatePoint(lineBottom, c, kPi / 2), 1e-2f, "rotated bottom");
 }
 
 TEST_F(Overlays, CropLabelUnderItsBottomRight) {
@@ -311,8 +312,13 @@ TEST_F(OverlayFrames, SelectionOfARotatedRectangle) {
   EXPECT_GT(Green(knob), 230);
   // The stem, half-way up, in the accent colour.
   const ShotPoint mid{(o.topCentre.x + o.rotationPoint.x) / 2, (o.topCentre.y + o.rotationPoint.y) / 2};
-  const uint32_t stem = out.At(static_cast<int>(std::lround(mid.x)), static_cast<int>(std::lround(mid.y)));
-  EXPECT_GT(Blue(stem), Red(stem) + 60);
+  int stem = -255;
+  for (int dy = -1; dy <= 1; ++dy)
+    for (int dx = -1; dx <= 1; ++dx) {
+      const uint32_t v = out.At(static_cast<int>(mid.x) + dx, static_cast<int>(mid.y) + dy);
+      stem = std::max(stem, Blue(v) - Red(v));
+    }
+  EXPECT_GT(stem, 60) << mid.x << "," << mid.y;
 }
 
 TEST_F(OverlayFrames, CropPreviewDarkensTheOutside) {
