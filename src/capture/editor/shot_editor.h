@@ -169,6 +169,10 @@ class ShotEditor : public SurfaceWindow {
   const wchar_t* CursorAt(float x, float y) const;
   void BeginTextEdit(int index);
   void InsertText(const std::wstring& text);
+  // Ctrl+V while a text is edited: the clipboard's Unicode text at the caret.
+  void PasteText();
+  // The sticker panel's items (kinds 35, 36 and 38) handed on by OnHitItem.
+  void OnStickerHitItem(const HitItem& item);
   // The system colour dialog from rgb (0xRRGGBB); true with the choice in rgb.
   bool PickColor(uint32_t& rgb);
 
