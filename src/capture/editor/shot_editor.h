@@ -20,6 +20,8 @@
 #include "gfx/surface.h"
 
 struct EditorDevice;
+struct ChromeState;
+struct ChromeLayout;
 
 class ShotEditor : public SurfaceWindow {
  public:
@@ -171,6 +173,14 @@ class ShotEditor : public SurfaceWindow {
   // WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONDOWN,
   // WM_MBUTTONUP and WM_CAPTURECHANGED (the capture lost), client x, y.
   void OnMouse(UINT msg, WPARAM keyFlags, int x, int y, EditorModifiers mods);
+
+  // Chrome (chrome/): the toolbar, the options row, the presets, the
+  // drop-downs, the zoom pill and the tooltip are laid out on plain values
+  // (ChromeNow) and the painters replay the layout.
+  ChromeState ChromeNow() const;
+  // Measures the chrome's text; Gfx's cached formats unless replaced (tests).
+  AnnotationTextMeasurer* chromeMeasurer = nullptr;
+  void PaintChromeSteps(ID2D1DeviceContext* dc, const ChromeLayout& layout);
 
   // Status message.
   std::wstring toastText;
