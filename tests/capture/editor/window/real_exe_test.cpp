@@ -77,6 +77,12 @@ class RealEditor : public ::testing::Test {
     qvtest::RemoveTree(dir);
     CoUninitialize();
   }
+  // For failures: which window has the keyboard now.
+  static std::string Front() {
+    wchar_t cls[64] = {};
+    GetClassNameW(GetForegroundWindow(), cls, 64);
+    return "front: " + qvtest::Narrow(cls) + "\n";
+  }
   std::string Log() const { return qvtest::ReadFileBytes(dir + L"\\Quorvane.log"); }
 
   // --edit-shot from a second start, which hands the path to the notch.
@@ -87,9 +93,37 @@ class RealEditor : public ::testing::Test {
                     qvtest::StartDeadline());
     if (!ed) return nullptr;
     desk::PumpUntil([&] { return IsWindowVisible(ed) != FALSE; }, 5000);
-    SetForegroundWindow(ed);
-    desk::PumpUntil([&] { return GetForegroundWindow() == ed; }, 5000);
+    EXPECT_TRUE(Focus(ed));
     return ed;
+  }
+  // The editor in front with the keyboard focus (the notch may still take
+  // it while it settles).
+  bool Focus(HWND ed) {
+    return desk::PumpUntil(
+        [&] {
+          if (GetForegroundWindow() != ed) SetForegroundWindow(ed);
+          GUITHREADINFO gui{};
+          gui.cbSize = sizeof(gui);
+          return GetForegroundWindow() == ed &&
+                 GetGUIThreadInfo(GetWindowThreadProcessId(ed, nullptr), &gui) && gui.hwndFocus == ed;
+        },
+        10000);
+  }
+  bool Focused(HWND ed) {
+    GUITHREADINFO gui{};
+    gui.cbSize = sizeof(gui);
+    return GetForegroundWindow() == ed && GetGUIThreadInfo(GetWindowThreadProcessId(ed, nullptr), &gui) &&
+           gui.hwndFocus == ed;
+  }
+  // Keys typed into the editor: sent again when the focus moved meanwhile
+  // (the keys then went elsewhere).
+  bool Type(HWND ed, std::initializer_list<WORD> down, WORD vk) {
+    for (int attempt = 0; attempt < 5; ++attempt) {
+      if (!Focus(ed)) return false;
+      Keys(down, vk);
+      if (Focused(ed)) return true;
+    }
+    return false;
   }
   POINT Client(HWND ed, int x, int y) {
     POINT p{x, y};
@@ -107,9 +141,15 @@ class RealEditor : public ::testing::Test {
     }
     Mouse(b, MOUSEEVENTF_LEFTUP);
   }
-  bool WaitFile(const wchar_t* path) {
-    return desk::PumpUntil([&] { return qvtest::FileExists(path); }, 15000) &&
-           desk::PumpUntil([&] { qvtest::DecodedImage d; return qvtest::DecodeImageFile(path, d); }, 5000);
+  // Ctrl+S, then the copy once it is complete: its name is reserved first,
+  // inside the key's handling, and a sent message comes through only after
+  // that handling (the write) is over. The copy is never opened while the
+  // editor writes it.
+  bool Save(HWND ed, const wchar_t* path) {
+    if (!Type(ed, {VK_CONTROL}, 'S')) return false;
+    if (!desk::PumpUntil([&] { return GetFileAttributesW(path) != INVALID_FILE_ATTRIBUTES; }, 15000)) return false;
+    DWORD_PTR res = 0;
+    return SendMessageTimeoutW(ed, WM_NULL, 0, 0, SMTO_NORMAL, qvtest::Deadline(10000), &res) != 0;
   }
   void CloseAndWait(HWND ed) {
     PostMessageW(ed, WM_CLOSE, 0, 0);
@@ -152,11 +192,9 @@ TEST_F(RealEditor, EditShotOpensRotatesSavesTwiceAndRemembersItsPlace) {
   EXPECT_EQ(small.bottom - small.top, 520);
   SetWindowPos(ed, nullptr, 430, 200, 1060, 680, SWP_NOZORDER | SWP_NOACTIVATE);
 
-  Keys({VK_CONTROL}, 'R');
-  Keys({VK_CONTROL}, 'S');
-  ASSERT_TRUE(WaitFile(kCopy1)) << Log();
-  Keys({VK_CONTROL}, 'S');
-  ASSERT_TRUE(WaitFile(kCopy2)) << Log();
+  ASSERT_TRUE(Type(ed, {VK_CONTROL}, 'R'));
+  ASSERT_TRUE(Save(ed, kCopy1)) << Front() << Log();
+  ASSERT_TRUE(Save(ed, kCopy2)) << Front() << Log();
   for (const wchar_t* f : {kCopy1, kCopy2}) {
     qvtest::DecodedImage d;
     ASSERT_TRUE(qvtest::DecodeImageFile(f, d));
@@ -166,6 +204,19 @@ TEST_F(RealEditor, EditShotOpensRotatesSavesTwiceAndRemembersItsPlace) {
     EXPECT_EQ(d.At(0, 0), kBlue);
   }
   EXPECT_EQ(qvtest::ReadFileBytes(kShot), source);
+  // The caption is drawn: its row on screen is mostly the caption colour.
+  {
+    HDC screen = GetDC(nullptr);
+    const int y = (r.top + origin.y) / 2;
+    int caption = 0, samples = 0;
+    for (int x = r.left + 40; x < r.right - 120; x += 40, ++samples) {
+      const COLORREF px = GetPixel(screen, x, y);
+      caption += px == GetSysColor(COLOR_ACTIVECAPTION) || px == GetSysColor(COLOR_INACTIVECAPTION) ||
+                 px == GetSysColor(COLOR_GRADIENTACTIVECAPTION);
+    }
+    ReleaseDC(nullptr, screen);
+    EXPECT_GT(caption, samples / 2) << caption << " of " << samples;
+  }
 
   CloseAndWait(ed);
   const std::wstring path = EditorIniPath();
@@ -184,10 +235,9 @@ TEST_F(RealEditor, ACropDraggedAndSaved) {
   WriteIniString(EditorIniPath(), L"Last", L"ToolName", L"pen");
   HWND ed = OpenEditor();
   ASSERT_TRUE(ed) << Log();
-  Keys({}, 'C');
+  ASSERT_TRUE(Type(ed, {}, 'C'));
   Drag(ed, {426, 316}, {626, 435});
-  Keys({VK_CONTROL}, 'S');
-  ASSERT_TRUE(WaitFile(kCopy1)) << Log();
+  ASSERT_TRUE(Save(ed, kCopy1)) << Front() << Log();
   qvtest::DecodedImage d;
   ASSERT_TRUE(qvtest::DecodeImageFile(kCopy1, d));
   EXPECT_EQ(d.width, 200);
@@ -205,11 +255,10 @@ TEST_F(RealEditor, ACropDraggedAndSaved) {
 TEST_F(RealEditor, ARectangleDrawnAtTheFitZoom) {
   HWND ed = OpenEditor();
   ASSERT_TRUE(ed) << Log();
-  Keys({}, 'R');
+  ASSERT_TRUE(Type(ed, {}, 'R'));
   // The 300 x 200 image sits at zoom 1 with its (0, 0) at client (376, 275.5).
   Drag(ed, {426, 316}, {626, 435});
-  Keys({VK_CONTROL}, 'S');
-  ASSERT_TRUE(WaitFile(kCopy1)) << Log();
+  ASSERT_TRUE(Save(ed, kCopy1)) << Front() << Log();
   qvtest::DecodedImage d;
   ASSERT_TRUE(qvtest::DecodeImageFile(kCopy1, d));
   ASSERT_EQ(d.width, 300);
