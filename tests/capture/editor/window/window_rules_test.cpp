@@ -546,9 +546,6 @@ TEST_F(WindowRules, HitItemCommandsClamp) {
 }
 
 TEST_F(WindowRules, ColoursComeFromTheDialogSeam) {
-  struct Restore {
-    ~Restore() { Dialogs::SetOverridesForTest({}); }
-  } restore;
   int asked = -1;
   bool answer = true;
   Dialogs::Overrides o;
@@ -557,7 +554,10 @@ TEST_F(WindowRules, ColoursComeFromTheDialogSeam) {
     if (answer) *out = 0x123456;
     return answer;
   };
-  Dialogs::SetOverridesForTest(o);
+  struct Restore {
+    Dialogs::Overrides before;
+    ~Restore() { Dialogs::SetOverridesForTest(std::move(before)); }
+  } restore{Dialogs::SetOverridesForTest(o)};
   ed.style.color = 0xFF3B30;
   ed.openPopup = 2;
   ed.OnHitItem(HitItem{0, 0, 1, 1, 2, 0});
