@@ -670,3 +670,37 @@ TEST(EditorTextHit, LayoutAnswersAgreeWithTheFallback) {
   const uint32_t back = TextPositionInLayout(layout.Get(), text, c.x + 0.5f, c.y + c.height / 2);
   EXPECT_EQ(back, 7u);
 }
+
+TEST_F(WindowRules, TheWindowProcedureOnPlainValues) {
+  ed.dirty = false;
+  EXPECT_EQ(ed.WndProc(WM_SIZE, 0, MAKELPARAM(1200, 700)), 0);
+  EXPECT_EQ(ed.width, 1200);
+  EXPECT_EQ(ed.height, 700);
+  EXPECT_TRUE(ed.dirty);
+  ed.WndProc(WM_SIZE, 0, MAKELPARAM(0, 0));
+  EXPECT_EQ(ed.width, 1);
+  EXPECT_EQ(ed.height, 1);
+  ed.s = 1.5f;
+  MINMAXINFO mm{};
+  EXPECT_EQ(ed.WndProc(WM_GETMINMAXINFO, 0, reinterpret_cast<LPARAM>(&mm)), 0);
+  EXPECT_EQ(mm.ptMinTrackSize.x, 1560);
+  EXPECT_EQ(mm.ptMinTrackSize.y, 780);
+  ed.s = 1;
+  ed.toastText = L"x";
+  ed.WndProc(WM_TIMER, 2, 0);
+  EXPECT_TRUE(ed.toastText.empty());
+  // The caret blinks only while a text is edited.
+  ed.caretVisible = true;
+  ed.WndProc(WM_TIMER, 1, 0);
+  EXPECT_TRUE(ed.caretVisible);
+  EditText(L"ab", 2);
+  ed.WndProc(WM_TIMER, 1, 0);
+  EXPECT_FALSE(ed.caretVisible);
+  ed.WndProc(WM_TIMER, 1, 0);
+  EXPECT_TRUE(ed.caretVisible);
+  EXPECT_EQ(ed.WndProc(WM_CHAR, L'c', 0), 0);
+  EXPECT_EQ(Edited(), L"abc");
+  EXPECT_EQ(ed.WndProc(WM_KEYDOWN, VK_HOME, 0), 0);
+  EXPECT_EQ(ed.caret, 0);
+  EXPECT_EQ(ed.WndProc(WM_KILLFOCUS, 0, 0), 0);
+}
