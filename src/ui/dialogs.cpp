@@ -25,7 +25,11 @@ COLORREF g_customColours[16] = {};
 
 }  // namespace
 
-void SetOverridesForTest(Overrides overrides) { Current() = std::move(overrides); }
+Overrides SetOverridesForTest(Overrides overrides) {
+  Overrides before = std::move(Current());
+  Current() = std::move(overrides);
+  return before;
+}
 
 COLORREF RgbToColorRef(int rgb) {
   return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);

@@ -23,6 +23,7 @@ std::wstring PickFolder(HWND owner, const std::wstring& title);
 int Message(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags);
 
 // Replacements for tests; an empty function restores the system's dialog.
+// Returns the replacements in place before, for the caller to put back.
 struct Overrides {
   std::function<bool(HWND owner, int rgb, int* out)> colour;
   std::function<std::wstring(HWND owner, const std::wstring& filterName,
@@ -31,7 +32,7 @@ struct Overrides {
   std::function<int(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags)>
       message;
 };
-void SetOverridesForTest(Overrides overrides);
+Overrides SetOverridesForTest(Overrides overrides);
 
 // The colour dialog's 0x00BBGGRR from 0xRRGGBB, and back.
 COLORREF RgbToColorRef(int rgb);

@@ -14,11 +14,16 @@
 
 #include "capture/editor/canvas.h"
 #include "capture/editor/document.h"
+#include "capture/editor/gestures/drag.h"
+#include "capture/editor/gestures/overlays.h"
 #include "capture/editor/styles.h"
 #include "capture/editor/undo.h"
+#include "capture/editor/window/hit_item.h"
 #include "gfx/surface.h"
 
 struct EditorDevice;
+struct ChromeState;
+struct ChromeLayout;
 
 class ShotEditor : public SurfaceWindow {
  public:
@@ -31,7 +36,7 @@ class ShotEditor : public SurfaceWindow {
   std::function<void()> onClosed;
 
   // Loads the image and shows the window; false when it cannot (the owner
-  // then drops the editor). The window is not built yet, so it always fails.
+  // then drops the editor).
   bool Open(const std::wstring& imagePath, const std::wstring& saveFolder);
 
   // Document.
@@ -123,6 +128,119 @@ class ShotEditor : public SurfaceWindow {
   void LoadPresets();
   void SavePresets();
   void SavePlacement();
+
+
+  // Window, keyboard and commands (window/).
+  // The font families the font menu offers, built by Open.
+  std::vector<std::wstring> fonts;
+  // The open popup: 0 none, 1 fonts, 2 line types, 3 end head, 4 start head,
+  // 5 shape kinds; anchored under the button that opened it.
+  int openPopup = 0;
+  HitItem popupAnchor;
+  // The chrome's clickable rectangles, rebuilt by every frame's drawing, and
+  // the hovered one (-1 none; set by the pointer code).
+  std::vector<HitItem> hitItems;
+  int hoveredHit = -1;
+  // The caret in the edited text (a UTF-16 index).
+  int caret = 0;
+  // Set by the text-tool press that made the edited text along with its undo
+  // snapshot: when EndTextEdit removes the text empty, that snapshot goes too.
+  bool textEditNew = false;
+  // The side panel's scroll (pixels, not below 0).
+  float stickerScroll = 0;
+  // Alive while the editor is: posted calls and code after a modal dialog
+  // hold a weak copy, since the owner may destroy the editor meanwhile.
+  std::shared_ptr<int> life = std::make_shared<int>(0);
+
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // A key press (WM_KEYDOWN) with the modifiers held at the time.
+  void OnKey(UINT vk, EditorModifiers mods);
+  // A typed character while a text is edited (WM_CHAR).
+  void OnChar(wchar_t ch);
+  // A click on a toolbar, options-row, popup or panel item.
+  void OnHitItem(const HitItem& item);
+  // The index of the hit item under a client point, -1 none.
+  int HitItemAt(float x, float y) const { return ::HitItemAt(hitItems, x, y); }
+  void SelectTool(ShotTool t);
+  // Zoom changes; x, y are client pixels used only when anchored.
+  void StepZoom(bool in, bool anchored, float x, float y);
+  void SetZoom(float z, bool anchored, float x, float y);
+  // A wheel turn at a client point; horizontal for WM_MOUSEHWHEEL.
+  void OnWheel(float delta, bool horizontal, float x, float y, EditorModifiers mods);
+  // The cursor for a client point (an IDC_ value).
+  const wchar_t* CursorAt(float x, float y) const;
+  void BeginTextEdit(int index);
+  void InsertText(const std::wstring& text);
+  // Ctrl+V while a text is edited: the clipboard's Unicode text at the caret.
+  void PasteText();
+  // The sticker panel's items (kinds 35, 36 and 38) handed on by OnHitItem.
+  void OnStickerHitItem(const HitItem& item);
+  // The system colour dialog from rgb (0xRRGGBB); true with the choice in rgb.
+  bool PickColor(uint32_t& rgb);
+
+  // Pointer gestures (gestures/): WM_MOUSEMOVE, WM_LBUTTONDOWN,
+  // WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONDOWN,
+  // WM_MBUTTONUP and WM_CAPTURECHANGED (the capture lost), client x, y.
+  void OnMouse(UINT msg, WPARAM keyFlags, int x, int y, EditorModifiers mods);
+
+  // Pointer gestures (gestures/drag.h): the drag in progress and what its
+  // press left for the moves and the release.
+  DragMode dragMode = DragMode::None;
+  ShotPoint pressPoint;      // image point of the press
+  Annotation dragOrigin;     // the annotation as it was at the press
+  bool dragChanged = false;  // the gesture changed something; its undo snapshot is taken
+  int dragHandle = -1;       // 0..3 box corners, 0/1 line ends, kHandleRotation
+  float rotateStartAngle = 0;
+  float dragX0 = 0, dragY0 = 0, dragX1 = 0, dragY1 = 0;  // crop or strip, image pixels
+  int panLastX = 0, panLastY = 0;                        // client pixels
+  ShotRect sliderTrack;                                  // the dragged slider's rectangle
+  // The steps of OnMouse, on plain values.
+  void MouseMove(int x, int y, EditorModifiers mods);
+  void MousePress(int x, int y, bool doublePress, EditorModifiers mods);
+  void MouseRelease();
+  void RightButtonUp(int x, int y);
+  void MiddleButtonDown(int x, int y);
+  void MiddleButtonUp();
+  // The capture went elsewhere mid-gesture: it ends as a release would.
+  void CaptureLost();
+  ShotPoint ClampToImage(ShotPoint p) const;
+  // The moves of a create, move and handle drag (c: p clamped to the image).
+  void CreateMove(ShotPoint c, bool shift, float zoom);
+  void MoveDrag(ShotPoint c, float zoom);
+  void HandleDrag(ShotPoint p, ShotPoint c, bool shift);
+  // The mouse capture while a window exists (scripts have none).
+  void TakeCapture();
+  void DropCapture();
+  // Sticker gestures, built with the sticker tool (gestures/sticker_*.cpp):
+  // a press on a panel cell (hit kind 37), the drop drag's moves and
+  // release, a press with the sticker tool that neither selects nor hits a
+  // handle (true: a sticker was placed and dragOrigin/dragMode size it), and
+  // the sizing of that sticker while the button is held.
+  void StickerCellPress(const HitItem& item, int x, int y);
+  void StickerDropMove(int x, int y);
+  void StickerDropRelease();
+  bool StickerToolPress(ShotPoint p);
+  void StickerSizingMove(ShotPoint c, float zoom);
+
+  // Editing overlays (gestures/overlays.h), painted by Paint.
+  void PaintVertexEdit(ID2D1DeviceContext* dc, const CanvasGeometry& g);
+  // The selection box and handles of `selected`, client pixels.
+  SelectionOverlay SelectionGeometry(const CanvasGeometry& g) const;
+  // The caret line of a text being edited, image pixels; false when its
+  // layout cannot be made.
+  bool CaretSegment(const Annotation& a, ShotPoint& top, ShotPoint& bottom) const;
+  // The size label of a crop or strip drag for a text of that size; false
+  // when no such drag is going on.
+  bool SizeLabelGeometry(const CanvasGeometry& g, float textWidth, float textHeight, std::wstring& text,
+                         ShotRect& pill) const;
+
+  // Chrome (chrome/): the toolbar, the options row, the presets, the
+  // drop-downs, the zoom pill and the tooltip are laid out on plain values
+  // (ChromeNow) and the painters replay the layout.
+  ChromeState ChromeNow() const;
+  // Measures the chrome's text; Gfx's cached formats unless replaced (tests).
+  AnnotationTextMeasurer* chromeMeasurer = nullptr;
+  void PaintChromeSteps(ID2D1DeviceContext* dc, const ChromeLayout& layout);
 
   // Status message.
   std::wstring toastText;
