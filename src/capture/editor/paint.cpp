@@ -102,8 +102,5 @@ void ShotEditor::Paint(ID2D1DeviceContext* dc) {
   dev.onScreen = nullptr;
 }
 
-void ShotEditor::PaintToolbar(ID2D1DeviceContext*) {}
 void ShotEditor::PaintStickerPanel(ID2D1DeviceContext*) {}
-void ShotEditor::PaintZoomPill(ID2D1DeviceContext*, const CanvasGeometry&) {}
 void ShotEditor::PaintStickerGhost(ID2D1DeviceContext*) {}
-void ShotEditor::PaintTooltip(ID2D1DeviceContext*) {}
