@@ -47,8 +47,8 @@ ChromeState ShotEditor::ChromeNow() const {
   st.canUndo = !undoStack.empty();
   st.canRedo = !redoStack.empty();
   st.hovered = hoveredHit;
-  st.draggedSlider = sliderIndex;
-  st.dragging = sliderIndex >= 0 || vertexDragging;
+  st.draggedSlider = dragMode == DragMode::Slider ? sliderIndex : -1;
+  st.dragging = dragMode != DragMode::None;
   st.nextNumber = nextNumber;
   for (int i = 0; i < kPresetCount; ++i) {
     st.presets[i] = presets[i];
