@@ -150,4 +150,30 @@ TEST(IconSet, DirectDrawingLightsWhatEachIdDraws) {
   }
 }
 
+// A translucent icon (a disabled or idle button's) covers what the opaque
+// one covers, at its alpha, the glyphs and tinted parts included.
+TEST(IconSet, TranslucentIconsKeepTheirShapeAtTheirAlpha) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  for (int id : {3, 9, 13, 22, 41, 46}) {
+    PresentedImage full, half;
+    ASSERT_TRUE(RenderOffscreen(48, 48, [&](ID2D1DeviceContext* dc) {
+      DrawIcon(dc, id, D2D1::RectF(0, 0, 48, 48), D2D1::ColorF(1, 1, 1, 1));
+    }, full));
+    ASSERT_TRUE(RenderOffscreen(48, 48, [&](ID2D1DeviceContext* dc) {
+      DrawIcon(dc, id, D2D1::RectF(0, 0, 48, 48), D2D1::ColorF(1, 1, 1, 0.5f));
+    }, half));
+    int brightest = 0, over = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const int f = Brightness(full.At(x, y)), h = Brightness(half.At(x, y));
+        brightest = std::max(brightest, h);
+        if (h > f / 2 + 30) ++over;
+        if (f > 700) EXPECT_NEAR(h, f / 2, 40) << "icon " << id << " at " << x << "," << y;
+      }
+    EXPECT_GT(brightest, 300) << id;
+    EXPECT_LT(brightest, 450) << id;
+    EXPECT_EQ(over, 0) << id;
+  }
+}
+
 }  // namespace

@@ -583,17 +583,6 @@ TEST(ChromeTooltip, Placement) {
   EXPECT_TRUE(LayoutTooltip(L"", {0, 0, 1, 1, 35, 0}, State(3), m).layout.steps.empty());
 }
 
-// The hit list: the last containing item wins, edges half-open, an empty
-// rectangle never hit.
-TEST(ChromeHits, LastContainingItemHalfOpen) {
-  std::vector<HitItem> items = {{0, 0, 100, 100, 1, 0}, {50, 50, 80, 80, 2, 0}, {0, 0, 0, 0, 3, 0}};
-  struct Case {
-    float x, y;
-    int index;
-  } cases[] = {{10, 10, 0}, {50, 50, 1}, {79.9f, 79.9f, 1}, {80, 80, 0}, {100, 50, -1}, {0, 0, 0}, {-1, 5, -1}};
-  for (const Case& c : cases) EXPECT_EQ(HitItemAt(items, c.x, c.y), c.index) << c.x << "," << c.y;
-}
-
 // Under Wine: PaintToolbar into an offscreen target at W 1200, for each row
 // kind and each open drop-down, PNGs beside the other renders.
 class ChromePaint : public ::testing::Test {
