@@ -278,28 +278,47 @@ StrokeOptions IconStroke(float width, IconJoin join) {
   o.miterLimit = 10;
   return o;
 }
-// Strokes an icon's polyline through the stroke layer. Where round caps
-// come out flat, the line is stroked flat and its two end discs are filled
-// as one polygon geometry: Wine's FillEllipse costs milliseconds a call.
+}  // namespace
+
+ID2D1StrokeStyle* IconStyles::Get(IconJoin join, bool roundCaps) {
+  Microsoft::WRL::ComPtr<ID2D1StrokeStyle>& s = styles_[join == IconJoin::Miter ? 1 : 0][roundCaps ? 1 : 0];
+  if (!s) {
+    StrokeOptions o = IconStroke(1, join);
+    o.roundCaps = roundCaps;
+    s = MakeD2DStrokeStyle(o);
+  }
+  return s.Get();
+}
+
+namespace {
+// Strokes an icon's polyline as the stroke layer would. An opaque line is
+// drawn straight with a style from the cache; where round caps come out flat
+// (Wine) it is stroked flat and its two end discs are filled as one polygon
+// geometry, since Wine's FillEllipse costs milliseconds a call. A translucent
+// line goes through the stroke layer itself (discs over its ends would give
+// them a second coat).
 void StrokeIconPoly(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, const std::vector<D2D1_POINT_2F>& pts,
-                    bool closed, float width, IconJoin join) {
+                    bool closed, float width, IconJoin join, IconStyles* styles) {
   FigurePath p;
   p.Begin(pts[0]);
   for (size_t i = 1; i < pts.size(); ++i) p.LineTo(pts[i]);
   if (closed) p.Close();
-  StrokeOptions o = IconStroke(width, join);
-  // A translucent line keeps the layer's own caps: discs over its ends would
-  // give them a second coat.
-  if (closed || brush->GetColor().a * brush->GetOpacity() < 0.999f || ChosenStrokeSupport().roundCaps) {
-    StrokePathOn(rt, brush, p, o);
+  const StrokeSupport sup = ChosenStrokeSupport();
+  if (!sup.All() && brush->GetColor().a * brush->GetOpacity() < 0.999f) {
+    StrokePathOn(rt, brush, p, IconStroke(width, join));
     return;
   }
-  o.roundCaps = false;
-  StrokePathOn(rt, brush, p, o);
+  const bool discs = !closed && !sup.roundCaps;
+  IconStyles own;
+  ID2D1StrokeStyle* style = (styles ? *styles : own).Get(join, !discs);
+  Microsoft::WRL::ComPtr<ID2D1PathGeometry> line = MakePathGeometry(p);
+  if (!line || !style) return;
+  rt->DrawGeometry(line.Get(), brush, width, style);
+  if (!discs) return;
   Gfx& g = Gfx::Get();
-  Microsoft::WRL::ComPtr<ID2D1PathGeometry> discs;
+  Microsoft::WRL::ComPtr<ID2D1PathGeometry> ends;
   Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
-  if (!g.d2dFactory || FAILED(g.d2dFactory->CreatePathGeometry(&discs)) || FAILED(discs->Open(&sink))) return;
+  if (!g.d2dFactory || FAILED(g.d2dFactory->CreatePathGeometry(&ends)) || FAILED(ends->Open(&sink))) return;
   sink->SetFillMode(D2D1_FILL_MODE_WINDING);
   const float r = width / 2;
   constexpr int kSides = 16;
@@ -311,7 +330,7 @@ void StrokeIconPoly(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, const st
     }
     sink->EndFigure(D2D1_FIGURE_END_CLOSED);
   }
-  if (SUCCEEDED(sink->Close())) rt->FillGeometry(discs.Get(), brush);
+  if (SUCCEEDED(sink->Close())) rt->FillGeometry(ends.Get(), brush);
 }
 
 }  // namespace
@@ -329,7 +348,7 @@ void D2DIconCanvas::Poly(const std::vector<D2D1_POINT_2F>& pts, bool closed, boo
     if (auto g = MakePathGeometry(p)) dc_->FillGeometry(g.Get(), b);
     return;
   }
-  StrokeIconPoly(dc_, b, pts, closed, width, join);
+  StrokeIconPoly(dc_, b, pts, closed, width, join, styles_);
 }
 
 void D2DIconCanvas::Ellipse(D2D1_POINT_2F centre, float rx, float ry, bool filled, const D2D1_COLOR_F& colour,
@@ -359,8 +378,8 @@ void D2DIconCanvas::RoundRect(const D2D1_RECT_F& r, float radius, bool filled, c
     dc_->DrawRoundedRectangle(D2D1::RoundedRect(r, radius, radius), b, width);
     return;
   }
-  Microsoft::WRL::ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(IconStroke(width, join));
-  dc_->DrawRectangle(r, b, width, style.Get());
+  IconStyles own;
+  dc_->DrawRectangle(r, b, width, (styles_ ? *styles_ : own).Get(join, true));
 }
 
 void D2DIconCanvas::Glyph(const std::wstring& text, float size, uint32_t weight, D2D1_POINT_2F at, bool centred,
@@ -384,8 +403,9 @@ namespace {
 // straight to the target at the alpha (nothing of an icon overlaps them).
 class LayerIconCanvas : public IconCanvas {
  public:
-  LayerIconCanvas(ID2D1RenderTarget* layer, ID2D1SolidColorBrush* brush, ID2D1DeviceContext* dc, float alpha)
-      : layer_(layer), brush_(brush), dc_(dc), alpha_(alpha) {}
+  LayerIconCanvas(ID2D1RenderTarget* layer, ID2D1SolidColorBrush* brush, ID2D1DeviceContext* dc, float alpha,
+                  IconStyles* styles)
+      : layer_(layer), brush_(brush), dc_(dc), alpha_(alpha), styles_(styles) {}
   void Poly(const std::vector<D2D1_POINT_2F>& pts, bool closed, bool filled, const D2D1_COLOR_F& colour,
             float width, IconJoin join) override {
     if (pts.size() < 2) return;
@@ -398,7 +418,7 @@ class LayerIconCanvas : public IconCanvas {
       if (auto g = MakePathGeometry(p)) layer_->FillGeometry(g.Get(), brush_);
       return;
     }
-    StrokeIconPoly(layer_, brush_, pts, closed, width, join);
+    StrokeIconPoly(layer_, brush_, pts, closed, width, join, styles_);
   }
   void Ellipse(D2D1_POINT_2F centre, float rx, float ry, bool filled, const D2D1_COLOR_F& colour,
                float width) override {
@@ -419,15 +439,15 @@ class LayerIconCanvas : public IconCanvas {
     } else if (radius > 0) {
       layer_->DrawRoundedRectangle(D2D1::RoundedRect(r, radius, radius), brush_, width);
     } else {
-      Microsoft::WRL::ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(IconStroke(width, join));
-      layer_->DrawRectangle(r, brush_, width, style.Get());
+      IconStyles own;
+      layer_->DrawRectangle(r, brush_, width, (styles_ ? *styles_ : own).Get(join, true));
     }
   }
   void Glyph(const std::wstring& text, float size, uint32_t weight, D2D1_POINT_2F at, bool centred,
              const D2D1_COLOR_F& colour) override {
     D2D1_COLOR_F c = colour;
     c.a *= alpha_;
-    D2DIconCanvas(dc_).Glyph(text, size, weight, at, centred, c);
+    D2DIconCanvas(dc_, styles_).Glyph(text, size, weight, at, centred, c);
   }
 
  private:
@@ -435,10 +455,12 @@ class LayerIconCanvas : public IconCanvas {
   ID2D1SolidColorBrush* brush_;
   ID2D1DeviceContext* dc_;
   float alpha_;
+  IconStyles* styles_;
 };
 
 // The icon through one layer; false when the layer cannot be made.
-bool DrawIconLayered(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour) {
+bool DrawIconLayered(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour,
+                     IconStyles* styles) {
   D2D1_MATRIX_3X2_F m{};
   dc->GetTransform(&m);
   float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
@@ -461,7 +483,7 @@ bool DrawIconLayered(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, co
   layer->BeginDraw();
   layer->Clear(D2D1::ColorF(0, 0, 0, 0));
   layer->SetTransform(m * D2D1::Matrix3x2F::Translation(-left, -top));
-  LayerIconCanvas canvas(layer.Get(), brush.Get(), dc, colour.a);
+  LayerIconCanvas canvas(layer.Get(), brush.Get(), dc, colour.a, styles);
   D2D1_COLOR_F opaque = colour;
   opaque.a = 1;
   DrawIcon(canvas, id, rect, opaque);
@@ -477,11 +499,13 @@ bool DrawIconLayered(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, co
 
 }  // namespace
 
-void DrawIcon(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour) {
+void DrawIcon(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour,
+              IconStyles* styles) {
   if (!dc || !IconHasDrawing(id)) return;
-  if (colour.a < 0.999f && colour.a > 0 && !ChosenStrokeSupport().All() && DrawIconLayered(dc, id, rect, colour))
+  if (colour.a < 0.999f && colour.a > 0 && !ChosenStrokeSupport().All() &&
+      DrawIconLayered(dc, id, rect, colour, styles))
     return;
-  D2DIconCanvas canvas(dc);
+  D2DIconCanvas canvas(dc, styles);
   DrawIcon(canvas, id, rect, colour);
 }
 
