@@ -246,3 +246,37 @@ TEST_F(EditorWindow, KeysAndTypingThroughTheWindow) {
   EXPECT_TRUE(popuptest::PumpUntil([&] { return ed.zoom == 1.25f; }, 5000)) << ed.zoom;
   ed.Close();
 }
+
+TEST_F(EditorWindow, CtrlVPastesTheClipboardTextAtTheCaret) {
+  desk::FileSetAside aside(EditorIniPath());
+  ShotEditor ed;
+  ASSERT_TRUE(ed.Open(png, dir));
+  auto setClipboard = [&](const wchar_t* text) {
+    ASSERT_TRUE(OpenClipboard(ed.hwnd));
+    EmptyClipboard();
+    if (text) {
+      const size_t bytes = (wcslen(text) + 1) * sizeof(wchar_t);
+      HGLOBAL g = GlobalAlloc(GMEM_MOVEABLE, bytes);
+      memcpy(GlobalLock(g), text, bytes);
+      GlobalUnlock(g);
+      SetClipboardData(CF_UNICODETEXT, g);
+    }
+    CloseClipboard();
+  };
+  Annotation a = BlankAnnotation({20, 20});
+  a.type = kAnnotText;
+  a.size = 20;
+  a.text = L"ad";
+  ed.annotations.push_back(a);
+  ed.BeginTextEdit(0);
+  ed.caret = 1;
+  setClipboard(L"bc");
+  ed.OnKey('V', EditorModifiers{true, false, false});
+  EXPECT_EQ(ed.annotations[0].text, L"abcd");
+  EXPECT_EQ(ed.caret, 3);
+  // No text on the clipboard: nothing is inserted.
+  setClipboard(nullptr);
+  ed.OnKey('V', EditorModifiers{true, false, false});
+  EXPECT_EQ(ed.annotations[0].text, L"abcd");
+  ed.Close();
+}
