@@ -654,7 +654,7 @@ TEST_F(ChromePaint, EveryRowKindAndDropDown) {
       {L"pen", ShotTool::Pen, 0},       {L"marker", ShotTool::Marker, 0},   {L"arrow", ShotTool::Arrow, 0},
       {L"line", ShotTool::Line, 0},     {L"rect", ShotTool::Rect, 0},       {L"ellipse", ShotTool::Ellipse, 0},
       {L"shape", ShotTool::Shape, 0},   {L"text", ShotTool::Text, 0},       {L"number", ShotTool::Number, 0},
-      {L"pixelate", ShotTool::Pixelate, 0}, {L"crop", ShotTool::Crop, 0},
+      {L"pixelate", ShotTool::Pixelate, 0}, {L"crop", ShotTool::Crop, 0}, {L"sticker", ShotTool::Sticker, 0},
       {L"fonts", ShotTool::Text, 1},    {L"linetypes", ShotTool::Arrow, 2}, {L"endheads", ShotTool::Arrow, 3},
       {L"startheads", ShotTool::Arrow, 4}, {L"shapes", ShotTool::Shape, 5},
   };
@@ -673,6 +673,14 @@ TEST_F(ChromePaint, EveryRowKindAndDropDown) {
       ed.openPopup = c.popup;
     }
     ASSERT_TRUE(Paint(ed, img, std::wstring(L"editor_toolbar_") + c.name));
+    // The zoom pill ends 18 px from the right, left of the sticker panel
+    // while that tool is on; its body (24, 24, 26) at 0.9 shows there.
+    const float pillRight = 1200.f - (c.tool == ShotTool::Sticker ? 282 : 18);
+    EXPECT_NEAR(ed.hitItems.back().right, pillRight - 6, 1e-3f) << c.name;
+    EXPECT_NEAR(chrometest::Red(img.At(static_cast<int>(pillRight - 3), 700 - 34)), 22, 4) << c.name;
+    EXPECT_LT(chrometest::Red(img.At(static_cast<int>(pillRight + 3), 700 - 34)), 8) << c.name;
+    EXPECT_NEAR(chrometest::Red(img.At(static_cast<int>(pillRight - 199), 700 - 34)), 22, 4) << c.name;
+    EXPECT_LT(chrometest::Red(img.At(static_cast<int>(pillRight - 205), 700 - 34)), 8) << c.name;
     if (c.popup == 1) {
       // The font menu's one row, "Segoe UI", shows its name.
       const HitItem* row = nullptr;
