@@ -16,6 +16,7 @@
 #include "capture/editor/document.h"
 #include "capture/editor/styles.h"
 #include "capture/editor/undo.h"
+#include "capture/editor/window/hit_item.h"
 #include "gfx/surface.h"
 
 struct EditorDevice;
@@ -31,7 +32,7 @@ class ShotEditor : public SurfaceWindow {
   std::function<void()> onClosed;
 
   // Loads the image and shows the window; false when it cannot (the owner
-  // then drops the editor). The window is not built yet, so it always fails.
+  // then drops the editor).
   bool Open(const std::wstring& imagePath, const std::wstring& saveFolder);
 
   // Document.
@@ -123,6 +124,53 @@ class ShotEditor : public SurfaceWindow {
   void LoadPresets();
   void SavePresets();
   void SavePlacement();
+
+
+  // Window, keyboard and commands (window/).
+  // The font families the font menu offers, built by Open.
+  std::vector<std::wstring> fonts;
+  // The open popup: 0 none, 1 fonts, 2 line types, 3 end head, 4 start head,
+  // 5 shape kinds; anchored under the button that opened it.
+  int openPopup = 0;
+  HitItem popupAnchor;
+  // The chrome's clickable rectangles, rebuilt by every frame's drawing, and
+  // the hovered one (-1 none; set by the pointer code).
+  std::vector<HitItem> hitItems;
+  int hoveredHit = -1;
+  // The caret in the edited text (a UTF-16 index).
+  int caret = 0;
+  // The side panel's scroll (pixels, not below 0).
+  float stickerScroll = 0;
+  // Alive while the editor is: posted calls and code after a modal dialog
+  // hold a weak copy, since the owner may destroy the editor meanwhile.
+  std::shared_ptr<int> life = std::make_shared<int>(0);
+
+  LRESULT WndProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
+  // A key press (WM_KEYDOWN) with the modifiers held at the time.
+  void OnKey(UINT vk, EditorModifiers mods);
+  // A typed character while a text is edited (WM_CHAR).
+  void OnChar(wchar_t ch);
+  // A click on a toolbar, options-row, popup or panel item.
+  void OnHitItem(const HitItem& item);
+  // The index of the hit item under a client point, -1 none.
+  int HitItemAt(float x, float y) const { return ::HitItemAt(hitItems, x, y); }
+  void SelectTool(ShotTool t);
+  // Zoom changes; x, y are client pixels used only when anchored.
+  void StepZoom(bool in, bool anchored, float x, float y);
+  void SetZoom(float z, bool anchored, float x, float y);
+  // A wheel turn at a client point; horizontal for WM_MOUSEHWHEEL.
+  void OnWheel(float delta, bool horizontal, float x, float y, EditorModifiers mods);
+  // The cursor for a client point (an IDC_ value).
+  const wchar_t* CursorAt(float x, float y) const;
+  void BeginTextEdit(int index);
+  void InsertText(const std::wstring& text);
+  // The system colour dialog from rgb (0xRRGGBB); true with the choice in rgb.
+  bool PickColor(uint32_t& rgb);
+
+  // Pointer gestures (gestures/): WM_MOUSEMOVE, WM_LBUTTONDOWN,
+  // WM_LBUTTONDBLCLK, WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONDOWN,
+  // WM_MBUTTONUP and WM_CAPTURECHANGED (the capture lost), client x, y.
+  void OnMouse(UINT msg, WPARAM keyFlags, int x, int y, EditorModifiers mods);
 
   // Status message.
   std::wstring toastText;
