@@ -97,7 +97,7 @@ void ShotEditor::Paint(ID2D1DeviceContext* dc) {
   if (tool == ShotTool::Sticker) PaintStickerPanel(dc);
   PaintZoomPill(dc, g);
   PaintToast(dc);
-  PaintStickerGhost(dc);
+  PaintStickerDrag(dc);
   PaintTooltip(dc);
   dev.onScreen = nullptr;
 }
@@ -107,8 +107,6 @@ void ShotEditor::PaintDragPreview(ID2D1DeviceContext*) {}
 void ShotEditor::PaintSizeLabel(ID2D1DeviceContext*, const CanvasGeometry&) {}
 void ShotEditor::PaintSelection(ID2D1DeviceContext*, const CanvasGeometry&) {}
 void ShotEditor::PaintToolbar(ID2D1DeviceContext*) {}
-void ShotEditor::PaintStickerPanel(ID2D1DeviceContext*) {}
 void ShotEditor::PaintZoomPill(ID2D1DeviceContext*, const CanvasGeometry&) {}
 void ShotEditor::PaintToast(ID2D1DeviceContext*) {}
-void ShotEditor::PaintStickerGhost(ID2D1DeviceContext*) {}
 void ShotEditor::PaintTooltip(ID2D1DeviceContext*) {}
