@@ -1,0 +1,252 @@
+// The editor's sticker side in a real window: the panel's hit items and
+// thumbnails, placing, dragging from the panel and importing through the
+// scripted open-file dialog.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "capture/editor/annotation_draw.h"
+#include "capture/editor/editor_fixture.h"
+#include "capture/editor/stickers/sticker_panel.h"
+#include "capture/shot_editor.h"
+#include "capture/stickers/sticker_fixtures.h"
+#include "gfx/toast_image.h"
+#include "support/gfx_fixture.h"
+#include "ui/dialogs.h"
+
+namespace {
+
+using namespace stickertest;
+
+std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
+  auto img = std::make_shared<ToastImage>();
+  img->width = w;
+  img->height = h;
+  img->pixels.assign(static_cast<size_t>(w) * h, argb);
+  return img;
+}
+
+struct StickerEditor : ::testing::Test {
+  ShotEditor ed;
+  editortest::FixedMeasurer fixed;
+  std::wstring dir;
+  void SetUp() override {
+    ASSERT_TRUE(qvtest::EnsureGfx());
+    dir = qvtest::NewTempDir(L"stkeditor");
+    ed.measurer = &fixed;
+    ed.SetImage(Solid(1000, 800, 0xFF000000));
+    ed.tool = ShotTool::Sticker;
+  }
+  void TearDown() override {
+    Dialogs::SetOverridesForTest({});
+    if (ed.hwnd) ed.Destroy();
+    qvtest::RemoveTree(dir);
+  }
+  void Open(int w = 1200, int h = 800) {
+    ASSERT_TRUE(ed.Create(L"Quorvane.ShotEditorTest", L"", WS_POPUP, WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, 0, 0, w, h));
+    ShowWindow(ed.hwnd, SW_SHOWNOACTIVATE);
+  }
+  void Frame() {
+    ed.hitItems.clear();
+    ed.dirty = true;
+    PresentedImage out;
+    ASSERT_TRUE(qvtest::RenderAndRead(ed, out));
+  }
+  std::vector<HitItem> Kind(uint32_t kind) const {
+    std::vector<HitItem> v;
+    for (const HitItem& h : ed.hitItems)
+      if (h.kind == kind) v.push_back(h);
+    return v;
+  }
+  // A group of n pictures in dir\name, every one w x h.
+  StickerGroup Group(const std::wstring& name, int n, int w = 40, int h = 40) {
+    StickerGroup g{name, false, {}};
+    MakeDirs(dir + L"\\" + name);
+    for (int i = 0; i < n; ++i) {
+      const std::wstring p = dir + L"\\" + name + L"\\" + std::to_wstring(i) + L".png";
+      EXPECT_TRUE(MakePng(p, w, h));
+      g.stickers.push_back({p, L"s" + std::to_wstring(i)});
+    }
+    return g;
+  }
+};
+
+TEST_F(StickerEditor, PanelHitItemsAndVisibleThumbnailsOnly) {
+  StickerCategory caras{L"Caras", {Group(L"all", 40), Group(L"g", 1)}};
+  caras.groups[1].name = L"Gatos";
+  StickerCategory otros{L"Otros", {Group(L"o", 1)}};
+  ed.stickerLibrary.categories = {caras, otros};
+  ed.stickerLibraryLoaded = true;
+  Open();
+  Frame();
+  // Two category chips, two group chips ("Todos" and "Gatos"), cells, the button.
+  const auto cats = Kind(kHitStickerCategory), groups = Kind(kHitStickerGroup), cells = Kind(kHitStickerCell);
+  ASSERT_EQ(cats.size(), 2u);
+  EXPECT_EQ(cats[1].value, 1);
+  ASSERT_EQ(groups.size(), 2u);
+  ASSERT_EQ(Kind(kHitStickerImport).size(), 1u);
+  const float s = ed.s;
+  const float x0 = ed.width - 264 * s;
+  EXPECT_FLOAT_EQ(cats[0].left, x0 + 12 * s);
+  EXPECT_FLOAT_EQ(cats[0].top, 118 * s);
+  // Only the visible cells were decoded: 4 columns of 60 px over the grid.
+  ASSERT_FALSE(cells.empty());
+  EXPECT_LT(cells.size(), 40u);
+  EXPECT_EQ(ed.Device().thumbnails.size(), cells.size());
+  for (const auto& [path, bmp] : ed.Device().thumbnails) EXPECT_TRUE(bmp) << qvtest::Narrow(path);
+  // Scrolled past the end: the offset comes back clamped, and the last
+  // sticker is drawn and hit.
+  ed.stickerScroll = 1e6f;
+  Frame();
+  const float maxScroll = 10 * ed.stickerGrid.Width() / 4 - ed.stickerGrid.Height();
+  EXPECT_NEAR(ed.stickerScroll, maxScroll, 0.01);
+  EXPECT_EQ(Kind(kHitStickerCell).back().value, 39);
+  EXPECT_GT(ed.Device().thumbnails.size(), cells.size());
+  // The second group.
+  ed.stickerGroup = groups[1].value;
+  ed.stickerScroll = 0;
+  Frame();
+  ASSERT_EQ(Kind(kHitStickerCell).size(), 1u);
+  EXPECT_EQ(ed.StickerTooltip(Kind(kHitStickerCell)[0]), L"s0");
+  // Closing forgets the library and the caches.
+  ed.Close();
+  EXPECT_TRUE(ed.stickerLibrary.categories.empty());
+  EXPECT_FALSE(ed.stickerLibraryLoaded);
+  EXPECT_TRUE(ed.Device().thumbnails.empty());
+}
+
+TEST_F(StickerEditor, CorruptPictureIsCachedAsFailedAndStillHit) {
+  StickerGroup g = Group(L"bad", 2);
+  qvtest::WriteFileBytes(g.stickers[1].path, "\x89PNG\r\n\x1a\n broken");
+  ed.stickerLibrary.categories = {{L"C", {g}}};
+  ed.stickerLibraryLoaded = true;
+  Open();
+  Frame();
+  ASSERT_EQ(Kind(kHitStickerCell).size(), 2u);
+  auto& thumbs = ed.Device().thumbnails;
+  ASSERT_EQ(thumbs.count(g.stickers[1].path), 1u);
+  EXPECT_FALSE(thumbs[g.stickers[1].path]);
+  EXPECT_TRUE(thumbs[g.stickers[0].path]);
+  // Another frame keeps the failure rather than reading the file again.
+  qvtest::WriteFileBytes(g.stickers[1].path, qvtest::ReadFileBytes(g.stickers[0].path));
+  Frame();
+  EXPECT_FALSE(ed.Device().thumbnails[g.stickers[1].path]);
+  EXPECT_EQ(ed.StickerTooltip(Kind(kHitStickerCell)[1]), L"s1");
+  // A placement of it fails with the toast and takes no undo step.
+  ed.Device().thumbnails.clear();
+  EXPECT_TRUE(ed.PlaceSticker(g.stickers[1].path, {100, 100}));  // readable now
+  qvtest::WriteFileBytes(dir + L"\\junk.png", "junk");
+  const size_t undo = ed.undoStack.size();
+  EXPECT_FALSE(ed.PlaceSticker(dir + L"\\junk.png", {100, 100}));
+  EXPECT_EQ(ed.toastText, L"No se pudo abrir el sticker");
+  EXPECT_EQ(ed.undoStack.size(), undo);
+}
+
+TEST_F(StickerEditor, PlacedStickersSizeToTheImage) {
+  ASSERT_TRUE(MakePng(dir + L"\\big.png", 460, 230));
+  struct Case {
+    int iw, ih;
+    float want;
+  } cases[] = {{1000, 800, 176}, {200, 100, 64}, {5000, 4000, 360}};
+  for (const Case& c : cases) {
+    ed.SetImage(Solid(c.iw, c.ih, 0xFF000000));
+    ed.annotations.clear();
+    ASSERT_TRUE(ed.PlaceSticker(dir + L"\\big.png", {50, 40}));
+    ASSERT_EQ(ed.annotations.size(), 1u);
+    const Annotation& a = ed.annotations[0];
+    EXPECT_EQ(a.type, kAnnotSticker);
+    EXPECT_NEAR(a.x2 - a.x1, c.want, 1e-3) << c.iw;
+    EXPECT_NEAR(a.y2 - a.y1, c.want / 2, 1e-3);
+    EXPECT_NEAR((a.x1 + a.x2) / 2, 50, 1e-3);
+    EXPECT_EQ(ed.selected, 0);
+  }
+  // One picture for every placement of the same file.
+  ASSERT_TRUE(ed.PlaceSticker(dir + L"\\big.png", {10, 10}));
+  EXPECT_EQ(ed.annotations[0].sticker.get(), ed.annotations[1].sticker.get());
+  EXPECT_EQ(ed.stickerImages.size(), 1u);
+}
+
+TEST_F(StickerEditor, DraggingACellOntoTheImagePlacesIt) {
+  StickerGroup g = Group(L"d", 1, 460, 460);
+  ed.stickerLibrary.categories = {{L"C", {g}}};
+  ed.stickerLibraryLoaded = true;
+  Open();
+  Frame();
+  const auto cells = Kind(kHitStickerCell);
+  ASSERT_EQ(cells.size(), 1u);
+  ASSERT_TRUE(ed.PressStickerCell(cells[0], cells[0].left + 5, cells[0].top + 5));
+  EXPECT_EQ(ed.dragStickerPath, g.stickers[0].path);
+  // Dropped over the panel: nothing.
+  ed.DropSticker(cells[0].left + 5, cells[0].top + 5);
+  EXPECT_TRUE(ed.annotations.empty());
+  ASSERT_TRUE(ed.PressStickerCell(cells[0], 0, 0));
+  const CanvasGeometry geo = ed.Canvas();
+  const ShotPoint c = geo.ImageToClient({500, 400});
+  ed.DropSticker(c.x, c.y);
+  ASSERT_EQ(ed.annotations.size(), 1u);
+  EXPECT_NEAR((ed.annotations[0].x1 + ed.annotations[0].x2) / 2, 500, 0.5);
+  // Above the toolbar's bottom: nothing.
+  ASSERT_TRUE(ed.PressStickerCell(cells[0], 0, 0));
+  ed.DropSticker(c.x, 50 * ed.s);
+  EXPECT_EQ(ed.annotations.size(), 1u);
+  // An index out of range starts nothing.
+  HitItem bad = cells[0];
+  bad.value = 5;
+  EXPECT_FALSE(ed.PressStickerCell(bad, 0, 0));
+}
+
+TEST_F(StickerEditor, ImportThroughTheDialogReloadsThePanel) {
+  const std::wstring a = dir + L"\\Uno.zip", b = dir + L"\\Dos.zip";
+  qvtest::WriteFileBytes(a, MakeZip({{"CatUno/a.png", PngBytes(16, 16)}}));
+  qvtest::WriteFileBytes(b, MakeZip({{"CatDos/b.png", PngBytes(16, 16)}}));
+  std::wstring title, pattern;
+  Dialogs::Overrides o;
+  o.files = [&](HWND, const std::wstring& t, const std::wstring&, const std::wstring& p, const std::wstring&) {
+    title = t;
+    pattern = p;
+    std::wstring sel = dir;
+    sel.push_back(L'\0');
+    sel += L"Uno.zip";
+    sel.push_back(L'\0');
+    sel += L"Dos.zip";
+    sel.push_back(L'\0');
+    return sel;
+  };
+  Dialogs::SetOverridesForTest(o);
+  ed.stickerLibraryLoaded = true;  // an empty library shown
+  ed.stickerScroll = 40;
+  Open();
+  Frame();
+  ed.ImportStickers();
+  EXPECT_EQ(title, L"Importar stickers");
+  EXPECT_EQ(pattern, L"*.quorstickers;*.zip");
+  EXPECT_EQ(ed.toastText, L"2 paquetes importados");
+  EXPECT_FALSE(ed.stickerLibraryLoaded);
+  EXPECT_EQ(ed.stickerScroll, 0);
+  Frame();
+  std::vector<std::wstring> names;
+  for (const auto& c : ed.stickerLibrary.categories) names.push_back(c.name);
+  EXPECT_NE(std::find(names.begin(), names.end(), L"CatUno"), names.end());
+  EXPECT_NE(std::find(names.begin(), names.end(), L"CatDos"), names.end());
+  // One failure among two: its message.
+  qvtest::WriteFileBytes(b, "broken");
+  ed.ImportStickers();
+  EXPECT_EQ(ed.toastText, L"No se pudo abrir el paquete");
+  qvtest::RemoveTree(StickerRoot() + L"\\Uno");
+  qvtest::RemoveTree(StickerRoot() + L"\\Dos");
+  // Cancelled: nothing changes.
+  o.files = [](HWND, const std::wstring&, const std::wstring&, const std::wstring&, const std::wstring&) {
+    return std::wstring();
+  };
+  Dialogs::SetOverridesForTest(o);
+  ed.toastText.clear();
+  ed.stickerLibraryLoaded = true;
+  ed.ImportStickers();
+  EXPECT_TRUE(ed.toastText.empty());
+  EXPECT_TRUE(ed.stickerLibraryLoaded);
+}
+
+}  // namespace
