@@ -106,7 +106,4 @@ void ShotEditor::PaintCaret(ID2D1DeviceContext*, const Annotation&) {}
 void ShotEditor::PaintDragPreview(ID2D1DeviceContext*) {}
 void ShotEditor::PaintSizeLabel(ID2D1DeviceContext*, const CanvasGeometry&) {}
 void ShotEditor::PaintSelection(ID2D1DeviceContext*, const CanvasGeometry&) {}
-void ShotEditor::PaintToolbar(ID2D1DeviceContext*) {}
-void ShotEditor::PaintZoomPill(ID2D1DeviceContext*, const CanvasGeometry&) {}
 void ShotEditor::PaintToast(ID2D1DeviceContext*) {}
-void ShotEditor::PaintTooltip(ID2D1DeviceContext*) {}

@@ -22,6 +22,8 @@
 #include "gfx/surface.h"
 
 struct EditorDevice;
+struct ChromeState;
+struct ChromeLayout;
 
 class ShotEditor : public SurfaceWindow {
  public:
@@ -211,6 +213,14 @@ class ShotEditor : public SurfaceWindow {
   std::wstring StickerTooltip(const HitItem& item) const;
   // Forgets the library and both sticker caches (closing, importing).
   void DropStickerCaches();
+
+  // Chrome (chrome/): the toolbar, the options row, the presets, the
+  // drop-downs, the zoom pill and the tooltip are laid out on plain values
+  // (ChromeNow) and the painters replay the layout.
+  ChromeState ChromeNow() const;
+  // Measures the chrome's text; Gfx's cached formats unless replaced (tests).
+  AnnotationTextMeasurer* chromeMeasurer = nullptr;
+  void PaintChromeSteps(ID2D1DeviceContext* dc, const ChromeLayout& layout);
 
   // Status message.
   std::wstring toastText;

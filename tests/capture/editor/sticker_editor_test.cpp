@@ -87,7 +87,7 @@ TEST_F(StickerEditor, PanelHitItemsAndVisibleThumbnailsOnly) {
   ASSERT_EQ(cats.size(), 2u);
   EXPECT_EQ(cats[1].value, 1);
   ASSERT_EQ(groups.size(), 2u);
-  ASSERT_EQ(Kind(kHitStickerImport).size(), 1u);
+  ASSERT_EQ(Kind(kHitImport).size(), 1u);
   const float s = ed.s;
   const float x0 = ed.width - 264 * s;
   EXPECT_FLOAT_EQ(cats[0].left, x0 + 12 * s);

@@ -54,7 +54,7 @@ void ShotEditor::PaintStickerPanel(ID2D1DeviceContext* dc) {
     FillRoundRect(dc, ToD2D(c.rect), 13 * s, fill);
     DrawTextInBand(dc, c.label, chipFont, c.rect.left + 9 * s, c.rect.top, c.rect.bottom,
                    D2D1::ColorF(1, 1, 1, c.selected ? 1.f : 0.82f));
-    hitItems.push_back({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, static_cast<uint32_t>(c.kind), c.value});
+    hitItems.push_back({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom, c.kind, c.value});
   }
   // 5. The visible cells, clipped to the grid.
   const StickerGroup* group = nullptr;
@@ -103,7 +103,7 @@ void ShotEditor::PaintStickerPanel(ID2D1DeviceContext* dc) {
                    L.importButton.bottom, D2D1::ColorF(1, 1, 1, 0.92f));
   }
   hitItems.push_back({L.importButton.left, L.importButton.top, L.importButton.right, L.importButton.bottom,
-                      kHitStickerImport, 0});
+                      kHitImport, 0});
 }
 
 void ShotEditor::PaintStickerDrag(ID2D1DeviceContext* dc) {

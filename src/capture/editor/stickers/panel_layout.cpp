@@ -21,7 +21,7 @@ StickerPanelLayout LayoutStickerPanel(const StickerLibrary& lib, int category, i
   const float right = W - 12 * s;
   float x = lineStart;
   float y = kEditorToolbarHeight * s + 12 * s;
-  auto chip = [&](int kind, int value, const std::wstring& label, bool selected) {
+  auto chip = [&](uint32_t kind, int value, const std::wstring& label, bool selected) {
     const float w = 18 * s + (chipTextWidth ? chipTextWidth(label) : 0);
     // A chip that would pass the right margin starts a new line (unless it
     // is the first of its line, which stays however wide it is).

@@ -6,16 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "capture/editor/chrome/toolbar_layout.h"
 #include "capture/editor/document.h"
 #include "capture/stickers/library.h"
 
 struct ToastImage;
 
-// Hit kinds of the panel.
-constexpr int kHitStickerCategory = 35;
-constexpr int kHitStickerGroup = 36;
-constexpr int kHitStickerCell = 37;
-constexpr int kHitStickerImport = 38;
 
 // The panel's width and the toolbar's height in device-independent pixels.
 constexpr float kStickerPanelWidth = 264;
@@ -23,7 +19,7 @@ constexpr float kEditorToolbarHeight = 106;
 
 struct StickerChip {
   ShotRect rect;
-  int kind = kHitStickerCategory;
+  uint32_t kind = kHitStickerCategory;
   int value = 0;
   std::wstring label;
   bool selected = false;
