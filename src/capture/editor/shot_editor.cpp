@@ -13,12 +13,6 @@ ShotEditor::ShotEditor() : ownMeasurer_(std::make_unique<DWriteAnnotationMeasure
 
 ShotEditor::~ShotEditor() { Destroy(); }
 
-bool ShotEditor::Open(const std::wstring& path, const std::wstring& folder) {
-  imagePath = path;
-  saveFolder = folder;
-  return false;
-}
-
 void ShotEditor::SetImage(std::shared_ptr<const ToastImage> img) {
   image = std::move(img);
   imageWidth = image ? image->width : 0;

@@ -143,6 +143,9 @@ class ShotEditor : public SurfaceWindow {
   int hoveredHit = -1;
   // The caret in the edited text (a UTF-16 index).
   int caret = 0;
+  // Set by the text-tool press that made the edited text along with its undo
+  // snapshot: when EndTextEdit removes the text empty, that snapshot goes too.
+  bool textEditNew = false;
   // The side panel's scroll (pixels, not below 0).
   float stickerScroll = 0;
   // Alive while the editor is: posted calls and code after a modal dialog
@@ -168,6 +171,10 @@ class ShotEditor : public SurfaceWindow {
   const wchar_t* CursorAt(float x, float y) const;
   void BeginTextEdit(int index);
   void InsertText(const std::wstring& text);
+  // Ctrl+V while a text is edited: the clipboard's Unicode text at the caret.
+  void PasteText();
+  // The sticker panel's items (kinds 35, 36 and 38) handed on by OnHitItem.
+  void OnStickerHitItem(const HitItem& item);
   // The system colour dialog from rgb (0xRRGGBB); true with the choice in rgb.
   bool PickColor(uint32_t& rgb);
 

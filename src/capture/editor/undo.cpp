@@ -80,19 +80,7 @@ void ShotEditor::Redo() {
 void ShotEditor::ShowToast(const std::wstring& text) {
   toastText = text;
   toastTime = NowSeconds();
-  dirty = true;
-}
-
-void ShotEditor::EndTextEdit() {
-  if (textEditIndex >= 0 && textEditIndex < static_cast<int>(annotations.size())) {
-    const Annotation& a = annotations[static_cast<size_t>(textEditIndex)];
-    if (a.type == kAnnotText &&
-        a.text.find_first_not_of(L" \t\r\n") == std::wstring::npos) {
-      annotations.erase(annotations.begin() + textEditIndex);
-      selected = -1;
-    }
-  }
-  textEditIndex = -1;
+  if (hwnd) SetTimer(hwnd, 2, 2800, nullptr);  // clears it (WM_TIMER 2)
   dirty = true;
 }
 
