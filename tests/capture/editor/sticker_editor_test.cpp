@@ -105,12 +105,22 @@ TEST_F(StickerEditor, PanelHitItemsAndVisibleThumbnailsOnly) {
   EXPECT_NEAR(ed.stickerScroll, maxScroll, 0.01);
   EXPECT_EQ(Kind(kHitStickerCell).back().value, 39);
   EXPECT_GT(ed.Device().thumbnails.size(), cells.size());
-  // The second group.
-  ed.stickerGroup = groups[1].value;
-  ed.stickerScroll = 0;
+  // The second group's chip.
+  ed.OnHitItem(groups[1]);
+  EXPECT_EQ(ed.stickerGroup, 1);
+  EXPECT_EQ(ed.stickerScroll, 0);
   Frame();
   ASSERT_EQ(Kind(kHitStickerCell).size(), 1u);
   EXPECT_EQ(ed.StickerTooltip(Kind(kHitStickerCell)[0]), L"s0");
+  // The second category's chip: its first group, unscrolled.
+  ed.stickerScroll = 30;
+  ed.OnHitItem(cats[1]);
+  EXPECT_EQ(ed.stickerCategory, 1);
+  EXPECT_EQ(ed.stickerGroup, 0);
+  EXPECT_EQ(ed.stickerScroll, 0);
+  Frame();
+  EXPECT_TRUE(Kind(kHitStickerGroup).empty());
+  ASSERT_EQ(Kind(kHitStickerCell).size(), 1u);
   // Closing forgets the library and the caches.
   ed.Close();
   EXPECT_TRUE(ed.stickerLibrary.categories.empty());

@@ -89,6 +89,23 @@ void ShotEditor::DropStickerCaches() {
   }
 }
 
+void ShotEditor::OnStickerHitItem(const HitItem& item) {
+  switch (item.kind) {
+    case kHitStickerCategory:
+      stickerCategory = item.value;
+      stickerGroup = 0;
+      stickerScroll = 0;
+      break;
+    case kHitStickerGroup:
+      stickerGroup = item.value;
+      stickerScroll = 0;
+      break;
+    case kHitImport: ImportStickers(); break;
+    default: break;
+  }
+  dirty = true;
+}
+
 void ShotEditor::ImportStickers() {
   std::wstring start = DocumentsFolder();
   if (!start.empty()) start += L"\\Quor stickers";
