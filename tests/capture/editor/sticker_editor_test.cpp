@@ -75,7 +75,7 @@ struct StickerEditor : ::testing::Test {
 };
 
 TEST_F(StickerEditor, PanelHitItemsAndVisibleThumbnailsOnly) {
-  StickerCategory caras{L"Caras", {Group(L"all", 40), Group(L"g", 1)}};
+  StickerCategory caras{L"Caras", {Group(L"all", 80), Group(L"g", 1)}};
   caras.groups[1].name = L"Gatos";
   StickerCategory otros{L"Otros", {Group(L"o", 1)}};
   ed.stickerLibrary.categories = {caras, otros};
@@ -94,16 +94,16 @@ TEST_F(StickerEditor, PanelHitItemsAndVisibleThumbnailsOnly) {
   EXPECT_FLOAT_EQ(cats[0].top, 118 * s);
   // Only the visible cells were decoded: 4 columns of 60 px over the grid.
   ASSERT_FALSE(cells.empty());
-  EXPECT_LT(cells.size(), 40u);
+  EXPECT_LT(cells.size(), 80u);
   EXPECT_EQ(ed.Device().thumbnails.size(), cells.size());
   for (const auto& [path, bmp] : ed.Device().thumbnails) EXPECT_TRUE(bmp) << qvtest::Narrow(path);
   // Scrolled past the end: the offset comes back clamped, and the last
   // sticker is drawn and hit.
   ed.stickerScroll = 1e6f;
   Frame();
-  const float maxScroll = 10 * ed.stickerGrid.Width() / 4 - ed.stickerGrid.Height();
+  const float maxScroll = 20 * ed.stickerGrid.Width() / 4 - ed.stickerGrid.Height();
   EXPECT_NEAR(ed.stickerScroll, maxScroll, 0.01);
-  EXPECT_EQ(Kind(kHitStickerCell).back().value, 39);
+  EXPECT_EQ(Kind(kHitStickerCell).back().value, 79);
   EXPECT_GT(ed.Device().thumbnails.size(), cells.size());
   // The second group's chip.
   ed.OnHitItem(groups[1]);

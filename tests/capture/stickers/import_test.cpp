@@ -9,6 +9,7 @@
 #include "base/archive.h"
 #include "capture/stickers/library.h"
 #include "capture/stickers/sticker_fixtures.h"
+#include "support/gfx_fixture.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ std::vector<std::wstring> WorkFolders() {
 struct StickerImport : ::testing::Test {
   std::wstring dir, root;
   void SetUp() override {
+    ASSERT_TRUE(qvtest::EnsureGfx());  // COM for the PNG writer
     dir = qvtest::NewTempDir(L"stkimport");
     root = dir + L"\\data\\stickers";
   }

@@ -6,6 +6,7 @@
 
 #include "capture/stickers/library.h"
 #include "capture/stickers/sticker_fixtures.h"
+#include "support/gfx_fixture.h"
 
 namespace {
 
@@ -13,7 +14,10 @@ using namespace stickertest;
 
 struct StickerDisk : ::testing::Test {
   std::wstring root;
-  void SetUp() override { root = qvtest::NewTempDir(L"stickers"); }
+  void SetUp() override {
+    ASSERT_TRUE(qvtest::EnsureGfx());  // COM for the PNG writer
+    root = qvtest::NewTempDir(L"stickers");
+  }
   void TearDown() override { qvtest::RemoveTree(root); }
   void Png(const std::wstring& rel, int w = 40, int h = 40) {
     const std::wstring p = root + L"\\" + rel;
