@@ -31,6 +31,15 @@ mkdir -p "$session"
 cp -a "$build/wineprefix" "$session/wineprefix"
 # shellcheck source=wine-env.sh
 source "$here/wine-env.sh" "$session"
+# A link for the tests of tree deletion: Wine's CreateSymbolicLinkW makes
+# nothing, but a Unix symlink inside the prefix reads as a reparse point.
+# C:\qvlinks\tree\sub\link -> C:\qvlinks\target (holding canary.txt). Only a
+# link to a folder: Wine shows one to a file as a plain file, and deleting it
+# deletes its target.
+links="$WINEPREFIX/drive_c/qvlinks"
+mkdir -p "$links/target" "$links/tree/sub"
+echo canary > "$links/target/canary.txt"
+ln -s ../../target "$links/tree/sub/link"
 # shellcheck source=xvfb.sh
 source "$here/xvfb.sh"
 
