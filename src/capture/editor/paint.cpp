@@ -102,8 +102,3 @@ void ShotEditor::Paint(ID2D1DeviceContext* dc) {
   dev.onScreen = nullptr;
 }
 
-void ShotEditor::PaintCaret(ID2D1DeviceContext*, const Annotation&) {}
-void ShotEditor::PaintDragPreview(ID2D1DeviceContext*) {}
-void ShotEditor::PaintSizeLabel(ID2D1DeviceContext*, const CanvasGeometry&) {}
-void ShotEditor::PaintSelection(ID2D1DeviceContext*, const CanvasGeometry&) {}
-void ShotEditor::PaintToast(ID2D1DeviceContext*) {}

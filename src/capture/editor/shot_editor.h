@@ -15,6 +15,8 @@
 
 #include "capture/editor/canvas.h"
 #include "capture/editor/document.h"
+#include "capture/editor/gestures/drag.h"
+#include "capture/editor/gestures/overlays.h"
 #include "capture/editor/styles.h"
 #include "capture/editor/undo.h"
 #include "capture/editor/window/hit_item.h"
@@ -194,7 +196,6 @@ class ShotEditor : public SurfaceWindow {
   std::wstring dragStickerPath;
   // The pointer (client pixels) while a sticker is dragged from the panel.
   float stickerDragX = 0, stickerDragY = 0;
-  bool stickerDragging = false;
   // The panel's grid, stored by every drawing of the panel.
   ShotRect stickerGrid;
   // Sticker pictures at full size by file path; an empty entry is loaded
@@ -210,11 +211,11 @@ class ShotEditor : public SurfaceWindow {
   // The import dialog: imports every chosen pack, reloads the library and
   // shows the result.
   void ImportStickers();
-  // A press on a sticker cell (kind 37): true when it started a drag from
-  // the panel; the pointer is at client x, y.
+  // A press on a sticker cell (kind 37) at client x, y: picks its sticker
+  // and clears the selection; false when the cell's sticker does not exist.
   bool PressStickerCell(const HitItem& item, float x, float y);
-  // The release of such a drag at client x, y: placed when over the image,
-  // left of the panel and below the toolbar.
+  // The end of a drag from the panel at client x, y: placed when over the
+  // image, left of the panel and below the toolbar.
   void DropSticker(float x, float y);
   // The tooltip of a sticker cell: the sticker's display name.
   std::wstring StickerTooltip(const HitItem& item) const;
@@ -228,6 +229,57 @@ class ShotEditor : public SurfaceWindow {
   // Measures the chrome's text; Gfx's cached formats unless replaced (tests).
   AnnotationTextMeasurer* chromeMeasurer = nullptr;
   void PaintChromeSteps(ID2D1DeviceContext* dc, const ChromeLayout& layout);
+
+  // Pointer gestures (gestures/drag.h): the drag in progress and what its
+  // press left for the moves and the release.
+  DragMode dragMode = DragMode::None;
+  ShotPoint pressPoint;      // image point of the press
+  Annotation dragOrigin;     // the annotation as it was at the press
+  bool dragChanged = false;  // the gesture changed something; its undo snapshot is taken
+  int dragHandle = -1;       // 0..3 box corners, 0/1 line ends, kHandleRotation
+  float rotateStartAngle = 0;
+  float dragX0 = 0, dragY0 = 0, dragX1 = 0, dragY1 = 0;  // crop or strip, image pixels
+  int panLastX = 0, panLastY = 0;                        // client pixels
+  ShotRect sliderTrack;                                  // the dragged slider's rectangle
+  // The steps of OnMouse, on plain values.
+  void MouseMove(int x, int y, EditorModifiers mods);
+  void MousePress(int x, int y, bool doublePress, EditorModifiers mods);
+  void MouseRelease();
+  void RightButtonUp(int x, int y);
+  void MiddleButtonDown(int x, int y);
+  void MiddleButtonUp();
+  // The capture went elsewhere mid-gesture: it ends as a release would.
+  void CaptureLost();
+  ShotPoint ClampToImage(ShotPoint p) const;
+  // The moves of a create, move and handle drag (c: p clamped to the image).
+  void CreateMove(ShotPoint c, bool shift, float zoom);
+  void MoveDrag(ShotPoint c, float zoom);
+  void HandleDrag(ShotPoint p, ShotPoint c, bool shift);
+  // The mouse capture while a window exists (scripts have none).
+  void TakeCapture();
+  void DropCapture();
+  // Sticker gestures, built with the sticker tool (gestures/sticker_*.cpp):
+  // a press on a panel cell (hit kind 37), the drop drag's moves and
+  // release, a press with the sticker tool that neither selects nor hits a
+  // handle (true: a sticker was placed and dragOrigin/dragMode size it), and
+  // the sizing of that sticker while the button is held.
+  void StickerCellPress(const HitItem& item, int x, int y);
+  void StickerDropMove(int x, int y);
+  void StickerDropRelease();
+  bool StickerToolPress(ShotPoint p);
+  void StickerSizingMove(ShotPoint c, float zoom);
+
+  // Editing overlays (gestures/overlays.h), painted by Paint.
+  void PaintVertexEdit(ID2D1DeviceContext* dc, const CanvasGeometry& g);
+  // The selection box and handles of `selected`, client pixels.
+  SelectionOverlay SelectionGeometry(const CanvasGeometry& g) const;
+  // The caret line of a text being edited, image pixels; false when its
+  // layout cannot be made.
+  bool CaretSegment(const Annotation& a, ShotPoint& top, ShotPoint& bottom) const;
+  // The size label of a crop or strip drag for a text of that size; false
+  // when no such drag is going on.
+  bool SizeLabelGeometry(const CanvasGeometry& g, float textWidth, float textHeight, std::wstring& text,
+                         ShotRect& pill) const;
 
   // Status message.
   std::wstring toastText;

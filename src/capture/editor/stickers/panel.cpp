@@ -107,7 +107,7 @@ void ShotEditor::PaintStickerPanel(ID2D1DeviceContext* dc) {
 }
 
 void ShotEditor::PaintStickerDrag(ID2D1DeviceContext* dc) {
-  if (!dc || !stickerDragging || dragStickerPath.empty() || !device_) return;
+  if (!dc || dragMode != DragMode::StickerDrop || dragStickerPath.empty() || !device_) return;
   auto it = device_->thumbnails.find(dragStickerPath);
   if (it == device_->thumbnails.end() || !it->second) return;
   ID2D1Bitmap* bmp = it->second.Get();

@@ -87,3 +87,11 @@ ShotRect PlacedStickerBox(int bw, int bh, int iw, int ih, ShotPoint p) {
   const float w = bw * d / 460.f, h = bh * d / 460.f;
   return {p.x - w / 2, p.y - h / 2, p.x + w / 2, p.y + h / 2};
 }
+
+ShotRect ScaledStickerBox(const ShotRect& o, ShotPoint c) {
+  const float cx = (o.left + o.right) / 2, cy = (o.top + o.bottom) / 2;
+  const float hw = std::max(0.5f, std::fabs(o.right - o.left) / 2);
+  const float hh = std::max(0.5f, std::fabs(o.bottom - o.top) / 2);
+  const float f = std::max({4 / std::min(hw, hh), std::fabs(c.y - cy) / hh, std::fabs(c.x - cx) / hw});
+  return {cx - f * hw, cy - f * hh, cx + f * hw, cy + f * hh};
+}

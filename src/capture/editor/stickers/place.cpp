@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <shlobj.h>
 
+#include <cmath>
+
 #include "capture/editor/annotation_draw.h"
 #include "capture/editor/shot_editor.h"
 #include "capture/editor/stickers/sticker_panel.h"
@@ -58,19 +60,56 @@ bool ShotEditor::PressStickerCell(const HitItem& item, float x, float y) {
   stickerDragX = x;
   stickerDragY = y;
   selected = -1;
-  stickerDragging = true;
   dirty = true;
   return true;
 }
 
 void ShotEditor::DropSticker(float x, float y) {
-  stickerDragging = false;
   dirty = true;
   const CanvasGeometry g = Canvas();
   if (y < g.toolbarHeight || x >= static_cast<float>(width) - g.panelWidth) return;
   const ShotPoint p = g.ClientToImage({x, y});
   if (p.x < 0 || p.y < 0 || p.x > imageWidth || p.y > imageHeight || dragStickerPath.empty()) return;
   PlaceSticker(dragStickerPath, p);
+}
+
+// The pointer gestures' sticker steps.
+void ShotEditor::StickerCellPress(const HitItem& item, int x, int y) {
+  if (!PressStickerCell(item, static_cast<float>(x), static_cast<float>(y))) return;
+  dragMode = DragMode::StickerDrop;
+  TakeCapture();
+}
+
+void ShotEditor::StickerDropMove(int x, int y) {
+  stickerDragX = static_cast<float>(x);
+  stickerDragY = static_cast<float>(y);
+  dirty = true;
+}
+
+void ShotEditor::StickerDropRelease() { DropSticker(stickerDragX, stickerDragY); }
+
+bool ShotEditor::StickerToolPress(ShotPoint p) {
+  if (p.x < 0 || p.y < 0 || p.x > imageWidth || p.y > imageHeight || dragStickerPath.empty()) return false;
+  if (!PlaceSticker(dragStickerPath, p)) return false;
+  dragOrigin = annotations[static_cast<size_t>(selected)];
+  dragMode = DragMode::Create;
+  dragChanged = false;  // set once the pointer has left the centre
+  return true;
+}
+
+void ShotEditor::StickerSizingMove(ShotPoint c, float zoom) {
+  if (selected < 0 || selected >= static_cast<int>(annotations.size())) return;
+  Annotation& a = annotations[static_cast<size_t>(selected)];
+  const ShotPoint centre{(dragOrigin.x1 + dragOrigin.x2) / 2, (dragOrigin.y1 + dragOrigin.y2) / 2};
+  // A press that hardly moves keeps the placed size.
+  if (!dragChanged && std::fabs(c.x - centre.x) + std::fabs(c.y - centre.y) < 8 / zoom) return;
+  dragChanged = true;  // placing took the undo snapshot
+  const ShotRect box = ScaledStickerBox({dragOrigin.x1, dragOrigin.y1, dragOrigin.x2, dragOrigin.y2}, c);
+  a.x1 = box.left;
+  a.y1 = box.top;
+  a.x2 = box.right;
+  a.y2 = box.bottom;
+  dirty = true;
 }
 
 std::wstring ShotEditor::StickerTooltip(const HitItem& item) const {

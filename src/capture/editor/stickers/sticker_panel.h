@@ -62,3 +62,7 @@ std::shared_ptr<const ToastImage> LoadImageFit(const std::wstring& path, uint32_
 // The box of a sticker picture of bw x bh placed centred on p on an image of
 // iw x ih: d = 0.22 * min(iw, ih) clamped to 64..360, scaled by d / 460.
 ShotRect PlacedStickerBox(int bw, int bh, int iw, int ih, ShotPoint p);
+// A placed sticker's box (origin) scaled about its centre so that the
+// pointer c lies on its edge: with hw, hh its half sizes (at least 0.5) the
+// factor is max(4 / min(hw, hh), |dy| / hh, |dx| / hw).
+ShotRect ScaledStickerBox(const ShotRect& origin, ShotPoint c);
