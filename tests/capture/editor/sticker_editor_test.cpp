@@ -9,12 +9,14 @@
 #include <vector>
 
 #include "capture/editor/annotation_draw.h"
+#include "capture/editor/chrome/toolbar_layout.h"
 #include "capture/editor/editor_fixture.h"
 #include "capture/editor/stickers/sticker_panel.h"
 #include "capture/shot_editor.h"
 #include "capture/stickers/sticker_fixtures.h"
 #include "gfx/toast_image.h"
 #include "support/gfx_fixture.h"
+#include "support/popup_ui_env.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -257,6 +259,114 @@ TEST_F(StickerEditor, ImportThroughTheDialogReloadsThePanel) {
   ed.ImportStickers();
   EXPECT_TRUE(ed.toastText.empty());
   EXPECT_TRUE(ed.stickerLibraryLoaded);
+}
+
+TEST_F(StickerEditor, PressWithTheToolPlacesAndDraggingSizesIt) {
+  StickerGroup g = Group(L"t", 1, 460, 460);
+  ed.stickerLibrary.categories = {{L"C", {g}}};
+  ed.stickerLibraryLoaded = true;
+  Open();
+  Frame();
+  const CanvasGeometry geo = ed.Canvas();
+  const ShotPoint at = geo.ImageToClient({300, 300});
+  // Nothing chosen yet: a press places nothing.
+  ed.OnMouse(WM_LBUTTONDOWN, MK_LBUTTON, static_cast<int>(at.x), static_cast<int>(at.y), {});
+  ed.OnMouse(WM_LBUTTONUP, 0, static_cast<int>(at.x), static_cast<int>(at.y), {});
+  EXPECT_TRUE(ed.annotations.empty());
+  ed.dragStickerPath = g.stickers[0].path;
+  ed.OnMouse(WM_LBUTTONDOWN, MK_LBUTTON, static_cast<int>(at.x), static_cast<int>(at.y), {});
+  ASSERT_EQ(ed.annotations.size(), 1u);
+  const float placed = ed.annotations[0].x2 - ed.annotations[0].x1;  // 0.22 * 800 = 176
+  EXPECT_NEAR(placed, 176, 0.01);
+  // A few pixels: still the placed size.
+  ed.OnMouse(WM_MOUSEMOVE, MK_LBUTTON, static_cast<int>(at.x) + 3, static_cast<int>(at.y) + 3, {});
+  EXPECT_NEAR(ed.annotations[0].x2 - ed.annotations[0].x1, placed, 0.01);
+  // 150 image pixels right of the centre: the box's edge follows, aspect kept.
+  const ShotPoint edge = geo.ImageToClient({450, 300});
+  ed.OnMouse(WM_MOUSEMOVE, MK_LBUTTON, static_cast<int>(edge.x), static_cast<int>(edge.y), {});
+  const Annotation& a = ed.annotations[0];
+  EXPECT_NEAR((a.x1 + a.x2) / 2, 300, 1);
+  EXPECT_NEAR(a.x2, 450, 1.5f / geo.zoom + 0.01f);
+  EXPECT_NEAR(a.x2 - a.x1, a.y2 - a.y1, 0.01);
+  ed.OnMouse(WM_LBUTTONUP, 0, static_cast<int>(edge.x), static_cast<int>(edge.y), {});
+  EXPECT_EQ(ed.annotations.size(), 1u);
+  EXPECT_EQ(ed.selected, 0);
+  EXPECT_EQ(ed.undoStack.size(), 1u);
+}
+
+TEST(StickerSizing, ScaledBoxKeepsTheCentreAndAspect) {
+  const ShotRect o{100, 100, 140, 120};  // 40 x 20 about (120, 110)
+  ShotRect r = ScaledStickerBox(o, {180, 110});  // 60 right: factor 3
+  EXPECT_FLOAT_EQ(r.left, 60);
+  EXPECT_FLOAT_EQ(r.right, 180);
+  EXPECT_FLOAT_EQ(r.top, 80);
+  EXPECT_FLOAT_EQ(r.bottom, 140);
+  r = ScaledStickerBox(o, {120, 150});  // 40 down: factor 4
+  EXPECT_FLOAT_EQ(r.right - r.left, 160);
+  r = ScaledStickerBox(o, {120, 110});  // at the centre: never below 4 / min half size
+  EXPECT_FLOAT_EQ(r.bottom - r.top, 8);
+}
+
+// The whole road in a real editor: the pack in the data folder, the sticker
+// tool from its key, the panel, a drag onto the canvas and the saved copy.
+TEST(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  const std::wstring caras = StickerRoot() + L"\\Demo\\Caras";
+  MakeDirs(caras);
+  ASSERT_TRUE(MakePng(caras + L"\\01-feliz.png", 120, 120, 0xFF00FF00));
+  ASSERT_TRUE(MakePng(caras + L"\\enie.png", 120, 120, 0xFFFF00FF));
+  const std::wstring dir = qvtest::NewTempDir(L"stkreal");
+  ASSERT_TRUE(MakePng(dir + L"\\shot.png", 900, 600, 0xFF000000));
+  std::wstring saved;
+  {
+    ShotEditor ed;
+    ed.onSaved = [&](const std::wstring& p) { saved = p; };
+    ASSERT_TRUE(ed.Open(dir + L"\\shot.png", dir + L"\\out"));
+    ed.OnKey('E', {});
+    ASSERT_EQ(ed.tool, ShotTool::Sticker);
+    PresentedImage frame;
+    ed.dirty = true;
+    ASSERT_TRUE(qvtest::RenderAndRead(ed, frame));
+    WritePng(frame, popuptest::PngDir() + L"\\editor_sticker_panel.png");
+    std::vector<HitItem> chips, cells;
+    for (const HitItem& h : ed.hitItems) {
+      if (h.kind == kHitStickerCategory) chips.push_back(h);
+      if (h.kind == kHitStickerCell) cells.push_back(h);
+    }
+    ASSERT_EQ(chips.size(), 1u);
+    EXPECT_EQ(ed.stickerLibrary.categories[0].name, L"Caras");
+    ASSERT_EQ(cells.size(), 2u);
+    const ChromeState st = ed.ChromeNow();
+    EXPECT_EQ(TooltipText(cells[0], st), L"feliz");
+    EXPECT_EQ(TooltipText(cells[1], st), L"\u00f1");
+    // Press the first cell, drag it to the canvas centre, let go.
+    const int cx = static_cast<int>((cells[0].left + cells[0].right) / 2);
+    const int cy = static_cast<int>((cells[0].top + cells[0].bottom) / 2);
+    ed.OnMouse(WM_LBUTTONDOWN, MK_LBUTTON, cx, cy, {});
+    const CanvasGeometry g = ed.Canvas();
+    const ShotPoint centre = g.ImageToClient({450, 300});
+    ed.OnMouse(WM_MOUSEMOVE, MK_LBUTTON, static_cast<int>(centre.x), static_cast<int>(centre.y), {});
+    ed.dirty = true;
+    ASSERT_TRUE(qvtest::RenderAndRead(ed, frame));  // the ghost over the canvas
+    ed.OnMouse(WM_LBUTTONUP, 0, static_cast<int>(centre.x), static_cast<int>(centre.y), {});
+    ASSERT_EQ(ed.annotations.size(), 1u);
+    EXPECT_EQ(ed.annotations[0].type, kAnnotSticker);
+    EditorModifiers ctrl;
+    ctrl.ctrl = true;
+    ed.OnKey('S', ctrl);
+    ASSERT_FALSE(saved.empty()) << qvtest::Narrow(ed.toastText);
+    ed.Close();
+  }
+  // The copy shows the green sticker at the centre of the black screenshot.
+  auto copy = LoadImageFit(saved, 0, 0);
+  ASSERT_TRUE(copy);
+  ASSERT_EQ(copy->width, 900);
+  const uint32_t px = copy->pixels[static_cast<size_t>(300) * 900 + 450];
+  EXPECT_GT((px >> 8) & 0xFF, 200u);
+  EXPECT_LT((px >> 16) & 0xFF, 60u);
+  EXPECT_LT(copy->pixels[10] & 0xFFFFFF, 0x101010u);
+  qvtest::RemoveTree(StickerRoot() + L"\\Demo");
+  qvtest::RemoveTree(dir);
 }
 
 }  // namespace
