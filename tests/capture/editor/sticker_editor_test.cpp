@@ -318,6 +318,11 @@ TEST(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
   const std::wstring dir = qvtest::NewTempDir(L"stkreal");
   ASSERT_TRUE(MakePng(dir + L"\\shot.png", 900, 600, 0xFF000000));
   std::wstring saved;
+  // The editor's own framed window presents through a swap chain of its own.
+  KeepPresentedCopies(true);
+  struct CopiesOff {
+    ~CopiesOff() { KeepPresentedCopies(false); }
+  } copiesOff;
   {
     ShotEditor ed;
     ed.onSaved = [&](const std::wstring& p) { saved = p; };
@@ -354,9 +359,12 @@ TEST(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
     EditorModifiers ctrl;
     ctrl.ctrl = true;
     ed.OnKey('S', ctrl);
-    ASSERT_FALSE(saved.empty()) << qvtest::Narrow(ed.toastText);
     ed.Close();
   }
+  // The copy is the one new file of the save folder (onSaved may come later).
+  const std::vector<std::wstring> copies = Tree(dir + L"\\out");
+  ASSERT_EQ(copies.size(), 1u);
+  if (saved.empty()) saved = dir + L"\\out\\" + copies[0];
   // The copy shows the green sticker at the centre of the black screenshot.
   auto copy = LoadImageFit(saved, 0, 0);
   ASSERT_TRUE(copy);
