@@ -352,7 +352,11 @@ TEST(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
     const ShotPoint centre = g.ImageToClient({450, 300});
     ed.OnMouse(WM_MOUSEMOVE, MK_LBUTTON, static_cast<int>(centre.x), static_cast<int>(centre.y), {});
     ed.dirty = true;
-    ASSERT_TRUE(qvtest::RenderAndRead(ed, frame));  // the ghost over the canvas
+    ASSERT_TRUE(qvtest::RenderAndRead(ed, frame));
+    // The ghost: the green thumbnail at 0.8 over the black canvas.
+    const uint32_t ghost = frame.At(static_cast<int>(centre.x), static_cast<int>(centre.y));
+    EXPECT_NEAR(static_cast<int>((ghost >> 8) & 0xFF), 204, 20);
+    EXPECT_LT(static_cast<int>((ghost >> 16) & 0xFF), 30);
     ed.OnMouse(WM_LBUTTONUP, 0, static_cast<int>(centre.x), static_cast<int>(centre.y), {});
     ASSERT_EQ(ed.annotations.size(), 1u);
     EXPECT_EQ(ed.annotations[0].type, kAnnotSticker);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "base/archive.h"
+#include "base/log.h"
+#include "base/util.h"
 #include "capture/stickers/library.h"
 #include "capture/stickers/sticker_fixtures.h"
 #include "support/gfx_fixture.h"
@@ -180,6 +182,36 @@ TEST_F(StickerImport, ExtractionTimeOutAbandonsTheImport) {
   EXPECT_EQ(deadline, 60000u);
   EXPECT_TRUE(ListFolder(root, true).empty());
   EXPECT_TRUE(WorkFolders().empty());
+}
+
+TEST_F(StickerImport, LogLineNamesThePackAndTheOutcome) {
+  // The log in a folder of this test's own.
+  const std::wstring exe = dir + L"\\Quorvane.exe";
+  SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
+    if (exe.size() >= size) return 0;
+    wmemcpy(buf, exe.c_str(), exe.size() + 1);
+    return static_cast<DWORD>(exe.size());
+  });
+  LogInit(L"notch");
+  SetLogging(true);
+  std::wstring msg;
+  EXPECT_TRUE(ImportStickerPack(Archive(L"Demo.zip", Demo()), msg, root));
+  StickerImportOps ops;
+  ops.move = [](const std::wstring& from, const std::wstring& to) {
+    if (from.size() >= 2 && from.compare(from.size() - 2, 2, L"\\x") == 0) return false;
+    return MoveFileW(from.c_str(), to.c_str()) != FALSE;
+  };
+  ops.copyContents = [](const std::wstring&, const std::wstring&) { return false; };
+  SetStickerImportOpsForTest(ops);
+  EXPECT_FALSE(ImportStickerPack(Archive(L"Demo.zip", Demo()), msg, root));
+  EXPECT_FALSE(ImportStickerPack(dir + L"\\a:b.zip", msg, root));  // refused before it starts
+  const std::string log = qvtest::ReadFileBytes(LogPath());
+  SetLogging(false);
+  SetModuleFileNameReader(nullptr);
+  LogInit(L"notch");
+  EXPECT_NE(log.find("stickers: import Demo -> ok"), std::string::npos) << log;
+  EXPECT_NE(log.find("stickers: import Demo -> failed"), std::string::npos) << log;
+  EXPECT_EQ(log.find("import a:b"), std::string::npos) << log;
 }
 
 }  // namespace
