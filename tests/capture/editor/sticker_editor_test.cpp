@@ -317,7 +317,8 @@ TEST(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
   ASSERT_TRUE(MakePng(caras + L"\\enie.png", 120, 120, 0xFFFF00FF));
   const std::wstring dir = qvtest::NewTempDir(L"stkreal");
   ASSERT_TRUE(MakePng(dir + L"\\shot.png", 900, 600, 0xFF000000));
-  std::wstring saved;
+  // onSaved is posted: it may run after this test, so it holds its own string.
+  auto saved = std::make_shared<std::wstring>();
   // The editor's own framed window presents through a swap chain of its own.
   KeepPresentedCopies(true);
   struct CopiesOff {
@@ -325,7 +326,7 @@ TEST(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
   } copiesOff;
   {
     ShotEditor ed;
-    ed.onSaved = [&](const std::wstring& p) { saved = p; };
+    ed.onSaved = [saved](const std::wstring& p) { *saved = p; };
     ASSERT_TRUE(ed.Open(dir + L"\\shot.png", dir + L"\\out"));
     ed.OnKey('E', {});
     ASSERT_EQ(ed.tool, ShotTool::Sticker);
@@ -365,12 +366,13 @@ TEST(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
     ed.OnKey('S', ctrl);
     ed.Close();
   }
-  // The copy is the one new file of the save folder (onSaved may come later).
+  ASSERT_TRUE(popuptest::DrainPosted());
+  // The copy is the one new file of the save folder, and the owner heard of it.
   const std::vector<std::wstring> copies = Tree(dir + L"\\out");
   ASSERT_EQ(copies.size(), 1u);
-  if (saved.empty()) saved = dir + L"\\out\\" + copies[0];
+  EXPECT_EQ(*saved, dir + L"\\out\\" + copies[0]);
   // The copy shows the green sticker at the centre of the black screenshot.
-  auto copy = LoadImageFit(saved, 0, 0);
+  auto copy = LoadImageFit(dir + L"\\out\\" + copies[0], 0, 0);
   ASSERT_TRUE(copy);
   ASSERT_EQ(copy->width, 900);
   const uint32_t px = copy->pixels[static_cast<size_t>(300) * 900 + 450];
