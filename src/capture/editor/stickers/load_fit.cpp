@@ -4,13 +4,17 @@
 #include <wrl/client.h>
 
 #include "capture/editor/stickers/sticker_panel.h"
+#include "gfx/gfx.h"
 #include "gfx/toast_image.h"
 
 using Microsoft::WRL::ComPtr;
 
 std::shared_ptr<const ToastImage> LoadImageFit(const std::wstring& path, uint32_t maxW, uint32_t maxH) {
-  ComPtr<IWICImagingFactory> factory;
-  if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
+  // The graphics context's factory when it has one (every thumbnail of a
+  // frame comes through here), else one of our own.
+  ComPtr<IWICImagingFactory> factory = Gfx::Get().wicFactory;
+  if (!factory &&
+      FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory))))
     return nullptr;
   ComPtr<IWICBitmapDecoder> decoder;
   ComPtr<IWICBitmapFrameDecode> frame;
