@@ -173,9 +173,13 @@ ArchiveExtractor& TestExtractor() {
   return extractor;
 }
 
+// Details quote names and end up in the log: no control characters (a CR
+// or LF would forge a log line).
 ExtractResult Result(ExtractStatus status, std::wstring detail) {
   ExtractResult r;
   r.status = status;
+  for (wchar_t& c : detail)
+    if (c < 0x20 || c == 0x7F) c = L'?';
   r.detail = std::move(detail);
   return r;
 }

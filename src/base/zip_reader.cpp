@@ -399,8 +399,16 @@ std::wstring NameKey(std::wstring name) {
   return name;
 }
 
+// Details quote names from the archive and end up in the log: control
+// characters (a CR or LF would forge a log line) become '?'.
+std::wstring Printable(std::wstring text) {
+  for (wchar_t& c : text)
+    if (c < 0x20 || c == 0x7F) c = L'?';
+  return text;
+}
+
 bool Fail(std::wstring& detail, const std::wstring& text) {
-  detail = text;
+  detail = Printable(text);
   return false;
 }
 
@@ -548,7 +556,7 @@ ZipReadStatus ReadZipEntryData(ZipSource& source, const ZipEntry& entry,
                                std::wstring& detail) {
   out.clear();
   auto fail = [&](const std::wstring& text) {
-    detail = L"\"" + entry.name + L"\": " + text;
+    detail = Printable(L"\"" + entry.name + L"\": " + text);
     out.clear();
     return ZipReadStatus::Failed;
   };
@@ -591,7 +599,7 @@ ZipReadStatus ReadZipEntryData(ZipSource& source, const ZipEntry& entry,
     InflateStatus st = Inflate(packed.data(), packed.size(), static_cast<size_t>(entry.size),
                                expired, out);
     if (st == InflateStatus::TimedOut) {
-      detail = L"\"" + entry.name + L"\": time-out while inflating";
+      detail = Printable(L"\"" + entry.name + L"\": time-out while inflating");
       out.clear();
       return ZipReadStatus::TimedOut;
     }

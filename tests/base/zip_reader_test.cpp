@@ -215,6 +215,16 @@ TEST(ZipReader, RefusesHostileDirectories) {
   }
 }
 
+TEST(ZipReader, DetailsHoldNoControlCharacters) {
+  std::string bytes = Fixture(L"name_control.zip");
+  MemoryZipSource source(bytes);
+  std::vector<ZipEntry> entries;
+  std::wstring detail;
+  ASSERT_FALSE(ReadZipDirectory(source, ArchiveLimits{}, entries, detail));
+  EXPECT_NE(detail.find(L"cat/a?.png"), std::wstring::npos) << qvtest::Narrow(detail);
+  for (wchar_t c : detail) EXPECT_GE(c, 0x20) << qvtest::Narrow(detail);
+}
+
 // Archives whose directory is sound but whose data is not.
 TEST(ZipReader, RefusesBadEntryData) {
   struct Case {
@@ -268,6 +278,37 @@ TEST(ZipReader, LimitsOnEntriesFileSizeAndTotal) {
     EXPECT_EQ(ReadZipDirectory(source, c.limits, entries, detail), c.ok) << c.detail;
     if (!c.ok) {
       EXPECT_NE(qvtest::Narrow(detail).find(c.detail), std::string::npos) << qvtest::Narrow(detail);
+    }
+  }
+}
+
+// Damaged deflate data never reads or writes out of bounds: flipped bits
+// and cuts anywhere give some status, never more than the allowed output.
+TEST(ZipInflate, DamagedStreamsStayInBounds) {
+  std::string bytes = Fixture(L"deflate9.zip");
+  MemoryZipSource source(bytes);
+  std::vector<ZipEntry> entries;
+  std::wstring detail;
+  ASSERT_TRUE(ReadZipDirectory(source, ArchiveLimits{}, entries, detail));
+  for (const ZipEntry& e : entries) {
+    if (e.name != L"texto.txt" && e.name != L"sesgo.bin") continue;
+    SCOPED_TRACE(qvtest::Narrow(e.name));
+    const uint8_t* local = reinterpret_cast<const uint8_t*>(bytes.data()) + e.localHeaderOffset;
+    size_t start = e.localHeaderOffset + 30 + (local[26] | local[27] << 8) + (local[28] | local[29] << 8);
+    std::vector<uint8_t> packed(bytes.begin() + start, bytes.begin() + start + e.compressedSize);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(Inflate(packed.data(), packed.size(), e.size, {}, out), InflateStatus::Ok);
+    ASSERT_EQ(Crc32(out.data(), out.size()), e.crc);
+    uint32_t seed = 12345;
+    auto next = [&] { return seed = seed * 1103515245u + 12345u, seed >> 8; };
+    for (int round = 0; round < 150; ++round) {
+      std::vector<uint8_t> bad = packed;
+      for (int flips = 1 + round % 3; flips > 0; --flips) bad[next() % bad.size()] ^= 1u << (next() % 8);
+      Inflate(bad.data(), bad.size(), e.size, {}, out);
+      EXPECT_LE(out.size(), e.size);
+      size_t cut = next() % packed.size();
+      EXPECT_NE(Inflate(packed.data(), cut, e.size, {}, out), InflateStatus::Ok) << cut;
+      EXPECT_LE(out.size(), e.size);
     }
   }
 }

@@ -41,6 +41,13 @@ def noise(n, seed):
     return random.Random(seed).randbytes(n)
 
 
+def skewed(n, seed):
+    """Byte values of geometric frequencies: Huffman codes up to 15 bits."""
+    rng = random.Random(seed)
+    weights = [2.0 ** (-k / 6) for k in range(256)]
+    return bytes(rng.choices(range(256), weights, k=n))
+
+
 def png_like(seed):
     return b"\x89PNG\r\n\x1a\n" + noise(300, seed)
 
@@ -153,6 +160,7 @@ def fixtures():
         ("texto.txt", text(300_000, 6)),
         ("ruido.bin", noise(100_000, 7)),
         ("repite.txt", b"ab" * 70_000 + b"a" * 40_000),
+        ("sesgo.bin", skewed(200_000, 13)),
         ("vacio.txt", b""),
         ("pack.json", b'{"name":"Demo"}'),
     ]
