@@ -222,14 +222,6 @@ class ShotEditor : public SurfaceWindow {
   // Forgets the library and both sticker caches (closing, importing).
   void DropStickerCaches();
 
-  // Chrome (chrome/): the toolbar, the options row, the presets, the
-  // drop-downs, the zoom pill and the tooltip are laid out on plain values
-  // (ChromeNow) and the painters replay the layout.
-  ChromeState ChromeNow() const;
-  // Measures the chrome's text; Gfx's cached formats unless replaced (tests).
-  AnnotationTextMeasurer* chromeMeasurer = nullptr;
-  void PaintChromeSteps(ID2D1DeviceContext* dc, const ChromeLayout& layout);
-
   // Pointer gestures (gestures/drag.h): the drag in progress and what its
   // press left for the moves and the release.
   DragMode dragMode = DragMode::None;
@@ -280,6 +272,14 @@ class ShotEditor : public SurfaceWindow {
   // when no such drag is going on.
   bool SizeLabelGeometry(const CanvasGeometry& g, float textWidth, float textHeight, std::wstring& text,
                          ShotRect& pill) const;
+
+  // Chrome (chrome/): the toolbar, the options row, the presets, the
+  // drop-downs, the zoom pill and the tooltip are laid out on plain values
+  // (ChromeNow) and the painters replay the layout.
+  ChromeState ChromeNow() const;
+  // Measures the chrome's text; Gfx's cached formats unless replaced (tests).
+  AnnotationTextMeasurer* chromeMeasurer = nullptr;
+  void PaintChromeSteps(ID2D1DeviceContext* dc, const ChromeLayout& layout);
 
   // Status message.
   std::wstring toastText;

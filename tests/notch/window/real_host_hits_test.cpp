@@ -13,6 +13,7 @@
 #include "base/util.h"
 #include "capture/capture.h"
 #include "desktop/app_identity.h"
+#include "capture/shot_editor.h"
 #include "notch/queue/controller.h"
 #include "notch/queue/notch_ini.h"
 #include "notch/window/notch_window.h"
@@ -484,8 +485,7 @@ TEST(NotchRealHost, EveryHitKindDoesItsWorkInTheRealHost) {
 }
 
 // "Editar la imagen" on a clipboard image: the picture goes to a temporary
-// PNG, which the screenshot editor is asked to open (until the editor exists
-// it cannot, and says so); a text entry has no image to edit.
+// PNG, which the screenshot editor opens; a text entry has no image to edit.
 TEST(NotchRealHost, AClipboardImageOpensInTheEditorThroughATemporaryPng) {
   ASSERT_TRUE(SUCCEEDED(OleInitialize(nullptr)));
   Rig r;
@@ -527,10 +527,16 @@ TEST(NotchRealHost, AClipboardImageOpensInTheEditorThroughATemporaryPng) {
   EXPECT_EQ(back.width, 5);
   EXPECT_EQ(back.height, 3);
   EXPECT_EQ(back.pixels, img.pixels);
+  ASSERT_EQ(r.ctl->shotEditors.size(), 1u);
+  EXPECT_EQ(r.ctl->shotEditors[0]->imagePath, pngs[0]);
+  EXPECT_EQ(r.ctl->shotEditors[0]->imageWidth, 5);
+  EXPECT_EQ(r.ctl->shotEditors[0]->imageHeight, 3);
+  EXPECT_TRUE(r.ctl->shotEditors[0]->hwnd && IsWindowVisible(r.ctl->shotEditors[0]->hwnd));
   bool said = false;
   for (const NotchCard& card : r.ctl->cards)
     for (const std::wstring& line : card.toast.lines) said = said || line == L"No se pudo abrir la imagen";
-  EXPECT_TRUE(said);
+  EXPECT_FALSE(said);
+  r.ctl->shotEditors.clear();
   DeleteFileW(pngs[0].c_str());
 
   // The text entry behind it is no image.
