@@ -12,9 +12,11 @@
 #include "capture/editor/editor_fixture.h"
 #include "capture/editor/editor_ini.h"
 #include "capture/editor/gestures/drag.h"
+#include "capture/editor/text_layout.h"
 #include "capture/shot_editor.h"
 #include "gfx/toast_image.h"
 #include "support/desktop_support.h"
+#include "support/gfx_fixture.h"
 #include "support/test_support.h"
 
 namespace {
@@ -161,6 +163,32 @@ TEST_F(Gestures, MarkerWithShiftIsStraight) {
   EXPECT_FLOAT_EQ(Last().points[0].x, 20);
   EXPECT_FLOAT_EQ(Last().points[1].x, 120);
   EXPECT_FLOAT_EQ(Last().points[1].y, 30);
+}
+
+TEST_F(Gestures, FreehandShapeBecomesAnOutlineOrNothing) {
+  ed.tool = ShotTool::Shape;
+  ed.style.shapeKind = 11;
+  // A circle of radius 60 about (300, 200).
+  Send(WM_LBUTTONDOWN, 360, 200);
+  for (int i = 1; i <= 48; ++i) {
+    const float a = 2 * kPi * static_cast<float>(i) / 48;
+    Send(WM_MOUSEMOVE, 300 + 60 * std::cos(a), 200 + 60 * std::sin(a));
+  }
+  Send(WM_LBUTTONUP, 360, 200);
+  ASSERT_EQ(ed.annotations.size(), 1u);
+  EXPECT_TRUE(Last().customShape);
+  EXPECT_GE(Last().vertices.size(), 3u);
+  EXPECT_NEAR(Last().x1, 240, 2);
+  EXPECT_NEAR(Last().x2, 360, 2);
+  EXPECT_EQ(ed.selected, 0);
+  EXPECT_EQ(ed.undoStack.size(), 1u);
+  // A dab makes no outline: nothing stays, nor its snapshot.
+  Send(WM_LBUTTONDOWN, 100, 100);
+  Send(WM_MOUSEMOVE, 101, 100);
+  Send(WM_LBUTTONUP, 101, 100);
+  EXPECT_EQ(ed.annotations.size(), 1u);
+  EXPECT_EQ(ed.undoStack.size(), 1u);
+  EXPECT_EQ(ed.selected, -1);
 }
 
 TEST_F(Gestures, MoveStartsAtTwoPixelsWithOneSnapshot) {
@@ -501,6 +529,50 @@ TEST_F(Gestures, TextToolPressMakesOrEditsAText) {
   EXPECT_EQ(ed.annotations.size(), 1u);
   EXPECT_EQ(ed.textEditIndex, 0);
   EXPECT_TRUE(ed.undoStack.empty());
+}
+
+// A press inside the text being edited places the caret where the layout
+// puts it (DirectWrite's hit test, else the fallback from prefix widths).
+TEST_F(Gestures, PressInTheEditedTextPlacesTheCaret) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  Annotation t = Shape(kAnnotText, 100, 100, 100, 100);
+  t.text = L"Hola\nmundo";
+  t.font = L"Segoe UI";
+  t.size = 40;
+  ed.measurer = nullptr;  // bounds as laid out
+  ed.annotations.push_back(t);
+  auto layout = MakeAnnotationLayout(t.text, t.font, t.size, false);
+  auto hola = MakeAnnotationLayout(L"Hola", t.font, t.size, false);
+  ASSERT_TRUE(layout && hola);
+  DWRITE_LINE_METRICS lines[2] = {};
+  UINT32 count = 0;
+  ASSERT_TRUE(SUCCEEDED(layout->GetLineMetrics(lines, 2, &count)));
+  DWRITE_TEXT_METRICS holaSize{};
+  ASSERT_TRUE(SUCCEEDED(hola->GetMetrics(&holaSize)));
+  const float line2 = 100 + lines[0].height + 3;
+  const float afterHola = 100 + holaSize.widthIncludingTrailingWhitespace + 2;
+  ed.tool = ShotTool::Select;
+  ed.BeginTextEdit(0);
+  ASSERT_EQ(ed.caret, 10);
+  ed.caretVisible = false;
+  Send(WM_LBUTTONDOWN, 100.4f, 102);  // before the first letter
+  EXPECT_EQ(ed.caret, 0);
+  EXPECT_TRUE(ed.caretVisible);
+  EXPECT_EQ(ed.textEditIndex, 0);
+  Send(WM_LBUTTONUP, 100.4f, 102);
+  Send(WM_LBUTTONDOWN, 101, line2);  // the start of the second line
+  EXPECT_EQ(ed.caret, 5);
+  Send(WM_LBUTTONUP, 101, line2);
+  Send(WM_LBUTTONDOWN, afterHola, 110);  // past the end of "Hola"
+  EXPECT_EQ(ed.caret, 4);
+  Send(WM_LBUTTONUP, afterHola, 110);
+  EXPECT_TRUE(ed.undoStack.empty());
+  // Outside the text: editing ends and the press goes on (the select tool
+  // clears the selection on empty image).
+  Send(WM_LBUTTONDOWN, 400, 300);
+  EXPECT_EQ(ed.textEditIndex, -1);
+  EXPECT_EQ(ed.selected, -1);
+  EXPECT_EQ(ed.annotations.size(), 1u);
 }
 
 TEST_F(Gestures, SelectDoublePressEditsTextsAndShapes) {

@@ -359,4 +359,32 @@ TEST_F(OverlayFrames, CropPreviewDarkensTheOutside) {
   EXPECT_LT(Green(pill), 0x50);
 }
 
+TEST_F(OverlayFrames, StripPreviewAndToast) {
+  ed.tool = ShotTool::CutH;
+  ed.dragMode = DragMode::Strip;
+  ed.SetImage(Solid(600, 401, 0xFF000000u));
+  ed.dragX0 = 100;
+  ed.dragY0 = 150;
+  ed.dragX1 = 300;
+  ed.dragY1 = 200;
+  ed.ShowToast(L"Franja horizontal eliminada \u00B7 Ctrl+Z la devuelve");
+  PresentedImage out;
+  ASSERT_TRUE(qvtest::RenderAndRead(ed, out));
+  WritePng(out, popuptest::PngDir() + L"\\editor_strip_preview.png");
+  const CanvasGeometry g = ed.Canvas();
+  auto at = [&](float x, float y) {
+    const ShotPoint q = g.ImageToClient({x, y});
+    return out.At(static_cast<int>(q.x), static_cast<int>(q.y));
+  };
+  // The band across the whole width, reddish over black; above it black.
+  EXPECT_GT(Red(at(10, 175)), 60);
+  EXPECT_GT(Red(at(590, 175)), 60);
+  EXPECT_LT(Green(at(590, 175)), Red(at(590, 175)));
+  EXPECT_LT(Red(at(10, 100)), 10);
+  // The toast's dark pill at the bottom centre of the client.
+  const uint32_t pill = out.At(ed.width / 2, ed.height - static_cast<int>(50 * ed.s));
+  EXPECT_LT(Green(pill), 0x40);
+  EXPECT_GT(out.At(ed.width / 2, ed.height - static_cast<int>(50 * ed.s)) >> 24, 0xF0u);
+}
+
 }  // namespace
