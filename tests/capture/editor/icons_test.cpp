@@ -61,7 +61,9 @@ TEST(IconSet, StrokesAndPointsScaleWithTheTarget) {
     ASSERT_EQ(a.size(), b.size());
     for (size_t i = 0; i < a.size(); ++i) {
       EXPECT_NEAR(a[i].width, b[i].width * 20 / 18, 1e-4f) << id;
-      if (!a[i].filled && a[i].width > 0) EXPECT_NEAR(a[i].width, 1.7f * 20 / 24, 1e-4f) << id;
+      if (!a[i].filled && a[i].width > 0) {
+        EXPECT_NEAR(a[i].width, 1.7f * 20 / 24, 1e-4f) << id;
+      }
       ASSERT_EQ(a[i].pts.size(), b[i].pts.size());
       for (size_t k = 0; k < a[i].pts.size(); ++k) {
         EXPECT_NEAR(a[i].pts[k].x - 10, (b[i].pts[k].x - 9) * 20 / 18, 1e-3f);
@@ -72,8 +74,9 @@ TEST(IconSet, StrokesAndPointsScaleWithTheTarget) {
   // Miter joins only where the corners must stay sharp.
   for (int id = 0; id <= 47; ++id)
     for (const auto& c : Record(id, 24))
-      if (c.op == RecordingIconCanvas::Op::Poly && !c.filled)
+      if (c.op == RecordingIconCanvas::Op::Poly && !c.filled) {
         EXPECT_EQ(c.join == IconJoin::Miter, id == 30 || id == 32) << id;
+      }
 }
 
 // Arcs of 28 segments end in an open head 4.2 units back and 0.8 of that to
@@ -147,6 +150,34 @@ TEST(IconSet, DirectDrawingLightsWhatEachIdDraws) {
     if (id == 5 || id == 21 || id == 46) {
       WritePng(large, popuptest::PngDir() + L"\\editor_icon_" + std::to_wstring(id) + L".png");
     }
+  }
+}
+
+// A translucent icon (a disabled or idle button's) covers what the opaque
+// one covers, at its alpha, the glyphs and tinted parts included.
+TEST(IconSet, TranslucentIconsKeepTheirShapeAtTheirAlpha) {
+  ASSERT_TRUE(qvtest::EnsureGfx());
+  for (int id : {3, 9, 13, 22, 41, 46}) {
+    PresentedImage full, half;
+    ASSERT_TRUE(RenderOffscreen(48, 48, [&](ID2D1DeviceContext* dc) {
+      DrawIcon(dc, id, D2D1::RectF(0, 0, 48, 48), D2D1::ColorF(1, 1, 1, 1));
+    }, full));
+    ASSERT_TRUE(RenderOffscreen(48, 48, [&](ID2D1DeviceContext* dc) {
+      DrawIcon(dc, id, D2D1::RectF(0, 0, 48, 48), D2D1::ColorF(1, 1, 1, 0.5f));
+    }, half));
+    int brightest = 0, over = 0;
+    for (int y = 0; y < 48; ++y)
+      for (int x = 0; x < 48; ++x) {
+        const int f = Brightness(full.At(x, y)), h = Brightness(half.At(x, y));
+        brightest = std::max(brightest, h);
+        if (h > f / 2 + 30) ++over;
+        if (f > 700) {
+          EXPECT_NEAR(h, f / 2, 40) << "icon " << id << " at " << x << "," << y;
+        }
+      }
+    EXPECT_GT(brightest, 300) << id;
+    EXPECT_LT(brightest, 450) << id;
+    EXPECT_EQ(over, 0) << id;
   }
 }
 

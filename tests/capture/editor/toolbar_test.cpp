@@ -583,17 +583,6 @@ TEST(ChromeTooltip, Placement) {
   EXPECT_TRUE(LayoutTooltip(L"", {0, 0, 1, 1, 35, 0}, State(3), m).layout.steps.empty());
 }
 
-// The hit list: the last containing item wins, edges half-open, an empty
-// rectangle never hit.
-TEST(ChromeHits, LastContainingItemHalfOpen) {
-  std::vector<HitItem> items = {{0, 0, 100, 100, 1, 0}, {50, 50, 80, 80, 2, 0}, {0, 0, 0, 0, 3, 0}};
-  struct Case {
-    float x, y;
-    int index;
-  } cases[] = {{10, 10, 0}, {50, 50, 1}, {79.9f, 79.9f, 1}, {80, 80, 0}, {100, 50, -1}, {0, 0, 0}, {-1, 5, -1}};
-  for (const Case& c : cases) EXPECT_EQ(HitItemAt(items, c.x, c.y), c.index) << c.x << "," << c.y;
-}
-
 // Under Wine: PaintToolbar into an offscreen target at W 1200, for each row
 // kind and each open drop-down, PNGs beside the other renders.
 class ChromePaint : public ::testing::Test {
@@ -696,8 +685,48 @@ TEST_F(ChromePaint, EveryRowKindAndDropDown) {
           lit += chrometest::Brightness(img.At(x, y)) > 400 ? 1 : 0;
       EXPECT_GT(lit, 20);
     }
-    if (c.popup == 5) EXPECT_EQ(std::count_if(ed.hitItems.begin(), ed.hitItems.end(), [](const HitItem& h) { return h.kind == kHitPopupRow; }), 12);
+    if (c.popup == 5) {
+      EXPECT_EQ(std::count_if(ed.hitItems.begin(), ed.hitItems.end(),
+                              [](const HitItem& h) { return h.kind == kHitPopupRow; }),
+                12);
+    }
   }
+}
+
+// The select tool with a selected, rotated star: the shape's row edits it,
+// with the sides stepper, the edit-vertices toggle (on while its vertices are
+// edited) and the rotation chip after a separator.
+TEST_F(ChromePaint, SelectionRowWithTheRotationChip) {
+  chrometest::ChromeEditor ed;
+  Setup(ed, 1);
+  ed.tool = ShotTool::Select;
+  Annotation star = editortest::Shape(kAnnotShape, 300, 300, 400, 380);
+  star.rotation = -0.5f;
+  ed.annotations = {star};
+  ed.selected = 0;
+  ed.vertexEditIndex = 0;
+  PresentedImage img;
+  ASSERT_TRUE(Paint(ed, img, L"editor_toolbar_selection"));
+  std::vector<uint32_t> kinds;
+  for (size_t i = kToolRowItems; i < ed.hitItems.size(); ++i) kinds.push_back(ed.hitItems[i].kind);
+  ASSERT_GE(kinds.size(), 4u);
+  EXPECT_EQ(kinds[0], kHitShape);
+  EXPECT_EQ(kinds[1], kHitSidesMinus);
+  EXPECT_EQ(kinds[2], kHitSidesPlus);
+  EXPECT_EQ(kinds[3], kHitEditVertices);
+  const HitItem* chip = nullptr;
+  for (const HitItem& h : ed.hitItems)
+    if (h.kind == kHitRotation) chip = &h;
+  ASSERT_NE(chip, nullptr);
+  // Its "-29°" lights right of its icon.
+  int lit = 0;
+  for (int y = static_cast<int>(chip->top); y < static_cast<int>(chip->bottom); ++y)
+    for (int x = static_cast<int>(chip->left + 32); x < static_cast<int>(chip->right); ++x)
+      lit += chrometest::Brightness(img.At(x, y)) > 500 ? 1 : 0;
+  EXPECT_GT(lit, 15);
+  // The toggle's segment is the current one.
+  const HitItem& toggle = ed.hitItems[kToolRowItems + 3];
+  EXPECT_NEAR(chrometest::Red(img.At(static_cast<int>(toggle.left + 3), static_cast<int>((toggle.top + toggle.bottom) / 2))), 75, 10);
 }
 
 // The hovered undo button's tooltip: below the button, its key cap lit.

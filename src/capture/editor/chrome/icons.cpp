@@ -1,6 +1,7 @@
 // The icon drawings on their design grid and the two canvases.
 #include "capture/editor/chrome/icons.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "base/owners.h"
@@ -279,20 +280,75 @@ StrokeOptions IconStroke(float width, IconJoin join) {
 }
 }  // namespace
 
+ID2D1StrokeStyle* IconStyles::Get(IconJoin join, bool roundCaps) {
+  Microsoft::WRL::ComPtr<ID2D1StrokeStyle>& s = styles_[join == IconJoin::Miter ? 1 : 0][roundCaps ? 1 : 0];
+  if (!s) {
+    StrokeOptions o = IconStroke(1, join);
+    o.roundCaps = roundCaps;
+    s = MakeD2DStrokeStyle(o);
+  }
+  return s.Get();
+}
+
+namespace {
+// Strokes an icon's polyline as the stroke layer would. An opaque line is
+// drawn straight with a style from the cache; where round caps come out flat
+// (Wine) it is stroked flat and its two end discs are filled as one polygon
+// geometry, since Wine's FillEllipse costs milliseconds a call. A translucent
+// line goes through the stroke layer itself (discs over its ends would give
+// them a second coat).
+void StrokeIconPoly(ID2D1RenderTarget* rt, ID2D1SolidColorBrush* brush, const std::vector<D2D1_POINT_2F>& pts,
+                    bool closed, float width, IconJoin join, IconStyles* styles) {
+  FigurePath p;
+  p.Begin(pts[0]);
+  for (size_t i = 1; i < pts.size(); ++i) p.LineTo(pts[i]);
+  if (closed) p.Close();
+  const StrokeSupport sup = ChosenStrokeSupport();
+  if (!sup.All() && brush->GetColor().a * brush->GetOpacity() < 0.999f) {
+    StrokePathOn(rt, brush, p, IconStroke(width, join));
+    return;
+  }
+  const bool discs = !closed && !sup.roundCaps;
+  IconStyles own;
+  ID2D1StrokeStyle* style = (styles ? *styles : own).Get(join, !discs);
+  Microsoft::WRL::ComPtr<ID2D1PathGeometry> line = MakePathGeometry(p);
+  if (!line || !style) return;
+  rt->DrawGeometry(line.Get(), brush, width, style);
+  if (!discs) return;
+  Gfx& g = Gfx::Get();
+  Microsoft::WRL::ComPtr<ID2D1PathGeometry> ends;
+  Microsoft::WRL::ComPtr<ID2D1GeometrySink> sink;
+  if (!g.d2dFactory || FAILED(g.d2dFactory->CreatePathGeometry(&ends)) || FAILED(ends->Open(&sink))) return;
+  sink->SetFillMode(D2D1_FILL_MODE_WINDING);
+  const float r = width / 2;
+  constexpr int kSides = 16;
+  for (D2D1_POINT_2F c : {pts.front(), pts.back()}) {
+    sink->BeginFigure(D2D1::Point2F(c.x + r, c.y), D2D1_FIGURE_BEGIN_FILLED);
+    for (int k = 1; k < kSides; ++k) {
+      const float a = k * 2 * kPi / kSides;
+      sink->AddLine(D2D1::Point2F(c.x + r * std::cos(a), c.y + r * std::sin(a)));
+    }
+    sink->EndFigure(D2D1_FIGURE_END_CLOSED);
+  }
+  if (SUCCEEDED(sink->Close())) rt->FillGeometry(ends.Get(), brush);
+}
+
+}  // namespace
+
 void D2DIconCanvas::Poly(const std::vector<D2D1_POINT_2F>& pts, bool closed, bool filled, const D2D1_COLOR_F& colour,
                          float width, IconJoin join) {
   if (!dc_ || pts.size() < 2) return;
   ID2D1SolidColorBrush* b = Gfx::Get().Brush(colour);
   if (!b) return;
-  FigurePath p;
-  p.Begin(pts[0]);
-  for (size_t i = 1; i < pts.size(); ++i) p.LineTo(pts[i]);
-  if (closed || filled) p.Close();
   if (filled) {
+    FigurePath p;
+    p.Begin(pts[0]);
+    for (size_t i = 1; i < pts.size(); ++i) p.LineTo(pts[i]);
+    p.Close();
     if (auto g = MakePathGeometry(p)) dc_->FillGeometry(g.Get(), b);
     return;
   }
-  StrokePathOn(dc_, b, p, IconStroke(width, join));
+  StrokeIconPoly(dc_, b, pts, closed, width, join, styles_);
 }
 
 void D2DIconCanvas::Ellipse(D2D1_POINT_2F centre, float rx, float ry, bool filled, const D2D1_COLOR_F& colour,
@@ -322,8 +378,8 @@ void D2DIconCanvas::RoundRect(const D2D1_RECT_F& r, float radius, bool filled, c
     dc_->DrawRoundedRectangle(D2D1::RoundedRect(r, radius, radius), b, width);
     return;
   }
-  Microsoft::WRL::ComPtr<ID2D1StrokeStyle> style = MakeD2DStrokeStyle(IconStroke(width, join));
-  dc_->DrawRectangle(r, b, width, style.Get());
+  IconStyles own;
+  dc_->DrawRectangle(r, b, width, (styles_ ? *styles_ : own).Get(join, true));
 }
 
 void D2DIconCanvas::Glyph(const std::wstring& text, float size, uint32_t weight, D2D1_POINT_2F at, bool centred,
@@ -339,9 +395,117 @@ void D2DIconCanvas::Glyph(const std::wstring& text, float size, uint32_t weight,
     DrawTextColored(dc_, text, f, at.x, at.y - 0.86f * m.height, colour);
 }
 
-void DrawIcon(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour) {
-  if (!dc) return;
-  D2DIconCanvas canvas(dc);
+namespace {
+
+// An icon drawn opaque into a layer of its own, which goes back at the
+// colour's alpha: where our stroke layer does the strokes (Wine) each
+// translucent stroke would otherwise need a layer of its own. Glyphs go
+// straight to the target at the alpha (nothing of an icon overlaps them).
+class LayerIconCanvas : public IconCanvas {
+ public:
+  LayerIconCanvas(ID2D1RenderTarget* layer, ID2D1SolidColorBrush* brush, ID2D1DeviceContext* dc, float alpha,
+                  IconStyles* styles)
+      : layer_(layer), brush_(brush), dc_(dc), alpha_(alpha), styles_(styles) {}
+  void Poly(const std::vector<D2D1_POINT_2F>& pts, bool closed, bool filled, const D2D1_COLOR_F& colour,
+            float width, IconJoin join) override {
+    if (pts.size() < 2) return;
+    brush_->SetColor(colour);
+    if (filled) {
+      FigurePath p;
+      p.Begin(pts[0]);
+      for (size_t i = 1; i < pts.size(); ++i) p.LineTo(pts[i]);
+      p.Close();
+      if (auto g = MakePathGeometry(p)) layer_->FillGeometry(g.Get(), brush_);
+      return;
+    }
+    StrokeIconPoly(layer_, brush_, pts, closed, width, join, styles_);
+  }
+  void Ellipse(D2D1_POINT_2F centre, float rx, float ry, bool filled, const D2D1_COLOR_F& colour,
+               float width) override {
+    brush_->SetColor(colour);
+    if (filled)
+      layer_->FillEllipse(D2D1::Ellipse(centre, rx, ry), brush_);
+    else
+      layer_->DrawEllipse(D2D1::Ellipse(centre, rx, ry), brush_, width);
+  }
+  void RoundRect(const D2D1_RECT_F& r, float radius, bool filled, const D2D1_COLOR_F& colour, float width,
+                 IconJoin join) override {
+    brush_->SetColor(colour);
+    if (filled) {
+      if (radius > 0)
+        layer_->FillRoundedRectangle(D2D1::RoundedRect(r, radius, radius), brush_);
+      else
+        layer_->FillRectangle(r, brush_);
+    } else if (radius > 0) {
+      layer_->DrawRoundedRectangle(D2D1::RoundedRect(r, radius, radius), brush_, width);
+    } else {
+      IconStyles own;
+      layer_->DrawRectangle(r, brush_, width, (styles_ ? *styles_ : own).Get(join, true));
+    }
+  }
+  void Glyph(const std::wstring& text, float size, uint32_t weight, D2D1_POINT_2F at, bool centred,
+             const D2D1_COLOR_F& colour) override {
+    D2D1_COLOR_F c = colour;
+    c.a *= alpha_;
+    D2DIconCanvas(dc_, styles_).Glyph(text, size, weight, at, centred, c);
+  }
+
+ private:
+  ID2D1RenderTarget* layer_;
+  ID2D1SolidColorBrush* brush_;
+  ID2D1DeviceContext* dc_;
+  float alpha_;
+  IconStyles* styles_;
+};
+
+// The icon through one layer; false when the layer cannot be made.
+bool DrawIconLayered(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour,
+                     IconStyles* styles) {
+  D2D1_MATRIX_3X2_F m{};
+  dc->GetTransform(&m);
+  float minX = 1e30f, minY = 1e30f, maxX = -1e30f, maxY = -1e30f;
+  for (D2D1_POINT_2F p : {D2D1::Point2F(rect.left, rect.top), D2D1::Point2F(rect.right, rect.top),
+                          D2D1::Point2F(rect.left, rect.bottom), D2D1::Point2F(rect.right, rect.bottom)}) {
+    const float x = p.x * m._11 + p.y * m._21 + m._31, y = p.x * m._12 + p.y * m._22 + m._32;
+    minX = std::min(minX, x);
+    minY = std::min(minY, y);
+    maxX = std::max(maxX, x);
+    maxY = std::max(maxY, y);
+  }
+  const D2D1_SIZE_F size = dc->GetSize();
+  const float left = std::max(0.f, std::floor(minX - 2)), top = std::max(0.f, std::floor(minY - 2));
+  const float right = std::min(size.width, std::ceil(maxX + 2)), bottom = std::min(size.height, std::ceil(maxY + 2));
+  if (right <= left || bottom <= top) return true;  // nothing of it shows
+  Microsoft::WRL::ComPtr<ID2D1BitmapRenderTarget> layer;
+  if (FAILED(dc->CreateCompatibleRenderTarget(D2D1::SizeF(right - left, bottom - top), &layer))) return false;
+  Microsoft::WRL::ComPtr<ID2D1SolidColorBrush> brush;
+  if (FAILED(layer->CreateSolidColorBrush(D2D1::ColorF(1, 1, 1, 1), &brush))) return false;
+  layer->BeginDraw();
+  layer->Clear(D2D1::ColorF(0, 0, 0, 0));
+  layer->SetTransform(m * D2D1::Matrix3x2F::Translation(-left, -top));
+  LayerIconCanvas canvas(layer.Get(), brush.Get(), dc, colour.a, styles);
+  D2D1_COLOR_F opaque = colour;
+  opaque.a = 1;
+  DrawIcon(canvas, id, rect, opaque);
+  if (FAILED(layer->EndDraw())) return false;
+  Microsoft::WRL::ComPtr<ID2D1Bitmap> bitmap;
+  if (FAILED(layer->GetBitmap(&bitmap))) return false;
+  dc->SetTransform(D2D1::Matrix3x2F::Identity());
+  dc->DrawBitmap(bitmap.Get(), D2D1::RectF(left, top, right, bottom), colour.a,
+                 D2D1_BITMAP_INTERPOLATION_MODE_NEAREST_NEIGHBOR);
+  dc->SetTransform(m);
+  return true;
+}
+
+}  // namespace
+
+void DrawIcon(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour,
+              IconStyles* styles) {
+  if (!dc || !IconHasDrawing(id)) return;
+  if (colour.a < 0.999f && colour.a > 0 && !ChosenStrokeSupport().All() &&
+      DrawIconLayered(dc, id, rect, colour, styles))
+    return;
+  D2DIconCanvas canvas(dc, styles);
   DrawIcon(canvas, id, rect, colour);
 }
 

@@ -6,6 +6,8 @@
 #include <windows.h>
 #include <d2d1_1.h>
 
+#include <wrl/client.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,12 +39,22 @@ void DrawIcon(IconCanvas& canvas, int id, const D2D1_RECT_F& rect, const D2D1_CO
 // Whether the id has a drawing.
 bool IconHasDrawing(int id);
 
+// The icons' two stroke styles (round or miter joins, round or flat caps),
+// made on first use and kept by the caller for a frame's icons.
+class IconStyles {
+ public:
+  ID2D1StrokeStyle* Get(IconJoin join, bool roundCaps);
+
+ private:
+  Microsoft::WRL::ComPtr<ID2D1StrokeStyle> styles_[2][2];
+};
+
 // Direct2D: strokes go through the editor's stroke layer (round caps where
 // Wine draws them flat), fills through path geometries, glyphs through
 // DrawTextColored; the shared brush of Gfx.
 class D2DIconCanvas : public IconCanvas {
  public:
-  explicit D2DIconCanvas(ID2D1DeviceContext* dc) : dc_(dc) {}
+  explicit D2DIconCanvas(ID2D1DeviceContext* dc, IconStyles* styles = nullptr) : dc_(dc), styles_(styles) {}
   void Poly(const std::vector<D2D1_POINT_2F>& pts, bool closed, bool filled, const D2D1_COLOR_F& colour,
             float width, IconJoin join) override;
   void Ellipse(D2D1_POINT_2F centre, float rx, float ry, bool filled, const D2D1_COLOR_F& colour,
@@ -54,8 +66,13 @@ class D2DIconCanvas : public IconCanvas {
 
  private:
   ID2D1DeviceContext* dc_;
+  IconStyles* styles_;
 };
-void DrawIcon(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour);
+// Under Wine (strokes through our layer) a translucent icon goes opaque into
+// a layer of its own and back at its alpha. styles: a cache for several
+// icons, or null.
+void DrawIcon(ID2D1DeviceContext* dc, int id, const D2D1_RECT_F& rect, const D2D1_COLOR_F& colour,
+              IconStyles* styles = nullptr);
 
 // Keeps every call (tests).
 class RecordingIconCanvas : public IconCanvas {

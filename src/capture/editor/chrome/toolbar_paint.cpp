@@ -47,8 +47,8 @@ ChromeState ShotEditor::ChromeNow() const {
   st.canUndo = !undoStack.empty();
   st.canRedo = !redoStack.empty();
   st.hovered = hoveredHit;
-  st.draggedSlider = sliderIndex;
-  st.dragging = sliderIndex >= 0 || vertexDragging;
+  st.draggedSlider = dragMode == DragMode::Slider ? sliderIndex : -1;
+  st.dragging = dragMode != DragMode::None;
   st.nextNumber = nextNumber;
   for (int i = 0; i < kPresetCount; ++i) {
     st.presets[i] = presets[i];
@@ -69,6 +69,7 @@ void ShotEditor::PaintChromeSteps(ID2D1DeviceContext* dc, const ChromeLayout& la
   if (!dc) return;
   Gfx& g = Gfx::Get();
   ComPtr<ID2D1SolidColorBrush> sampleBrush;
+  IconStyles iconStyles;  // the frame's icons share their stroke styles
   for (const ChromeStep& st : layout.steps) {
     const D2D1_RECT_F r = D2D1::RectF(st.rect.left, st.rect.top, st.rect.right, st.rect.bottom);
     switch (st.op) {
@@ -90,7 +91,7 @@ void ShotEditor::PaintChromeSteps(ID2D1DeviceContext* dc, const ChromeLayout& la
           dc->DrawEllipse(D2D1::Ellipse(D2D1::Point2F(r.left, r.top), st.radius, st.radius), b, st.width);
         break;
       case ChromeStep::Op::Icon:
-        DrawIcon(dc, st.icon, r, st.colour);
+        DrawIcon(dc, st.icon, r, st.colour, &iconStyles);
         break;
       case ChromeStep::Op::Text: {
         IDWriteTextFormat* f =
