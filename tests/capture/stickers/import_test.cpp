@@ -214,4 +214,50 @@ TEST_F(StickerImport, LogLineNamesThePackAndTheOutcome) {
   EXPECT_EQ(log.find("import a:b"), std::string::npos) << log;
 }
 
+// The build's zip fixtures (zipfile and zlib: deflate 9 and 0, fixed codes,
+// stored, data descriptors; then what must be refused) through the whole
+// import, each copied under the pack name "Demo".
+TEST_F(StickerImport, BuildFixturesImportOrAreRefused) {
+  const std::wstring zips = qvtest::BinDir() + L"\\zips\\";
+  for (const wchar_t* good : {L"deflate9", L"deflate0", L"fixed", L"stored", L"descriptor"}) {
+    const std::wstring a = dir + L"\\Demo.zip";
+    ASSERT_TRUE(CopyFileW((zips + good + L".zip").c_str(), a.c_str(), FALSE)) << qvtest::Narrow(good);
+    std::wstring msg;
+    EXPECT_TRUE(ImportStickerPack(a, msg, root)) << qvtest::Narrow(good) << " " << qvtest::Narrow(msg);
+    EXPECT_EQ(msg, L"Paquete \u00abDemo\u00bb importado");
+    // Every file the listing names is there with its size.
+    const std::string list = qvtest::ReadFileBytes(zips + good + L".list");
+    size_t at = 0, files = 0;
+    while (at < list.size()) {
+      size_t end = list.find('\n', at);
+      if (end == std::string::npos) end = list.size();
+      const std::string line = list.substr(at, end - at);
+      at = end + 1;
+      const size_t tab = line.find('\t');
+      if (tab == std::string::npos) continue;
+      std::wstring rel = Utf8ToWide(line.substr(0, tab));
+      for (wchar_t& c : rel)
+        if (c == L'/') c = L'\\';
+      const std::wstring path = root + L"\\Demo\\" + rel;
+      WIN32_FILE_ATTRIBUTE_DATA fa{};
+      ASSERT_TRUE(GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &fa)) << qvtest::Narrow(path);
+      EXPECT_EQ(std::to_string(fa.nFileSizeLow), line.substr(tab + 1, line.find('\t', tab + 1) - tab - 1))
+          << qvtest::Narrow(path);
+      ++files;
+    }
+    EXPECT_GT(files, 0u) << qvtest::Narrow(good);
+  }
+  const std::vector<std::wstring> before = Tree(root);
+  for (const wchar_t* bad : {L"encrypted", L"zip64", L"method9", L"multidisk", L"symlink", L"crc", L"truncated_data",
+                             L"name_dotdot", L"name_drive", L"name_stream", L"name_unc", L"not_a_zip"}) {
+    const std::wstring a = dir + L"\\Demo.zip";
+    ASSERT_TRUE(CopyFileW((zips + bad + L".zip").c_str(), a.c_str(), FALSE)) << qvtest::Narrow(bad);
+    std::wstring msg;
+    EXPECT_FALSE(ImportStickerPack(a, msg, root)) << qvtest::Narrow(bad);
+    EXPECT_EQ(msg, L"No se pudo abrir el paquete") << qvtest::Narrow(bad);
+  }
+  EXPECT_EQ(Tree(root), before);
+  EXPECT_TRUE(WorkFolders().empty());
+}
+
 }  // namespace
