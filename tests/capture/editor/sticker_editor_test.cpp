@@ -15,6 +15,8 @@
 #include "capture/shot_editor.h"
 #include "capture/stickers/sticker_fixtures.h"
 #include "gfx/toast_image.h"
+#include "capture/editor/editor_ini.h"
+#include "support/desktop_support.h"
 #include "support/gfx_fixture.h"
 #include "support/popup_ui_env.h"
 #include "ui/dialogs.h"
@@ -31,7 +33,9 @@ std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
   return img;
 }
 
-struct StickerEditor : ::testing::Test {
+struct StickerEditor : popuptest::UiSuite {
+  // Closing writes editor.ini: the test's own, the one before it put back after.
+  desk::FileSetAside ini{EditorIniPath()};
   ShotEditor ed;
   editortest::FixedMeasurer fixed;
   std::wstring dir;
@@ -309,8 +313,12 @@ TEST(StickerSizing, ScaledBoxKeepsTheCentreAndAspect) {
 
 // The whole road in a real editor: the pack in the data folder, the sticker
 // tool from its key, the panel, a drag onto the canvas and the saved copy.
-TEST(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
+// A main window for what the editor posts (onSaved, onClosed).
+struct StickerRealEditor : popuptest::UiSuite {};
+
+TEST_F(StickerRealEditor, DemoPackDraggedOntoTheCanvasAndSaved) {
   ASSERT_TRUE(qvtest::EnsureGfx());
+  desk::FileSetAside ini(EditorIniPath());  // the editor reads and writes it
   const std::wstring caras = StickerRoot() + L"\\Demo\\Caras";
   MakeDirs(caras);
   ASSERT_TRUE(MakePng(caras + L"\\01-feliz.png", 120, 120, 0xFF00FF00));
