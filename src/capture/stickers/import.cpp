@@ -43,11 +43,6 @@ bool CopyContents(const std::wstring& from, const std::wstring& to) {
   return Ops().copyContents ? Ops().copyContents(from, to) : RealCopyContents(from, to);
 }
 
-bool IsFolder(const std::wstring& path) {
-  const DWORD a = GetFileAttributesW(LongPathForm(path).c_str());
-  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_DIRECTORY);
-}
-
 std::wstring TempFolder() {
   wchar_t buf[MAX_PATH + 1] = {};
   const DWORD n = GetTempPathW(MAX_PATH + 1, buf);
@@ -102,8 +97,11 @@ bool ImportInto(const std::wstring& archivePath, const std::wstring& name, const
   }
   bool placed = MoveFolder(x, dest);
   if (!placed) {
-    if (CreateDirectoryW(LongPathForm(dest).c_str(), nullptr) || IsFolder(dest)) placed = CopyContents(x, dest);
-    if (!placed) DeleteTree(dest);  // a partial copy
+    // Only into a folder made here, so a failure removes nothing else.
+    if (CreateDirectoryW(LongPathForm(dest).c_str(), nullptr)) {
+      placed = CopyContents(x, dest);
+      if (!placed) DeleteTree(dest);  // a partial copy
+    }
   }
   if (!placed) {
     if (!aside.empty() && !MoveFolder(aside + L"\\p", dest))
