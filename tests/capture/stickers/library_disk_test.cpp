@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "capture/editor/stickers/sticker_panel.h"
 #include "capture/stickers/library.h"
 #include "capture/stickers/sticker_fixtures.h"
 #include "support/gfx_fixture.h"
@@ -83,6 +84,15 @@ TEST_F(StickerDisk, PacksMergeByDisplayName) {
   ASSERT_EQ(solo.groups.size(), 2u);
   EXPECT_EQ(solo.groups[0].name, L"dos");
   EXPECT_EQ(solo.groups[1].name, L"uno");
+  // The panel shows its groups' chips and no "Todos"; "caras" shows "Todos" first.
+  auto chips = [&](int category) {
+    std::vector<std::wstring> labels;
+    for (const StickerChip& c : LayoutStickerPanel(lib, category, 0, 0, 1000, 800, 1, nullptr).chips)
+      if (c.kind == kHitStickerGroup) labels.push_back(c.label);
+    return labels;
+  };
+  EXPECT_EQ(chips(2), (std::vector<std::wstring>{L"dos", L"uno"}));
+  EXPECT_EQ(chips(1), (std::vector<std::wstring>{L"Todos", L"Gatos"}));
 }
 
 TEST_F(StickerDisk, OversizedOrBrokenPackJsonIsIgnored) {
