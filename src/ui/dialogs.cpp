@@ -76,6 +76,33 @@ std::wstring PickFile(HWND owner, const std::wstring& filterName, const std::wst
   return path;
 }
 
+std::wstring PickFiles(HWND owner, const std::wstring& title, const std::wstring& filterName,
+                       const std::wstring& pattern, const std::wstring& initialFolder) {
+  if (Current().files) return Current().files(owner, title, filterName, pattern, initialFolder);
+  std::wstring filter = filterName;
+  filter.push_back(L'\0');
+  filter += pattern;
+  filter.push_back(L'\0');
+  filter.push_back(L'\0');
+  std::vector<wchar_t> buffer(32768, L'\0');
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = buffer.data();
+  ofn.nMaxFile = static_cast<DWORD>(buffer.size());
+  ofn.lpstrTitle = title.c_str();
+  ofn.lpstrInitialDir = initialFolder.empty() ? nullptr : initialFolder.c_str();
+  ofn.Flags = OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR | OFN_HIDEREADONLY;
+  static const OpenFileNameFn open =
+      SystemFunction<OpenFileNameFn>(L"comdlg32.dll", "GetOpenFileNameW");
+  if (!open || !open(&ofn)) return L"";
+  // Up to the double NUL that ends the list.
+  size_t end = 0;
+  while (end + 1 < buffer.size() && !(buffer[end] == L'\0' && buffer[end + 1] == L'\0')) ++end;
+  return std::wstring(buffer.data(), end + 1);
+}
+
 std::wstring PickFolder(HWND owner, const std::wstring& title) {
   if (Current().folder) return Current().folder(owner, title);
   BROWSEINFOW bi{};

@@ -17,6 +17,14 @@ bool PickColour(HWND owner, int rgb, int* out);
 // The open-file dialog with one filter (e.g. "Plugin comprimido (*.zip)" and
 // "*.zip"); empty on cancel.
 std::wstring PickFile(HWND owner, const std::wstring& filterName, const std::wstring& pattern);
+// The open-file dialog with a title, one filter and a starting folder (empty:
+// the dialog's own choice) that lets the user pick several files
+// (OFN_EXPLORER | OFN_FILEMUSTEXIST | OFN_ALLOWMULTISELECT | OFN_NOCHANGEDIR |
+// OFN_HIDEREADONLY, 32768 characters): the selection as the dialog writes
+// it (the folder, then each name, NUL-separated; one file: its full path),
+// empty on cancel.
+std::wstring PickFiles(HWND owner, const std::wstring& title, const std::wstring& filterName,
+                       const std::wstring& pattern, const std::wstring& initialFolder);
 // The folder browser (file-system folders only); empty on cancel.
 std::wstring PickFolder(HWND owner, const std::wstring& title);
 // MessageBoxW.
@@ -29,6 +37,9 @@ struct Overrides {
   std::function<std::wstring(HWND owner, const std::wstring& filterName,
                              const std::wstring& pattern)> file;
   std::function<std::wstring(HWND owner, const std::wstring& title)> folder;
+  std::function<std::wstring(HWND owner, const std::wstring& title, const std::wstring& filterName,
+                             const std::wstring& pattern, const std::wstring& initialFolder)>
+      files;
   std::function<int(HWND owner, const std::wstring& text, const std::wstring& title, UINT flags)>
       message;
 };

@@ -17,6 +17,7 @@ void ShotEditor::Close() {
   undoStack.clear();
   redoStack.clear();
   lastPush_ = UndoPushRecord{};
+  DropStickerCaches();
   selected = textEditIndex = vertexEditIndex = selectedVertex = -1;
   if (onClosed) PostToUi([cb = onClosed] { cb(); });
 }

@@ -97,10 +97,8 @@ void ShotEditor::Paint(ID2D1DeviceContext* dc) {
   if (tool == ShotTool::Sticker) PaintStickerPanel(dc);
   PaintZoomPill(dc, g);
   PaintToast(dc);
-  PaintStickerGhost(dc);
+  PaintStickerDrag(dc);
   PaintTooltip(dc);
   dev.onScreen = nullptr;
 }
 
-void ShotEditor::PaintStickerPanel(ID2D1DeviceContext*) {}
-void ShotEditor::PaintStickerGhost(ID2D1DeviceContext*) {}

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -19,6 +20,7 @@
 #include "capture/editor/styles.h"
 #include "capture/editor/undo.h"
 #include "capture/editor/window/hit_item.h"
+#include "capture/stickers/library.h"
 #include "gfx/surface.h"
 
 struct EditorDevice;
@@ -183,6 +185,43 @@ class ShotEditor : public SurfaceWindow {
   // WM_MBUTTONUP and WM_CAPTURECHANGED (the capture lost), client x, y.
   void OnMouse(UINT msg, WPARAM keyFlags, int x, int y, EditorModifiers mods);
 
+  // Stickers (stickers/): the side panel's library, its selection and the
+  // pictures placed from it.
+  StickerLibrary stickerLibrary;
+  bool stickerLibraryLoaded = false;  // loaded on the panel's next drawing when not
+  int stickerCategory = 0;
+  int stickerGroup = 0;
+  // The sticker last pressed in the panel (placed by a press on the image,
+  // dragged onto it in drag mode 10), shown highlighted.
+  std::wstring dragStickerPath;
+  // The pointer (client pixels) while a sticker is dragged from the panel.
+  float stickerDragX = 0, stickerDragY = 0;
+  // The panel's grid, stored by every drawing of the panel.
+  ShotRect stickerGrid;
+  // Sticker pictures at full size by file path; an empty entry is loaded
+  // again on the next placement.
+  std::map<std::wstring, std::shared_ptr<const ToastImage>> stickerImages;
+  // The sticker at index of the selected group; null when any index is out
+  // of range.
+  const Sticker* SelectedGroupSticker(int index) const;
+  // Places the picture centred on the image point p sized to the image
+  // (one undo step, selected); false with the toast "No se pudo abrir el
+  // sticker" when it cannot be loaded.
+  bool PlaceSticker(const std::wstring& path, ShotPoint p);
+  // The import dialog: imports every chosen pack, reloads the library and
+  // shows the result.
+  void ImportStickers();
+  // A press on a sticker cell (kind 37) at client x, y: picks its sticker
+  // and clears the selection; false when the cell's sticker does not exist.
+  bool PressStickerCell(const HitItem& item, float x, float y);
+  // The end of a drag from the panel at client x, y: placed when over the
+  // image, left of the panel and below the toolbar.
+  void DropSticker(float x, float y);
+  // The tooltip of a sticker cell: the sticker's display name.
+  std::wstring StickerTooltip(const HitItem& item) const;
+  // Forgets the library and both sticker caches (closing, importing).
+  void DropStickerCaches();
+
   // Pointer gestures (gestures/drag.h): the drag in progress and what its
   // press left for the moves and the release.
   DragMode dragMode = DragMode::None;
@@ -292,7 +331,7 @@ class ShotEditor : public SurfaceWindow {
   void PaintStickerPanel(ID2D1DeviceContext* dc);
   void PaintZoomPill(ID2D1DeviceContext* dc, const CanvasGeometry& g);
   void PaintToast(ID2D1DeviceContext* dc);
-  void PaintStickerGhost(ID2D1DeviceContext* dc);
+  void PaintStickerDrag(ID2D1DeviceContext* dc);
   void PaintTooltip(ID2D1DeviceContext* dc);
 
  private:

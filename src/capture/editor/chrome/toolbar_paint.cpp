@@ -58,6 +58,10 @@ ChromeState ShotEditor::ChromeNow() const {
   st.popupAnchor = popupAnchor;
   st.fonts = fonts;
   st.zoom = EffectiveZoom();
+  st.stickerName = [this](int32_t index) {
+    const Sticker* sticker = SelectedGroupSticker(index);
+    return sticker ? sticker->name : std::wstring();
+  };
   return st;
 }
 
