@@ -10,6 +10,7 @@
 
 #include "base/unique_handle.h"
 #include "base/owners.h"
+#include "base/strings.h"
 #include "base/util.h"
 #include "base/zip_reader.h"
 
@@ -331,28 +332,6 @@ ExtractResult ExtractWithZipReader(const std::wstring& archive, const std::wstri
   return Result(ExtractStatus::Ok, FormatW(L"%zu entries", entries.size()));
 }
 
-// A command-line argument as CommandLineToArgvW reads it back.
-std::wstring Quote(const std::wstring& arg) {
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    if (c == L'"') {
-      out.append(slashes * 2 + 1, L'\\');
-    } else {
-      out.append(slashes, L'\\');
-    }
-    slashes = 0;
-    out += c;
-  }
-  out.append(slashes * 2, L'\\');
-  out += L"\"";
-  return out;
-}
-
 std::wstring SystemTar() {
   wchar_t dir[MAX_PATH];
   UINT n = GetSystemDirectoryW(dir, MAX_PATH);
@@ -444,7 +423,7 @@ ExtractResult ExtractWithTar(const std::wstring& tar, const std::wstring& archiv
     if (!ReadZipDirectory(source, limits, entries, detail))
       return Result(ExtractStatus::Failed, detail);
   }
-  std::wstring cmd = Quote(tar) + L" -xf " + Quote(archive) + L" -C " + Quote(folder);
+  std::wstring cmd = QuoteCommandArg(tar) + L" -xf " + QuoteCommandArg(archive) + L" -C " + QuoteCommandArg(folder);
   STARTUPINFOW si{};
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESHOWWINDOW;

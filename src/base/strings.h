@@ -21,3 +21,10 @@ bool TrayKeyProgram(const std::wstring& key, std::wstring& program);
 // The five named entities and decimal / hexadecimal character references;
 // anything else stays as written.
 std::wstring DecodeHtmlEntities(const std::wstring& text);
+// One command-line argument written so that CommandLineToArgvW (and every
+// program using the C runtime's rules) reads it back unchanged: always in
+// quotes, a quote escaped, backslashes doubled only where a quote follows.
+std::wstring QuoteCommandArg(const std::wstring& arg);
+// As QuoteCommandArg, but an argument that needs no quotes (not empty, no
+// blank, tab or quote) is left as written.
+std::wstring QuoteCommandArgIfNeeded(const std::wstring& arg);

@@ -5,6 +5,7 @@
 
 #include <cwctype>
 
+#include "base/strings.h"
 #include "desktop/app_identity.h"
 
 namespace DockDrop {
@@ -165,30 +166,7 @@ void ParseDrop(IDataObject* data, std::vector<std::wstring>& files, std::vector<
   }
 }
 
-std::wstring QuoteArgument(const std::wstring& path) {
-  // The command-line rules: backslashes are literal unless a quote follows
-  // them, so only a run that ends before a quote (ours at the end, or one in
-  // the text) is doubled.
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : path) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    if (c == L'"') {
-      out.append(slashes * 2 + 1, L'\\');
-      out.push_back(L'"');
-    } else {
-      out.append(slashes, L'\\');
-      out.push_back(c);
-    }
-    slashes = 0;
-  }
-  out.append(slashes * 2, L'\\');
-  out.push_back(L'"');
-  return out;
-}
+std::wstring QuoteArgument(const std::wstring& path) { return QuoteCommandArg(path); }
 
 std::wstring QuoteDropParameters(const std::vector<std::wstring>& paths) {
   std::wstring out;

@@ -67,27 +67,7 @@ std::wstring ResolvePluginPath(const std::wstring& dir, const std::wstring& rel)
   return out;
 }
 
-std::wstring QuoteArg(const std::wstring& arg) {
-  if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos) return arg;
-  std::wstring out = L"\"";
-  size_t slashes = 0;
-  for (wchar_t c : arg) {
-    if (c == L'\\') {
-      ++slashes;
-      continue;
-    }
-    if (c == L'"') {
-      out.append(slashes * 2 + 1, L'\\');
-    } else {
-      out.append(slashes, L'\\');
-    }
-    slashes = 0;
-    out += c;
-  }
-  out.append(slashes * 2, L'\\');
-  out += L'"';
-  return out;
-}
+std::wstring QuoteArg(const std::wstring& arg) { return QuoteCommandArgIfNeeded(arg); }
 
 std::wstring BuildCommandLine(const std::vector<std::wstring>& args) {
   std::wstring line;

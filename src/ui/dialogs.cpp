@@ -23,6 +23,37 @@ using OpenFileNameFn = BOOL(WINAPI*)(OPENFILENAMEW*);
 // Remembered between uses of the colour dialog while the process runs.
 COLORREF g_customColours[16] = {};
 
+// The filter list the open-file dialog reads: "name\0pattern\0" per filter,
+// then one more "\0".
+std::wstring FilterList(const std::vector<FileFilter>& filters) {
+  std::wstring filter;
+  for (const FileFilter& f : filters) {
+    filter += f.name;
+    filter.push_back(L'\0');
+    filter += f.pattern;
+    filter.push_back(L'\0');
+  }
+  filter.push_back(L'\0');
+  return filter;
+}
+
+// The open-file dialog for one existing file; empty on cancel or without
+// comdlg32.
+std::wstring OpenOneFile(HWND owner, const std::vector<FileFilter>& filters) {
+  const std::wstring filter = FilterList(filters);
+  wchar_t path[260] = L"";
+  OPENFILENAMEW ofn{};
+  ofn.lStructSize = sizeof(ofn);
+  ofn.hwndOwner = owner;
+  ofn.lpstrFilter = filter.c_str();
+  ofn.lpstrFile = path;
+  ofn.nMaxFile = 260;
+  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
+  static const OpenFileNameFn open = SystemFunction<OpenFileNameFn>(L"comdlg32.dll", "GetOpenFileNameW");
+  if (!open || !open(&ofn)) return L"";
+  return path;
+}
+
 }  // namespace
 
 Overrides SetOverridesForTest(Overrides overrides) {
@@ -56,34 +87,13 @@ bool PickColour(HWND owner, int rgb, int* out) {
 
 std::wstring PickFile(HWND owner, const std::wstring& filterName, const std::wstring& pattern) {
   if (Current().file) return Current().file(owner, filterName, pattern);
-  // "name\0pattern\0\0"
-  std::wstring filter = filterName;
-  filter.push_back(L'\0');
-  filter += pattern;
-  filter.push_back(L'\0');
-  filter.push_back(L'\0');
-  wchar_t path[260] = L"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = 260;
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  static const OpenFileNameFn open =
-      SystemFunction<OpenFileNameFn>(L"comdlg32.dll", "GetOpenFileNameW");
-  if (!open || !open(&ofn)) return L"";
-  return path;
+  return OpenOneFile(owner, {{filterName, pattern}});
 }
 
 std::wstring PickFiles(HWND owner, const std::wstring& title, const std::wstring& filterName,
                        const std::wstring& pattern, const std::wstring& initialFolder) {
   if (Current().files) return Current().files(owner, title, filterName, pattern, initialFolder);
-  std::wstring filter = filterName;
-  filter.push_back(L'\0');
-  filter += pattern;
-  filter.push_back(L'\0');
-  filter.push_back(L'\0');
+  const std::wstring filter = FilterList({{filterName, pattern}});
   std::vector<wchar_t> buffer(32768, L'\0');
   OPENFILENAMEW ofn{};
   ofn.lStructSize = sizeof(ofn);
@@ -137,26 +147,7 @@ void SetPickFileOfForTest(std::function<std::wstring(HWND owner, const std::vect
 
 std::wstring PickFileOf(HWND owner, const std::vector<FileFilter>& filters) {
   if (PickFileOfOverride()) return PickFileOfOverride()(owner, filters);
-  // "name\0pattern\0" per filter, then one more "\0".
-  std::wstring filter;
-  for (const FileFilter& f : filters) {
-    filter += f.name;
-    filter.push_back(L'\0');
-    filter += f.pattern;
-    filter.push_back(L'\0');
-  }
-  filter.push_back(L'\0');
-  wchar_t path[260] = L"";
-  OPENFILENAMEW ofn{};
-  ofn.lStructSize = sizeof(ofn);
-  ofn.hwndOwner = owner;
-  ofn.lpstrFilter = filter.c_str();
-  ofn.lpstrFile = path;
-  ofn.nMaxFile = 260;
-  ofn.Flags = OFN_FILEMUSTEXIST | OFN_PATHMUSTEXIST | OFN_NOCHANGEDIR;
-  static const OpenFileNameFn open = SystemFunction<OpenFileNameFn>(L"comdlg32.dll", "GetOpenFileNameW");
-  if (!open || !open(&ofn)) return L"";
-  return path;
+  return OpenOneFile(owner, filters);
 }
 
 }  // namespace Dialogs

@@ -1,3 +1,6 @@
+#include <windows.h>
+#include <shellapi.h>
+
 #include <gtest/gtest.h>
 
 #include "base/strings.h"
@@ -46,6 +49,35 @@ TEST(Strings, TrayKeyProgram) {
     EXPECT_EQ(TrayKeyProgram(c.key, program), c.has) << c.key;
     if (c.has) {
       EXPECT_EQ(program, c.program);
+    }
+  }
+}
+
+TEST(Strings, QuotedCommandArgsReadBackUnchanged) {
+  struct Case {
+    std::wstring in, always, ifNeeded;
+  } cases[] = {
+      {L"", L"\"\"", L"\"\""},
+      {L"plain", L"\"plain\"", L"plain"},
+      {L"a b", L"\"a b\"", L"\"a b\""},
+      {L"a\\b", L"\"a\\b\"", L"a\\b"},
+      {L"a\"b", L"\"a\\\"b\"", L"\"a\\\"b\""},
+      {L"a\\\"b", L"\"a\\\\\\\"b\"", L"\"a\\\\\\\"b\""},
+      {L"c:\\dir\\", L"\"c:\\dir\\\\\"", L"c:\\dir\\"},
+      {L"c:\\my dir\\", L"\"c:\\my dir\\\\\"", L"\"c:\\my dir\\\\\""},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(QuoteCommandArg(c.in), c.always) << c.in.size();
+    EXPECT_EQ(QuoteCommandArgIfNeeded(c.in), c.ifNeeded) << c.in.size();
+    for (const std::wstring& quoted : {c.always, c.ifNeeded}) {
+      std::wstring line = L"p.exe " + quoted + L" end";
+      int argc = 0;
+      LPWSTR* argv = CommandLineToArgvW(line.c_str(), &argc);
+      ASSERT_NE(argv, nullptr);
+      ASSERT_EQ(argc, 3) << quoted.size();
+      EXPECT_EQ(std::wstring(argv[1]), c.in);
+      EXPECT_STREQ(argv[2], L"end");
+      LocalFree(argv);
     }
   }
 }

@@ -23,6 +23,7 @@
 #include "capture/capture.h"
 #include "capture/fake_video_sink.h"
 #include "capture/recorder.h"
+#include "support/own_log.h"
 #include "support/popup_ui_env.h"
 #include "support/test_support.h"
 #include "tools/qvtools_counter.h"
@@ -403,13 +404,7 @@ TEST_F(RecorderRun, MediaFoundationOnlyFailsWithoutAnEncoder) {
   // The log in a folder of its own.
   const std::wstring logDir = qvtest::NewTempDir(L"reclog");
   const std::wstring exe = logDir + L"\\Quorvane.exe";
-  SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
-    if (exe.size() >= size) return 0;
-    wmemcpy(buf, exe.c_str(), exe.size() + 1);
-    return static_cast<DWORD>(exe.size());
-  });
-  LogInit(L"notch");
-  SetLogging(true);
+  qvtest::StartLogBeside(exe, L"notch");
   SetEnvironmentVariableW(L"QUORVANE_VIDEO_SINK", L"mf");
   auto r = std::make_shared<Result>();
   const bool started = rec.Start(RECT{100, 100, 260, 228}, Into(r));

@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "support/desktop_support.h"
@@ -50,6 +51,24 @@ inline bool ClickUntil(POINT at, const std::function<bool()>& done, bool right =
     if (desk::PumpUntil(done, qvtest::Deadline(1500))) return true;
   }
   return done();
+}
+
+// Starts exe --notch and waits the time of a start for its Notch.Main window.
+inline bool StartNotch(const std::wstring& exe, std::optional<qvtest::Process>& proc, HWND& main) {
+  proc.emplace(qvtest::Start(exe, L"--notch"));
+  return desk::PumpUntil([&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; },
+                         qvtest::StartDeadline());
+}
+
+// The process's Notch.Window once it is visible, waited the time of a
+// window's start; the last one seen (or null) when it did not show.
+inline HWND WaitNotchWindow(DWORD pid) {
+  HWND w = nullptr;
+  desk::PumpUntil([&] {
+    w = qvtest::FindWindowOf(L"Notch.Window", pid);
+    return w && IsWindowVisible(w);
+  }, qvtest::StartDeadline());
+  return w;
 }
 
 // desk::StartHelper with the time a process gets to start and show its window.

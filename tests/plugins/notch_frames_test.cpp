@@ -12,6 +12,7 @@
 #include "gfx/surface.h"
 #include "plugins/notch_host.h"
 #include "plugins/notch_plugins.h"
+#include "support/copydata_log.h"
 #include "support/test_support.h"
 
 using namespace NotchPlugins;
@@ -129,22 +130,7 @@ TEST_F(NotchFrames, AFrameMessageReplacesTheShownTilesImage) {
 }
 
 // The bytes of each WM_COPYDATA 12 the recorder logged, in order.
-std::vector<std::string> Events(const std::wstring& log) {
-  std::vector<std::string> out;
-  const std::string text = qvtest::ReadFileBytes(log);
-  const std::string mark = "copydata data=12 ";
-  for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos;) {
-    const size_t hex = text.find("hex=", at) + 4;
-    const size_t end = text.find_first_of("\r\n", hex);
-    const std::string digits = text.substr(hex, end - hex);
-    std::string bytes;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-      bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-    out.push_back(bytes);
-    at = end;
-  }
-  return out;
-}
+std::vector<std::string> Events(const std::wstring& log) { return qvtest::RecordedCopyData(log, 12); }
 
 TEST(NotchEventsToShell, VisibleAndClickReachTheShellsWindowInTheirMemberOrder) {
   const std::wstring dir = qvtest::NewTempDir(L"notch-events");

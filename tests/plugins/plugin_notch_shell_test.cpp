@@ -41,19 +41,6 @@ struct PluginNotchShellE2E : ShellRunTest {
     RemoveTree(Plugins::PluginsFolder());
   }
   std::string Received() const { return ReadFileBytes(plugin + L"\\received.jsonl"); }
-  static RECT Box(HWND w) {
-    RECT r{};
-    desk::RegionBox(w, &r);
-    return r;
-  }
-  static void MoveTo(int x, int y) {
-    SetCursorPos(x - 3, y);
-    INPUT move{};
-    move.type = INPUT_MOUSE;
-    move.mi.dwFlags = MOUSEEVENTF_MOVE;
-    move.mi.dx = 3;
-    SendInput(1, &move, sizeof(move));
-  }
   std::wstring plugin;
 };
 
@@ -66,15 +53,15 @@ TEST_F(PluginNotchShellE2E, ThePageBecomesVisibleAndTheCardsOkReachesThePlugin) 
   ASSERT_TRUE(WaitFor([&] {
     w = FindWindowW(L"Notch.Window", nullptr);
     if (!w || !IsWindowVisible(w)) return false;
-    const RECT r = Box(w);
+    const RECT r = desk::RegionBoxOf(w);
     return r.left >= 290 && r.left <= 292 && r.right >= 348 && r.right <= 350;
   }, kStartMs)) << "a settled resting drop";
   RECT wr{};
   GetWindowRect(w, &wr);
 
   // Open the panel under the pointer and turn to the last page, the plugin's.
-  MoveTo(wr.left + 320, 19);
-  ASSERT_TRUE(WaitFor([&] { return Box(w).right - Box(w).left > 400; }, 10000));
+  desk::MovePointerTo(wr.left + 320, 19);
+  ASSERT_TRUE(WaitFor([&] { return desk::RegionBoxOf(w).right - desk::RegionBoxOf(w).left > 400; }, 10000));
   for (int i = 0; i < 12; ++i) {
     INPUT wheel{};
     wheel.type = INPUT_MOUSE;
@@ -87,9 +74,9 @@ TEST_F(PluginNotchShellE2E, ThePageBecomesVisibleAndTheCardsOkReachesThePlugin) 
   }, 15000)) << Received();
 
   // The plugin answers with its card; the pointer leaves and the card shows.
-  MoveTo(200, 600);
+  desk::MovePointerTo(200, 600);
   ASSERT_TRUE(WaitFor([&] {
-    const RECT r = Box(w);
+    const RECT r = desk::RegionBoxOf(w);
     return IsWindowVisible(w) && r.left >= 110 && r.left <= 122 && r.right >= 518 && r.right <= 530;
   }, kStartMs)) << LogText();
   EXPECT_TRUE(WaitFor([&] {
@@ -109,7 +96,7 @@ TEST_F(PluginNotchShellE2E, ThePageBecomesVisibleAndTheCardsOkReachesThePlugin) 
   const D2D1_RECT_F& b = layout.buttons[0].rect;
   const int x = wr.left + 120 + static_cast<int>((b.left + b.right) / 2);
   const int y = wr.top + 8 + static_cast<int>((b.top + b.bottom) / 2);
-  MoveTo(x, y);
+  desk::MovePointerTo(x, y);
   INPUT click[2]{};
   click[0].type = click[1].type = INPUT_MOUSE;
   click[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;

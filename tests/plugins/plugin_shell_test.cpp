@@ -9,6 +9,7 @@
 #include "base/json.h"
 #include "dock/dock_layout.h"
 #include "plugins/plugins.h"
+#include "support/screen_grab.h"
 #include "support/shell_run.h"
 #include "support/test_support.h"
 
@@ -115,30 +116,11 @@ bool SettledRegion(HWND dock, RECT& out) {
 // Pixels of the screen inside r near echo's tint (30, 144, 255): the menu
 // bar draws its item's text in it, and nothing else of the bar is that blue.
 int TintPixels(const RECT& r) {
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return 0;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
   int n = 0;
-  const uint32_t* px = static_cast<const uint32_t*>(bits);
-  for (int i = 0; px && i < w * h; ++i) {
-    const int R = (px[i] >> 16) & 0xFF, G = (px[i] >> 8) & 0xFF, B = px[i] & 0xFF;
+  for (const uint32_t p : qvtest::GrabScreen(r)) {
+    const int R = (p >> 16) & 0xFF, G = (p >> 8) & 0xFF, B = p & 0xFF;
     if (std::abs(R - 30) < 40 && std::abs(G - 144) < 40 && B > 200) ++n;
   }
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
   return n;
 }
 

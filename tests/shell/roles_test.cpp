@@ -13,6 +13,7 @@
 #include "base/log.h"
 #include "shell/roles.h"
 #include "base/util.h"
+#include "support/own_log.h"
 #include "support/test_support.h"
 
 using namespace qvtest;
@@ -145,13 +146,7 @@ TEST(WatchdogLoop, AFailedStartIsLogged) {
   // The log of a program in a folder of this test's own, not the shared bin folder.
   const std::wstring dir = NewTempDir(L"wdlog");
   const std::wstring exe = dir + L"\\Quorvane.exe";
-  SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
-    if (exe.size() >= size) return 0;
-    wmemcpy(buf, exe.c_str(), exe.size() + 1);
-    return static_cast<DWORD>(exe.size());
-  });
-  LogInit(L"watchdog");
-  SetLogging(true);
+  qvtest::StartLogBeside(exe, L"watchdog");
   ASSERT_EQ(LogPath(), dir + L"\\Quorvane.log");
   WatchdogHooks hooks;
   hooks.restoreTaskbar = [] { FAIL(); };
@@ -179,13 +174,7 @@ TEST(WatchdogLoop, AFailedStartIsLogged) {
 TEST(ShellRestart, ACopyThatCannotStartIsLoggedAndTheTaskbarComesBack) {
   const std::wstring dir = NewTempDir(L"restartlog");
   const std::wstring own = dir + L"\\Quorvane.exe";
-  SetModuleFileNameReader([own](wchar_t* buf, DWORD size) -> DWORD {
-    if (own.size() >= size) return 0;
-    wmemcpy(buf, own.c_str(), own.size() + 1);
-    return static_cast<DWORD>(own.size());
-  });
-  LogInit(L"shell");
-  SetLogging(true);
+  qvtest::StartLogBeside(own, L"shell");
   ASSERT_EQ(LogPath(), dir + L"\\Quorvane.log");
   struct Case {
     const char* what;

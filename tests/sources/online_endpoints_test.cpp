@@ -8,6 +8,7 @@
 #include "base/util.h"
 #include "sources/online_http.h"
 #include "support/fake_http.h"
+#include "support/own_log.h"
 #include "support/test_support.h"
 
 namespace {
@@ -28,13 +29,7 @@ class OwnLog {
  public:
   OwnLog() : dir_(qvtest::NewTempDir(L"endpoints-log")) {
     std::wstring exe = dir_ + L"\\Quorvane.exe";
-    SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
-      if (exe.size() >= size) return 0;
-      wmemcpy(buf, exe.c_str(), exe.size() + 1);
-      return static_cast<DWORD>(exe.size());
-    });
-    LogInit(L"notch");
-    SetLogging(true);
+    qvtest::StartLogBeside(exe, L"notch");
   }
   ~OwnLog() {
     SetLogging(false);

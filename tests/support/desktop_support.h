@@ -116,6 +116,35 @@ inline bool RegionBox(HWND w, RECT* box) {
   return has;
 }
 
+// The box of a window's region (an empty box when it has none).
+inline RECT RegionBoxOf(HWND w) {
+  RECT r{};
+  RegionBox(w, &r);
+  return r;
+}
+
+// Puts the pointer 3 px left of the screen point and moves it there with
+// real input, so the window under it hears the mouse arrive.
+inline void MovePointerTo(int x, int y) {
+  SetCursorPos(x - 3, y);
+  INPUT move{};
+  move.type = INPUT_MOUSE;
+  move.mi.dwFlags = MOUSEEVENTF_MOVE;
+  move.mi.dx = 3;
+  SendInput(1, &move, sizeof(move));
+}
+
+// One absolute mouse input at the screen point: a move, plus the button
+// flags given (MOUSEEVENTF_LEFTDOWN, ...).
+inline void SendMouseAt(POINT screen, DWORD flags) {
+  INPUT i{};
+  i.type = INPUT_MOUSE;
+  i.mi.dx = static_cast<LONG>(screen.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
+  i.mi.dy = static_cast<LONG>(screen.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
+  i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
+  SendInput(1, &i, sizeof(INPUT));
+}
+
 // Sets a file aside for a test: removed now, written back (or removed again)
 // at the end.
 class FileSetAside {

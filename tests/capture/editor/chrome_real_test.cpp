@@ -24,15 +24,6 @@ using chrometest::Blue;
 using chrometest::Brightness;
 using chrometest::Red;
 
-void Mouse(POINT screen, DWORD flags) {
-  INPUT i{};
-  i.type = INPUT_MOUSE;
-  i.mi.dx = static_cast<LONG>(screen.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
-  i.mi.dy = static_cast<LONG>(screen.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
-  i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
-  SendInput(1, &i, sizeof(INPUT));
-}
-
 // The window's client area as the screen shows it.
 PresentedImage Grab(HWND hwnd) {
   PresentedImage out;
@@ -118,14 +109,14 @@ class RealChrome : public ::testing::Test {
   }
   void MoveTo(HWND ed, POINT client) {
     const POINT p = Screen(ed, client);
-    Mouse(p, 0);
+    desk::SendMouseAt(p, 0);
     desk::PumpUntil([&] { POINT c{}; GetCursorPos(&c); return c.x == p.x && c.y == p.y; }, 2000);
   }
   void ClickAt(HWND ed, POINT client) {
     MoveTo(ed, client);
     const POINT p = Screen(ed, client);
-    Mouse(p, MOUSEEVENTF_LEFTDOWN);
-    Mouse(p, MOUSEEVENTF_LEFTUP);
+    desk::SendMouseAt(p, MOUSEEVENTF_LEFTDOWN);
+    desk::SendMouseAt(p, MOUSEEVENTF_LEFTUP);
   }
   ChromeState StateOf(HWND ed, int tool) {
     RECT c{};
@@ -209,12 +200,12 @@ TEST_F(RealChrome, DisabledUndoTakesNoClickToolButtonSelectsAndUndoShowsItsToolt
   // A rectangle drawn on the image gives undo something to do.
   const POINT a = Screen(ed, {426, 316}), b = Screen(ed, {626, 435});
   MoveTo(ed, {426, 316});
-  Mouse(a, MOUSEEVENTF_LEFTDOWN);
+  desk::SendMouseAt(a, MOUSEEVENTF_LEFTDOWN);
   for (int i = 1; i <= 8; ++i) {
-    Mouse(POINT{a.x + (b.x - a.x) * i / 8, a.y + (b.y - a.y) * i / 8}, 0);
+    desk::SendMouseAt(POINT{a.x + (b.x - a.x) * i / 8, a.y + (b.y - a.y) * i / 8}, 0);
     desk::PumpFor(15);  // a few move messages, not one jump
   }
-  Mouse(b, MOUSEEVENTF_LEFTUP);
+  desk::SendMouseAt(b, MOUSEEVENTF_LEFTUP);
   ASSERT_TRUE(desk::PumpUntil([&] { return litIn(Grab(ed), undoBox, 450) > 3; }, 10000));
 
   // Pointing at it: "Deshacer" below the button with "Ctrl+Z" in its key cap.

@@ -61,14 +61,6 @@ Annotation Make(int32_t type, float x1, float y1, float x2, float y2, float widt
   return a;
 }
 
-std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
-  auto img = std::make_shared<ToastImage>();
-  img->width = w;
-  img->height = h;
-  img->pixels.assign(static_cast<size_t>(w) * h, argb);
-  return img;
-}
-
 // -1: the self-test's choice; 1: our layer forced.
 class StrokeDrawing : public ::testing::TestWithParam<int> {
  protected:

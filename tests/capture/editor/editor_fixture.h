@@ -1,12 +1,15 @@
 // What the editor's tests share: a text measurer with fixed sizes, plain
-// annotations, and a never-opened editor at zoom 1 that measures with it.
+// annotations, one-colour pictures, and a never-opened editor at zoom 1 that
+// measures with it.
 #pragma once
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "capture/shot_editor.h"
+#include "gfx/toast_image.h"
 
 namespace editortest {
 
@@ -29,6 +32,15 @@ inline Annotation Shape(int32_t type, float x1, float y1, float x2, float y2, fl
   a.y2 = y2;
   a.width = width;
   return a;
+}
+
+// A w x h picture, every pixel argb.
+inline std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
+  auto img = std::make_shared<ToastImage>();
+  img->width = w;
+  img->height = h;
+  img->pixels.assign(static_cast<size_t>(w) * h, argb);
+  return img;
 }
 
 struct EditorTest : ::testing::Test {

@@ -28,14 +28,6 @@ namespace {
 using Microsoft::WRL::ComPtr;
 using namespace editortest;
 
-std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
-  auto img = std::make_shared<ToastImage>();
-  img->width = w;
-  img->height = h;
-  img->pixels.assign(static_cast<size_t>(w) * h, argb);
-  return img;
-}
-
 Annotation Make(int32_t type, float x1, float y1, float x2, float y2, uint32_t color) {
   Annotation a = Shape(type, x1, y1, x2, y2, 6);
   a.color = color;

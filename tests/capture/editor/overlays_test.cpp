@@ -24,14 +24,6 @@ namespace {
 
 using namespace editortest;
 
-std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
-  auto img = std::make_shared<ToastImage>();
-  img->width = w;
-  img->height = h;
-  img->pixels.assign(static_cast<size_t>(w) * h, argb);
-  return img;
-}
-
 struct Overlays : EditorTest {
   void SetUp() override {
     EditorTest::SetUp();

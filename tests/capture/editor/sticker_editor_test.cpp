@@ -25,14 +25,6 @@ namespace {
 
 using namespace stickertest;
 
-std::shared_ptr<ToastImage> Solid(int w, int h, uint32_t argb) {
-  auto img = std::make_shared<ToastImage>();
-  img->width = w;
-  img->height = h;
-  img->pixels.assign(static_cast<size_t>(w) * h, argb);
-  return img;
-}
-
 struct StickerEditor : popuptest::UiSuite {
   // Closing writes editor.ini: the test's own, the one before it put back after.
   desk::FileSetAside ini{EditorIniPath()};
@@ -43,7 +35,7 @@ struct StickerEditor : popuptest::UiSuite {
     ASSERT_TRUE(qvtest::EnsureGfx());
     dir = qvtest::NewTempDir(L"stkeditor");
     ed.measurer = &fixed;
-    ed.SetImage(Solid(1000, 800, 0xFF000000));
+    ed.SetImage(editortest::Solid(1000, 800, 0xFF000000));
     ed.tool = ShotTool::Sticker;
   }
   void TearDown() override {
@@ -168,7 +160,7 @@ TEST_F(StickerEditor, PlacedStickersSizeToTheImage) {
     float want;
   } cases[] = {{1000, 800, 176}, {200, 100, 64}, {5000, 4000, 360}};
   for (const Case& c : cases) {
-    ed.SetImage(Solid(c.iw, c.ih, 0xFF000000));
+    ed.SetImage(editortest::Solid(c.iw, c.ih, 0xFF000000));
     ed.annotations.clear();
     ASSERT_TRUE(ed.PlaceSticker(dir + L"\\big.png", {50, 40}));
     ASSERT_EQ(ed.annotations.size(), 1u);

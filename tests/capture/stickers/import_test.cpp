@@ -12,6 +12,7 @@
 #include "capture/stickers/library.h"
 #include "capture/stickers/sticker_fixtures.h"
 #include "support/gfx_fixture.h"
+#include "support/own_log.h"
 
 namespace {
 
@@ -187,13 +188,7 @@ TEST_F(StickerImport, ExtractionTimeOutAbandonsTheImport) {
 TEST_F(StickerImport, LogLineNamesThePackAndTheOutcome) {
   // The log in a folder of this test's own.
   const std::wstring exe = dir + L"\\Quorvane.exe";
-  SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
-    if (exe.size() >= size) return 0;
-    wmemcpy(buf, exe.c_str(), exe.size() + 1);
-    return static_cast<DWORD>(exe.size());
-  });
-  LogInit(L"notch");
-  SetLogging(true);
+  qvtest::StartLogBeside(exe, L"notch");
   std::wstring msg;
   EXPECT_TRUE(ImportStickerPack(Archive(L"Demo.zip", Demo()), msg, root));
   StickerImportOps ops;

@@ -12,6 +12,7 @@
 #include "base/util.h"
 #include "config/config.h"
 #include "menubar/controls/controls.h"
+#include "support/own_log.h"
 #include "support/test_support.h"
 
 namespace {
@@ -37,13 +38,7 @@ struct OwnLog {
   std::wstring dir = qvtest::NewTempDir(L"ctllog");
   OwnLog() {
     std::wstring exe = dir + L"\\Quorvane.exe";
-    SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
-      if (exe.size() >= size) return 0;
-      wmemcpy(buf, exe.c_str(), exe.size() + 1);
-      return static_cast<DWORD>(exe.size());
-    });
-    LogInit(L"shell");
-    SetLogging(true);
+    qvtest::StartLogBeside(exe, L"shell");
   }
   ~OwnLog() {
     SetLogging(false);

@@ -11,6 +11,7 @@
 #include "base/log.h"
 #include "base/util.h"
 #include "menubar/menus/system_actions.h"
+#include "support/own_log.h"
 #include "support/test_support.h"
 
 namespace {
@@ -95,13 +96,7 @@ TEST(SystemActions, QuestionsFarewellsAndCalls) {
 TEST(SystemActions, SleepWithoutPowrprofDoesNothingAndFailuresAreLogged) {
   std::wstring dir = qvtest::NewTempDir(L"syslog");
   std::wstring exe = dir + L"\\Quorvane.exe";
-  SetModuleFileNameReader([exe](wchar_t* buf, DWORD size) -> DWORD {
-    if (exe.size() >= size) return 0;
-    wmemcpy(buf, exe.c_str(), exe.size() + 1);
-    return static_cast<DWORD>(exe.size());
-  });
-  LogInit(L"shell");
-  SetLogging(true);
+  qvtest::StartLogBeside(exe, L"shell");
   {
     Recorder r;
     r.suspendFound = false;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/config.h"
+#include "support/screen_grab.h"
 #include "support/test_support.h"
 #include "temps_fixture.h"
 
@@ -27,40 +28,21 @@ struct RedArea {
 // The hot colour (255, 59, 48) on the screen inside rect.
 RedArea FindRed(const RECT& rect) {
   RedArea out;
+  const std::vector<uint32_t> px = qvtest::GrabScreen(rect);
+  if (px.empty()) return out;
   const int w = rect.right - rect.left, h = rect.bottom - rect.top;
-  if (w <= 0 || h <= 0) return out;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof(bi.bmiHeader);
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(mem, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (dib) {
-    HGDIOBJ old = SelectObject(mem, dib);
-    BitBlt(mem, 0, 0, w, h, screen, rect.left, rect.top, SRCCOPY);
-    GdiFlush();
-    const auto* px = static_cast<const uint32_t*>(bits);
-    for (int y = 0; y < h; ++y)
-      for (int x = 0; x < w; ++x) {
-        uint32_t p = px[y * w + x];
-        int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
-        if (std::abs(r - 255) <= 3 && std::abs(g - 59) <= 3 && std::abs(b - 48) <= 3) {
-          ++out.count;
-          out.box.left = std::min<LONG>(out.box.left, rect.left + x);
-          out.box.top = std::min<LONG>(out.box.top, rect.top + y);
-          out.box.right = std::max<LONG>(out.box.right, rect.left + x + 1);
-          out.box.bottom = std::max<LONG>(out.box.bottom, rect.top + y + 1);
-        }
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t p = px[y * w + x];
+      int r = (p >> 16) & 0xFF, g = (p >> 8) & 0xFF, b = p & 0xFF;
+      if (std::abs(r - 255) <= 3 && std::abs(g - 59) <= 3 && std::abs(b - 48) <= 3) {
+        ++out.count;
+        out.box.left = std::min<LONG>(out.box.left, rect.left + x);
+        out.box.top = std::min<LONG>(out.box.top, rect.top + y);
+        out.box.right = std::max<LONG>(out.box.right, rect.left + x + 1);
+        out.box.bottom = std::max<LONG>(out.box.bottom, rect.top + y + 1);
       }
-    SelectObject(mem, old);
-    DeleteObject(dib);
-  }
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
+    }
   return out;
 }
 

@@ -11,6 +11,7 @@
 
 #include "base/util.h"
 #include "config/config.h"
+#include "support/screen_grab.h"
 #include "support/shell_run.h"
 #include "support/test_support.h"
 #include "ui/menu_item.h"
@@ -20,34 +21,9 @@ using namespace qvtest;
 
 namespace {
 
-// The screen's pixels in a rectangle, 0x00RRGGBB.
-std::vector<uint32_t> Grab(const RECT& r) {
-  const int w = r.right - r.left, h = r.bottom - r.top;
-  std::vector<uint32_t> px(static_cast<size_t>(w) * h);
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi{};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP dib = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(mem, dib);
-  BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-  GdiFlush();
-  for (size_t i = 0; i < px.size(); ++i) px[i] = static_cast<uint32_t*>(bits)[i] & 0xFFFFFF;
-  SelectObject(mem, old);
-  DeleteObject(dib);
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return px;
-}
-
 // The box of pure red pixels in the rectangle; empty when there are none.
 RECT RedBox(const RECT& r) {
-  const std::vector<uint32_t> px = Grab(r);
+  const std::vector<uint32_t> px = qvtest::GrabScreen(r);
   const int w = r.right - r.left;
   RECT box{LONG_MAX, LONG_MAX, LONG_MIN, LONG_MIN};
   for (size_t i = 0; i < px.size(); ++i) {

@@ -32,19 +32,6 @@ class NotchPagesRun : public ::testing::Test {
     shell.Close();
     qvtest::RemoveTree(dir);
   }
-  static RECT Box(HWND w) {
-    RECT r{};
-    desk::RegionBox(w, &r);
-    return r;
-  }
-  static void MoveTo(int x, int y) {
-    SetCursorPos(x - 3, y);
-    INPUT move{};
-    move.type = INPUT_MOUSE;
-    move.mi.dwFlags = MOUSEEVENTF_MOVE;
-    move.mi.dx = 3;
-    SendInput(1, &move, sizeof(move));
-  }
 
   desk::SettingsGuard settings;
   desk::Helper shell;
@@ -64,42 +51,36 @@ TEST_F(NotchPagesRun, TheSecondDotShowsTheVaultAndTheGearOpensTheSettings) {
   ASSERT_TRUE(
       notchtest::StartStandIn(shell, L"record-window Quorvane.Main \"" + shellLog + L"\" 90", L"Quorvane.Main"));
   SetCursorPos(200, 600);
-  proc.emplace(qvtest::Start(exe, L"--notch"));
-  ASSERT_TRUE(desk::PumpUntil(
-      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; },
-      qvtest::StartDeadline()));
-  HWND w = nullptr;
-  ASSERT_TRUE(desk::PumpUntil([&] {
-    w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
-    return w && IsWindowVisible(w);
-  }, qvtest::StartDeadline()));
+  ASSERT_TRUE(notchtest::StartNotch(exe, proc, main));
+  HWND w = notchtest::WaitNotchWindow(proc->pid);
+  ASSERT_TRUE(w && IsWindowVisible(w));
   RECT seen{};
   ASSERT_TRUE(desk::PumpUntil([&] {
-    seen = Box(w);
+    seen = desk::RegionBoxOf(w);
     return seen.right - seen.left < 80 && seen.right > 0;
   }, qvtest::StartDeadline()))
       << "the resting drop: " << Str(seen);
 
   // The pointer on the drop opens the agenda: the 560-px panel, settled
   // around its 176-px page.
-  MoveTo(960, 19);
+  desk::MovePointerTo(960, 19);
   RECT agenda{};
   ASSERT_TRUE(desk::PumpUntil([&] {
-    agenda = Box(w);
+    agenda = desk::RegionBoxOf(w);
     return agenda.left == 36 && agenda.right == 604 && agenda.bottom - agenda.top > 200;
-  }, qvtest::Deadline(10000))) << Str(Box(w));
+  }, qvtest::Deadline(10000))) << Str(desk::RegionBoxOf(w));
   notchtest::WaitSteadyBox(w, 600, &agenda);
 
   // The second of five dots: 11 px apart centred on the window's middle
   // (x 960 on screen), 9 px below the page that starts at y 24. The panel
   // answers a click once it has painted the dots: click until it moves.
   EXPECT_TRUE(notchtest::ClickUntil(POINT{949, 209}, [&] {
-    RECT now = Box(w);
+    RECT now = desk::RegionBoxOf(w);
     return !EqualRect(&agenda, &now);
   })) << Str(agenda);
   RECT vault{};
   EXPECT_TRUE(desk::PumpUntil([&] {
-    vault = Box(w);
+    vault = desk::RegionBoxOf(w);
     // 24 px shorter, give or take the pixel the region's rounding leaves.
     return std::abs(vault.bottom - (agenda.bottom - 24)) <= 1;
   }, qvtest::Deadline(10000))) << "agenda " << Str(agenda) << " now " << Str(vault);
@@ -112,7 +93,7 @@ TEST_F(NotchPagesRun, TheSecondDotShowsTheVaultAndTheGearOpensTheSettings) {
   EXPECT_TRUE(notchtest::ClickUntil(
       POINT{692, 32}, [&] { return qvtest::ReadFileBytes(shellLog).find("msg=0x8004") != std::string::npos; }))
       << qvtest::ReadFileBytes(shellLog);
-  MoveTo(200, 600);
+  desk::MovePointerTo(200, 600);
 }
 
 }  // namespace
@@ -137,18 +118,12 @@ TEST_F(NotchPagesRun, AMicrophoneInUseWidensTheRestingDropByOneDot) {
   RegCloseKey(device);
   WritePrivateProfileStringW(L"Notch", L"NotchIdle", L"4", Config::SettingsPath().c_str());
   SetCursorPos(200, 600);
-  proc.emplace(qvtest::Start(exe, L"--notch"));
-  ASSERT_TRUE(desk::PumpUntil(
-      [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; },
-      qvtest::StartDeadline()));
-  HWND w = nullptr;
-  ASSERT_TRUE(desk::PumpUntil([&] {
-    w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
-    return w && IsWindowVisible(w);
-  }, qvtest::StartDeadline()));
+  ASSERT_TRUE(notchtest::StartNotch(exe, proc, main));
+  HWND w = notchtest::WaitNotchWindow(proc->pid);
+  ASSERT_TRUE(w && IsWindowVisible(w));
   RECT plain{};
   ASSERT_TRUE(desk::PumpUntil([&] {
-    plain = Box(w);
+    plain = desk::RegionBoxOf(w);
     return plain.right > plain.left && plain.right - plain.left < 80;
   }, qvtest::StartDeadline())) << Str(plain);
   notchtest::WaitSteadyBox(w, 600, &plain);
@@ -163,7 +138,7 @@ TEST_F(NotchPagesRun, AMicrophoneInUseWidensTheRestingDropByOneDot) {
   RECT lit{};
   // One dot: 11 px of room and 8 px of dot, shared by both sides.
   EXPECT_TRUE(desk::PumpUntil([&] {
-    lit = Box(w);
+    lit = desk::RegionBoxOf(w);
     return std::abs((lit.right - lit.left) - (plain.right - plain.left) - 20) <= 2;
   }, qvtest::Deadline(10000))) << Str(plain) << " then " << Str(lit);
   EXPECT_NEAR((lit.left + lit.right) / 2, (plain.left + plain.right) / 2, 1) << "it stays centred";
@@ -171,7 +146,7 @@ TEST_F(NotchPagesRun, AMicrophoneInUseWidensTheRestingDropByOneDot) {
   RegDeleteTreeW(HKEY_CURRENT_USER, kKey);
   RECT back{};
   EXPECT_TRUE(desk::PumpUntil([&] {
-    back = Box(w);
+    back = desk::RegionBoxOf(w);
     return std::abs((back.right - back.left) - (plain.right - plain.left)) <= 1;
   }, qvtest::Deadline(10000))) << Str(plain) << " then " << Str(back);
 }

@@ -37,31 +37,16 @@ class NotchWindowRun : public ::testing::Test {
     WritePrivateProfileStringW(L"Notch", key, std::to_wstring(value).c_str(), ini.c_str());
   }
   void Start() {
-    proc.emplace(qvtest::Start(exe, L"--notch"));
-    ASSERT_TRUE(desk::PumpUntil(
-        [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; },
-        qvtest::StartDeadline()));
+    ASSERT_TRUE(notchtest::StartNotch(exe, proc, main));
   }
   // The visible notch window: a window's start.
-  HWND WaitNotchWindow() {
-    HWND w = nullptr;
-    desk::PumpUntil([&] {
-      w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
-      return w && IsWindowVisible(w);
-    }, qvtest::StartDeadline());
-    return w;
-  }
-  static RECT Box(HWND w) {
-    RECT r{};
-    desk::RegionBox(w, &r);
-    return r;
-  }
+  HWND WaitNotchWindow() { return notchtest::WaitNotchWindow(proc->pid); }
   static bool Near(LONG a, LONG b) { return a - b <= 1 && b - a <= 1; }
   // Waits until the region box matches the given edges (-1: any), up to ms
   // (a deadline: Deadline() or StartDeadline()).
   bool WaitBox(HWND w, RECT want, DWORD ms, RECT* seen) {
     return desk::PumpUntil([&] {
-      *seen = Box(w);
+      *seen = desk::RegionBoxOf(w);
       return Near(seen->left, want.left) && (want.top < 0 || Near(seen->top, want.top)) &&
              (want.right < 0 || Near(seen->right, want.right)) &&
              (want.bottom < 0 || Near(seen->bottom, want.bottom));
@@ -94,17 +79,9 @@ TEST_F(NotchWindowRun, RestingDropSettlesOpensUnderThePointerAndMakesRoomForACar
   EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, qvtest::StartDeadline(), &seen)) << Str(seen);
 
   // The pointer resting on the drop opens the panel (560 px).
-  auto moveTo = [](int x, int y) {
-    SetCursorPos(x - 3, y);
-    INPUT move{};
-    move.type = INPUT_MOUSE;
-    move.mi.dwFlags = MOUSEEVENTF_MOVE;
-    move.mi.dx = 3;
-    SendInput(1, &move, sizeof(move));
-  };
-  moveTo(960, 19);
+  desk::MovePointerTo(960, 19);
   EXPECT_TRUE(WaitBox(w, {36, -1, 604, -1}, qvtest::Deadline(10000), &seen)) << Str(seen);
-  moveTo(200, 600);
+  desk::MovePointerTo(200, 600);
   EXPECT_TRUE(WaitBox(w, {291, 6, 349, 32}, qvtest::Deadline(10000), &seen)) << "closes again: " << Str(seen);
 
   // A card: the 400-px panel at x 120 of the window.

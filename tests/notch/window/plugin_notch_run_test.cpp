@@ -12,27 +12,13 @@
 #include "config/config.h"
 #include "notch/app/messages.h"
 #include "support/desktop_support.h"
+#include "support/copydata_log.h"
 #include "notch/notch_test_waits.h"
 
 namespace {
 
 // The bytes of each WM_COPYDATA 12 the recorder logged, in order.
-std::vector<std::string> Events(const std::wstring& log) {
-  std::vector<std::string> out;
-  const std::string text = qvtest::ReadFileBytes(log);
-  const std::string mark = "copydata data=12 ";
-  for (size_t at = 0; (at = text.find(mark, at)) != std::string::npos;) {
-    const size_t hex = text.find("hex=", at) + 4;
-    const size_t end = text.find_first_of("\r\n", hex);
-    const std::string digits = text.substr(hex, end - hex);
-    std::string bytes;
-    for (size_t i = 0; i + 1 < digits.size(); i += 2)
-      bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-    out.push_back(bytes);
-    at = end;
-  }
-  return out;
-}
+std::vector<std::string> Events(const std::wstring& log) { return qvtest::RecordedCopyData(log, 12); }
 
 class PluginNotchRun : public ::testing::Test {
  protected:
@@ -47,10 +33,7 @@ class PluginNotchRun : public ::testing::Test {
     ASSERT_TRUE(notchtest::StartStandIn(shell, L"record-copydata Quorvane.Main \"" + shellLog + L"\" 120",
                                         L"Quorvane.Main"));
     SetCursorPos(200, 600);
-    proc.emplace(qvtest::Start(exe, L"--notch"));
-    ASSERT_TRUE(desk::PumpUntil(
-        [&] { return (main = qvtest::FindWindowOf(L"Notch.Main", proc->pid)) != nullptr; },
-        qvtest::StartDeadline()));
+    ASSERT_TRUE(notchtest::StartNotch(exe, proc, main));
   }
   void TearDown() override {
     if (main) PostMessageW(main, MsgQuit, 0, 0);
@@ -71,27 +54,7 @@ class PluginNotchRun : public ::testing::Test {
     return static_cast<LRESULT>(result);
   }
   std::string Log() const { return qvtest::ReadFileBytes(dir + L"\\Quorvane.log"); }
-  HWND WaitNotchWindow() {
-    HWND w = nullptr;
-    desk::PumpUntil([&] {
-      w = qvtest::FindWindowOf(L"Notch.Window", proc->pid);
-      return w && IsWindowVisible(w);
-    }, qvtest::StartDeadline());
-    return w;
-  }
-  static RECT Box(HWND w) {
-    RECT r{};
-    desk::RegionBox(w, &r);
-    return r;
-  }
-  static void MoveTo(int x, int y) {
-    SetCursorPos(x - 3, y);
-    INPUT move{};
-    move.type = INPUT_MOUSE;
-    move.mi.dwFlags = MOUSEEVENTF_MOVE;
-    move.mi.dx = 3;
-    SendInput(1, &move, sizeof(move));
-  }
+  HWND WaitNotchWindow() { return notchtest::WaitNotchWindow(proc->pid); }
 
   desk::SettingsGuard settings;
   desk::Helper shell;
@@ -110,13 +73,13 @@ TEST_F(PluginNotchRun, ThePageIsVisibleOnceTheOpenNotchShowsIt) {
   ASSERT_TRUE(w);
   // The resting drop settles first.
   ASSERT_TRUE(desk::PumpUntil([&] {
-    const RECT r = Box(w);
+    const RECT r = desk::RegionBoxOf(w);
     return r.left >= 290 && r.left <= 292 && r.right >= 348 && r.right <= 350;
-  }, qvtest::StartDeadline())) << Box(w).left << "," << Box(w).right;
+  }, qvtest::StartDeadline())) << desk::RegionBoxOf(w).left << "," << desk::RegionBoxOf(w).right;
   // The pointer on the drop opens the panel; the wheel turned sideways goes
   // to the last page, the plugin's.
-  MoveTo(960, 19);
-  ASSERT_TRUE(desk::PumpUntil([&] { return Box(w).right - Box(w).left > 400; }, qvtest::Deadline(10000)));
+  desk::MovePointerTo(960, 19);
+  ASSERT_TRUE(desk::PumpUntil([&] { return desk::RegionBoxOf(w).right - desk::RegionBoxOf(w).left > 400; }, qvtest::Deadline(10000)));
   for (int i = 0; i < 12; ++i) {
     INPUT wheel{};
     wheel.type = INPUT_MOUSE;
@@ -131,7 +94,7 @@ TEST_F(PluginNotchRun, ThePageIsVisibleOnceTheOpenNotchShowsIt) {
     return false;
   }, qvtest::Deadline(15000))) << qvtest::ReadFileBytes(shellLog);
   // The pointer leaves, the panel closes: the page is no longer shown.
-  MoveTo(200, 600);
+  desk::MovePointerTo(200, 600);
   const std::string hidden = R"({"type":"visible","plugin":"test.echo","surface":"notch.page","visible":false})";
   EXPECT_TRUE(desk::PumpUntil([&] {
     const std::vector<std::string> got = Events(shellLog);
@@ -146,7 +109,7 @@ TEST_F(PluginNotchRun, AFloodOfPluginMessagesStillLetsTheNextCardShow) {
   ASSERT_TRUE(w);
   // A card: the 400-px panel at x 120 of the window.
   EXPECT_TRUE(desk::PumpUntil([&] {
-    const RECT r = Box(w);
+    const RECT r = desk::RegionBoxOf(w);
     return r.left >= 110 && r.left <= 122 && r.right >= 518 && r.right <= 530;
   }, qvtest::StartDeadline()));
 }

@@ -41,15 +41,6 @@ void Keys(std::initializer_list<WORD> down, WORD vk) {
   SendInput(static_cast<UINT>(in.size()), in.data(), sizeof(INPUT));
 }
 
-void Mouse(POINT screen, DWORD flags) {
-  INPUT i{};
-  i.type = INPUT_MOUSE;
-  i.mi.dx = static_cast<LONG>(screen.x * 65535 / (GetSystemMetrics(SM_CXSCREEN) - 1));
-  i.mi.dy = static_cast<LONG>(screen.y * 65535 / (GetSystemMetrics(SM_CYSCREEN) - 1));
-  i.mi.dwFlags = MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_MOVE | flags;
-  SendInput(1, &i, sizeof(INPUT));
-}
-
 class RealEditor : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -132,14 +123,14 @@ class RealEditor : public ::testing::Test {
   }
   void Drag(HWND ed, POINT from, POINT to) {
     const POINT a = Client(ed, from.x, from.y), b = Client(ed, to.x, to.y);
-    Mouse(a, 0);
+    desk::SendMouseAt(a, 0);
     desk::PumpUntil([&] { POINT c{}; GetCursorPos(&c); return c.x == a.x && c.y == a.y; }, 2000);
-    Mouse(a, MOUSEEVENTF_LEFTDOWN);
+    desk::SendMouseAt(a, MOUSEEVENTF_LEFTDOWN);
     for (int i = 1; i <= 8; ++i) {
-      Mouse(POINT{a.x + (b.x - a.x) * i / 8, a.y + (b.y - a.y) * i / 8}, 0);
+      desk::SendMouseAt(POINT{a.x + (b.x - a.x) * i / 8, a.y + (b.y - a.y) * i / 8}, 0);
       desk::PumpUntil([] { return false; }, 15);  // a few move messages, not one jump
     }
-    Mouse(b, MOUSEEVENTF_LEFTUP);
+    desk::SendMouseAt(b, MOUSEEVENTF_LEFTUP);
   }
   // Ctrl+S, then the copy once it is complete: its name is reserved first,
   // inside the key's handling, and a sent message comes through only after
