@@ -386,7 +386,9 @@ class HwndBacking : public SwapChainBacking {
   explicit HwndBacking(HWND hwnd) : hwnd_(hwnd) {}
   // Direct3D puts off destroying what was released; a flip swap chain left
   // alive past its window's end would still present into it. Clearing the
-  // pipeline and flushing destroys it now, before the window goes.
+  // pipeline and flushing destroys it; an event query, waited for a little
+  // while at most, lets that work finish before the window goes (Wine runs
+  // it on a thread of its own).
   ~HwndBacking() override {
     swapChain_.Reset();
     Gfx& g = Gfx::Get();
@@ -395,7 +397,16 @@ class HwndBacking : public SwapChainBacking {
     g.d3dDevice->GetImmediateContext(&immediate);
     if (!immediate) return;
     immediate->ClearState();
+    D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};
+    Microsoft::WRL::ComPtr<ID3D11Query> done;
+    if (SUCCEEDED(g.d3dDevice->CreateQuery(&desc, &done))) immediate->End(done.Get());
     immediate->Flush();
+    if (!done) return;
+    const ULONGLONG until = GetTickCount64() + 500;
+    BOOL finished = FALSE;
+    while (immediate->GetData(done.Get(), &finished, sizeof(finished), 0) == S_FALSE &&
+           GetTickCount64() < until)
+      Sleep(1);
   }
 
   bool Resize(int width, int height) override {
