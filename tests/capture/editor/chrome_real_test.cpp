@@ -150,7 +150,7 @@ TEST_F(RealChrome, DisabledUndoTakesNoClickToolButtonSelectsAndUndoShowsItsToolt
   const HitItem* rectTool = Find(arrowRow, kHitTool, 5);
   ASSERT_TRUE(undo && arrowTool && rectTool);
   // The editor has drawn its chrome: the arrow tool is the selected one.
-  ASSERT_TRUE(desk::PumpUntil([&] { return Accent(At(Grab(ed), arrowTool->left + 4, arrowTool->top + 4)); }, 10000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return Accent(At(Grab(ed), arrowTool->left + 4, arrowTool->top + 4)); }, qvtest::kStartMs));
   const PresentedImage before = Grab(ed);
   const int canvasTop = 130;
 
@@ -161,7 +161,7 @@ TEST_F(RealChrome, DisabledUndoTakesNoClickToolButtonSelectsAndUndoShowsItsToolt
   ASSERT_TRUE(desk::PumpUntil([&] {
     const PresentedImage g = Grab(ed);
     return Accent(At(g, rectTool->left + 4, rectTool->top + 4)) && !Accent(At(g, arrowTool->left + 4, arrowTool->top + 4));
-  }, 10000));
+  }, qvtest::kStartMs));
   // The rectangle's options row: corners and fill, the current ones (square,
   // none) lit, the others plain.
   const ChromeLayout rectRow = LayoutToolbar(StateOf(ed, 5), m);
@@ -175,7 +175,7 @@ TEST_F(RealChrome, DisabledUndoTakesNoClickToolButtonSelectsAndUndoShowsItsToolt
     after = Grab(ed);
     const float y = (square->top + square->bottom) / 2;
     return Red(At(after, square->left + 4, y)) > 62 && Red(At(after, noFill->left + 4, y)) > 62;
-  }, 10000));
+  }, qvtest::kStartMs));
   const float y = (square->top + square->bottom) / 2;
   EXPECT_NEAR(Red(At(after, square->left + 4, y)), 75, 10);
   EXPECT_NEAR(Red(At(after, noFill->left + 4, y)), 75, 10);
@@ -206,7 +206,7 @@ TEST_F(RealChrome, DisabledUndoTakesNoClickToolButtonSelectsAndUndoShowsItsToolt
     desk::PumpFor(15);  // a few move messages, not one jump
   }
   desk::SendMouseAt(b, MOUSEEVENTF_LEFTUP);
-  ASSERT_TRUE(desk::PumpUntil([&] { return litIn(Grab(ed), undoBox, 450) > 3; }, 10000));
+  ASSERT_TRUE(desk::PumpUntil([&] { return litIn(Grab(ed), undoBox, 450) > 3; }, qvtest::kStartMs));
 
   // Pointing at it: "Deshacer" below the button with "Ctrl+Z" in its key cap.
   MoveTo(ed, Centre(*undo));
@@ -220,11 +220,11 @@ TEST_F(RealChrome, DisabledUndoTakesNoClickToolButtonSelectsAndUndoShowsItsToolt
     tip = Grab(ed);
     return std::abs(Red(At(tip, box.body.left + 3, (box.body.top + box.body.bottom) / 2)) - 20) < 6 &&
            litIn(tip, box.keycap, 300) > 5;
-  }, 10000));
+  }, qvtest::kStartMs));
   WritePng(tip, popuptest::PngDir() + L"\\editor_real_tooltip.png");
   // The key cap's wash over the body, the label's text left of it.
   EXPECT_NEAR(Red(At(tip, box.keycap.left + 2, (box.keycap.top + box.keycap.bottom) / 2)), 48, 12);
   EXPECT_GT(litIn(tip, {box.body.left + 8, box.body.top, box.keycap.left - 4, box.body.bottom}, 400), 10);
   PostMessageW(ed, WM_CLOSE, 0, 0);
-  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(ed); }, 10000));
+  EXPECT_TRUE(desk::PumpUntil([&] { return !IsWindow(ed); }, qvtest::kStartMs));
 }
