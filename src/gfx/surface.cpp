@@ -142,6 +142,11 @@ void SurfaceWindow::ReleaseSurface() {
   ReleaseDeviceResources();
 }
 
+void SurfaceWindow::LeaveSurfaceToExit() {
+  target.Reset();
+  (void)backing.release();
+}
+
 void SurfaceWindow::Destroy() {
   if (hwnd) OnDestroy();
   ReleaseSurface();

@@ -48,6 +48,11 @@ class SurfaceWindow {
   void ReleaseSurface();
   // OnDestroy, ReleaseSurface, detach and DestroyWindow; harmless without a window.
   void Destroy();
+  // For the process's end only: the presenter's buffers are left to it
+  // rather than released. Wine's device thread can fault destroying a window
+  // swap chain while the shell takes everything down at once, turning a clean
+  // exit into a crash; nothing presents through them again.
+  void LeaveSurfaceToExit();
   // The base handling of messages (what WndProc does unless overridden).
   LRESULT DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam);
 

@@ -99,7 +99,7 @@ void SettingsWindow::Open(const std::wstring& displayName) {
   ActivateWindow(hwnd);
 }
 
-void SettingsWindow::Close() {
+void SettingsWindow::Close(bool atExit) {
   if (!hwnd) return;
   scopeChosen = false;
   sliderRow = -1;
@@ -109,6 +109,7 @@ void SettingsWindow::Close() {
   pollUntil = 0;
   g_config.Save();
   if (g_current == hwnd) g_current = nullptr;
+  if (atExit) LeaveSurfaceToExit();
   Destroy();
   rows.clear();
   options.clear();

@@ -61,7 +61,9 @@ class SettingsWindow : public SurfaceWindow {
   // name edits that display on "Dock".
   void Open(const std::wstring& displayName);
   // Saves the configuration and destroys the window; the object stays.
-  void Close();
+  // atExit: the shell is quitting, and the window's presenter is left to the
+  // process's end (SurfaceWindow::LeaveSurfaceToExit).
+  void Close(bool atExit = false);
   void BuildRows();
   float Layout();
   int RowAt(float x, float y) const;

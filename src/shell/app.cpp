@@ -167,7 +167,7 @@ void App::Shutdown() {
   Plugins::dockChanged = nullptr;
   Plugins::StopAll();
   genie.Destroy();
-  if (settings) settings->Close();
+  if (settings) settings->Close(true);
   uia.Stop();
   temps.Stop();
   DestroyTip();
