@@ -227,3 +227,11 @@ std::wstring ModuleFolder() {
   size_t cut = p.find_last_of(L"\\/");
   return cut == std::wstring::npos ? std::wstring(L".") : p.substr(0, cut);
 }
+
+bool OpenClipboardWithRetry(HWND owner) {
+  for (int i = 0; i < 8; ++i) {
+    if (OpenClipboard(owner)) return true;
+    if (i < 7) Sleep(15);
+  }
+  return false;
+}

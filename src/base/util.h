@@ -40,6 +40,9 @@ double NowSeconds();
 // Whether the left, right or middle mouse button is held now (for popups that
 // close on a press anywhere else, which they learn by polling).
 bool AnyMouseButtonDown();
+// OpenClipboard with owner, tried up to eight times 15 ms apart: another
+// program (a clipboard manager, a reader) may hold it for a moment.
+bool OpenClipboardWithRetry(HWND owner);
 std::wstring FormatW(const wchar_t* fmt, ...);
 std::wstring FormatV(const wchar_t* fmt, va_list ap);
 bool ConfirmYesNo(const std::wstring& question);

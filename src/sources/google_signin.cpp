@@ -50,7 +50,7 @@ std::string Bearer(const std::string& access) { return "Authorization: Bearer " 
 // an owner SetClipboardData fails after EmptyClipboard). UI thread only.
 void CopyToClipboard(const std::wstring& text) {
   HWND owner = NotchMainWindow();
-  if (!OpenClipboard(owner)) return;
+  if (!OpenClipboardWithRetry(owner)) return;
   EmptyClipboard();
   size_t bytes = (text.size() + 1) * sizeof(wchar_t);
   UniqueGlobal mem(GlobalAlloc(GMEM_MOVEABLE, bytes));

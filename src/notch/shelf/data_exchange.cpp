@@ -24,11 +24,7 @@ bool OpenClipboardRetry() {
   // SetClipboardData after it fails on Windows.
   HWND owner = NotchMainWindow();
   if (owner && !IsWindow(owner)) owner = nullptr;
-  for (int i = 0; i < 8; ++i) {
-    if (OpenClipboard(owner)) return true;
-    if (i < 7) Sleep(15);
-  }
-  return false;
+  return OpenClipboardWithRetry(owner);
 }
 
 std::vector<uint8_t> DropFilesBytes(const std::vector<std::wstring>& paths) {
