@@ -378,21 +378,6 @@ class LayeredBacking : public SurfaceBacking {
   bool has_ = false;
 };
 
-// Flushes the device and waits, half a second at most, until it has done
-// everything asked of it so far.
-void WaitIdle(ID3D11Device* device, ID3D11DeviceContext* immediate) {
-  D3D11_QUERY_DESC desc{D3D11_QUERY_EVENT, 0};
-  Microsoft::WRL::ComPtr<ID3D11Query> done;
-  if (SUCCEEDED(device->CreateQuery(&desc, &done))) immediate->End(done.Get());
-  immediate->Flush();
-  if (!done) return;
-  const ULONGLONG until = GetTickCount64() + 500;
-  BOOL finished = FALSE;
-  while (immediate->GetData(done.Get(), &finished, sizeof(finished), 0) == S_FALSE &&
-         GetTickCount64() < until)
-    Sleep(1);
-}
-
 // A framed window (one with a caption) where DirectComposition is missing: a
 // layered window would hide its frame, so it presents through a flip swap
 // chain on the window itself. Its pixels are opaque.
@@ -401,8 +386,7 @@ class HwndBacking : public SwapChainBacking {
   explicit HwndBacking(HWND hwnd) : hwnd_(hwnd) {}
   // Direct3D puts off destroying what was released; a flip swap chain left
   // alive past its window's end would still present into it. Clearing the
-  // pipeline and flushing destroys it, and the window goes only once that
-  // work is done (Wine does it on a thread of its own).
+  // pipeline and flushing destroys it now, before the window goes.
   ~HwndBacking() override {
     swapChain_.Reset();
     Gfx& g = Gfx::Get();
@@ -411,7 +395,7 @@ class HwndBacking : public SwapChainBacking {
     g.d3dDevice->GetImmediateContext(&immediate);
     if (!immediate) return;
     immediate->ClearState();
-    WaitIdle(g.d3dDevice.Get(), immediate.Get());
+    immediate->Flush();
   }
 
   bool Resize(int width, int height) override {

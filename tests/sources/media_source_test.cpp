@@ -544,9 +544,11 @@ TEST_F(MediaRun, PausedSessionIsActiveAndPolledEveryTwoSeconds) {
   EXPECT_TRUE(states[0].hasSession);
   EXPECT_FALSE(states[0].playing);
   EXPECT_EQ(states[0].positionMs, 10000);  // paused: not advanced
-  ASSERT_TRUE(WaitCount("current", 3));
+  // A session event at the start is answered by a refresh of its own 90 ms
+  // later; the polls are timed from the ones after it.
+  ASSERT_TRUE(WaitCount("current", 4));
   std::vector<uint64_t> t = Ticks("current");
-  for (size_t i = 1; i < t.size(); ++i) {
+  for (size_t i = 2; i < t.size(); ++i) {
     EXPECT_GE(t[i] - t[i - 1], 1900u) << i;
     EXPECT_LT(t[i] - t[i - 1], 4500u) << i;  // 2000, not the idle 5000
   }
