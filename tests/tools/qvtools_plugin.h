@@ -92,9 +92,10 @@ inline std::string HelloAnswer() {
          "{\"type\":\"log\",\"text\":\"echo ready\"}\n";
 }
 
-// Reads lines until the input ends or quit arrives (unless ignored); every
-// line goes to received.jsonl, and echo answers each.
-inline void ReadLoop(bool echo, bool ignoreQuit) {
+// Reads lines until the input ends or answer returns false; every line goes
+// to received.jsonl first, then to answer with its parsed value and type.
+template <class Answer>
+inline void ForEachLine(Answer answer) {
   HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
   std::string buffer;
   char block[4096];
@@ -109,40 +110,32 @@ inline void ReadLoop(bool echo, bool ignoreQuit) {
       Append(L"received.jsonl", line + "\n");
       JsonValue v;
       ParseJson(line, v);
-      const std::string type = v.GetString("type");
-      if (echo) WriteOut(type == "hello" ? HelloAnswer() : ItemLine(type));
-      if (type == "quit" && !ignoreQuit) return;
+      if (!answer(v, v.GetString("type"))) return;
     }
   }
 }
 
+// Reads lines until the input ends or quit arrives (unless ignored); echo
+// answers each.
+inline void ReadLoop(bool echo, bool ignoreQuit) {
+  ForEachLine([&](const JsonValue&, const std::string& type) {
+    if (echo) WriteOut(type == "hello" ? HelloAnswer() : ItemLine(type));
+    return !(type == "quit" && !ignoreQuit);
+  });
+}
+
 // The notch mode: a page at hello, a card whenever the page became visible.
 inline void NotchLoop() {
-  HANDLE in = GetStdHandle(STD_INPUT_HANDLE);
-  std::string buffer;
-  char block[4096];
-  for (;;) {
-    DWORD got = 0;
-    if (!ReadFile(in, block, sizeof block, &got, nullptr) || got == 0) return;
-    buffer.append(block, got);
-    size_t nl;
-    while ((nl = buffer.find('\n')) != std::string::npos) {
-      const std::string line = buffer.substr(0, nl);
-      buffer.erase(0, nl + 1);
-      Append(L"received.jsonl", line + "\n");
-      JsonValue v;
-      ParseJson(line, v);
-      const std::string type = v.GetString("type");
-      const JsonValue* visible = v.Find("visible");
-      if (type == "hello")
-        WriteOut("{\"type\":\"notch.page\",\"title\":\"Eco\",\"visibleDelayMs\":0,"
-                 "\"rows\":[{\"kind\":\"text\",\"text\":\"hola\"}]}\n");
-      else if (type == "visible" && visible && visible->type == kJsonBool && visible->boolValue)
-        WriteOut("{\"type\":\"notch.card\",\"id\":\"c1\",\"title\":\"Eco\",\"body\":\"hola\","
-                 "\"actions\":[{\"id\":\"ok\",\"label\":\"OK\"}]}\n");
-      if (type == "quit") return;
-    }
-  }
+  ForEachLine([](const JsonValue& v, const std::string& type) {
+    const JsonValue* visible = v.Find("visible");
+    if (type == "hello")
+      WriteOut("{\"type\":\"notch.page\",\"title\":\"Eco\",\"visibleDelayMs\":0,"
+               "\"rows\":[{\"kind\":\"text\",\"text\":\"hola\"}]}\n");
+    else if (type == "visible" && visible && visible->type == kJsonBool && visible->boolValue)
+      WriteOut("{\"type\":\"notch.card\",\"id\":\"c1\",\"title\":\"Eco\",\"body\":\"hola\","
+               "\"actions\":[{\"id\":\"ok\",\"label\":\"OK\"}]}\n");
+    return type != "quit";
+  });
 }
 
 inline int Run(const std::vector<std::wstring>& args) {
