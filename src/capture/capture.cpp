@@ -91,7 +91,7 @@ bool Grab(const RECT& rect, bool withCursor, Image& image) {
   return ok;
 }
 
-bool SavePng(const Image& image, const std::wstring& path) {
+bool EncodePng(const Image& image, std::vector<uint8_t>& bytes) {
   if (image.width <= 0 || image.height <= 0 ||
       image.pixels.size() != static_cast<size_t>(image.width) * static_cast<size_t>(image.height))
     return false;
@@ -100,20 +100,18 @@ bool SavePng(const Image& image, const std::wstring& path) {
                               IID_PPV_ARGS(factory.GetAddressOf()))))
     return false;
   const UINT stride = static_cast<UINT>(image.width) * 4u;
-  const UINT bytes = static_cast<UINT>(image.pixels.size() * 4);
+  const UINT size = static_cast<UINT>(image.pixels.size() * 4);
   ComPtr<IWICBitmap> bitmap;
   if (FAILED(factory->CreateBitmapFromMemory(
           static_cast<UINT>(image.width), static_cast<UINT>(image.height),
-          GUID_WICPixelFormat32bppBGRA, stride, bytes,
+          GUID_WICPixelFormat32bppBGRA, stride, size,
           reinterpret_cast<BYTE*>(const_cast<uint32_t*>(image.pixels.data())), &bitmap)))
     return false;
-  ComPtr<IWICStream> stream;
-  if (FAILED(factory->CreateStream(&stream)) ||
-      FAILED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)))
-    return false;
+  ComPtr<IStream> memory;
+  if (FAILED(CreateStreamOnHGlobal(nullptr, TRUE, &memory))) return false;
   ComPtr<IWICBitmapEncoder> encoder;
   if (FAILED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) ||
-      FAILED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)))
+      FAILED(encoder->Initialize(memory.Get(), WICBitmapEncoderNoCache)))
     return false;
   ComPtr<IWICBitmapFrameEncode> frame;
   ComPtr<IPropertyBag2> props;
@@ -125,7 +123,74 @@ bool SavePng(const Image& image, const std::wstring& path) {
   if (FAILED(frame->SetPixelFormat(&format))) return false;
   if (FAILED(frame->WriteSource(bitmap.Get(), nullptr))) return false;
   if (FAILED(frame->Commit()) || FAILED(encoder->Commit())) return false;
+  STATSTG stat{};
+  HGLOBAL global = nullptr;
+  if (FAILED(memory->Stat(&stat, STATFLAG_NONAME)) || FAILED(GetHGlobalFromStream(memory.Get(), &global)) ||
+      stat.cbSize.QuadPart == 0 || stat.cbSize.QuadPart > 0x7FFFFFFF)
+    return false;
+  const void* data = GlobalLock(global);
+  if (!data) return false;
+  const uint8_t* first = static_cast<const uint8_t*>(data);
+  bytes.assign(first, first + static_cast<size_t>(stat.cbSize.QuadPart));
+  GlobalUnlock(global);
   return true;
+}
+
+namespace {
+
+bool WriteAll(HANDLE file, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 24));
+    DWORD wrote = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &wrote, nullptr) || wrote == 0) return false;
+    done += wrote;
+  }
+  return true;
+}
+
+// Creates folder\stem+ext (or the first free " (n)" name) with CREATE_NEW and
+// keeps it open, shared with no one, so nothing else reads or takes it while
+// it is written. Empty when no name can be made.
+std::wstring ReserveOpen(const std::wstring& folder, const std::wstring& stem, const std::wstring& ext,
+                         DWORD access, UniqueHandle& file) {
+  if (folder.empty() || stem.empty()) return {};
+  for (int n = 1; n <= 999; ++n) {
+    std::wstring path = ReservedCandidate(folder, stem, ext, n);
+    file.reset(CreateFileW(path.c_str(), access, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file) return path;
+    const DWORD err = GetLastError();
+    // Only a taken name moves on to the next; anything else (no folder, no
+    // right to write) fails the same way for every name.
+    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return {};
+  }
+  return {};
+}
+
+}  // namespace
+
+bool SavePng(const Image& image, const std::wstring& path) {
+  std::vector<uint8_t> bytes;
+  if (!EncodePng(image, bytes)) return false;
+  UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+  return file && WriteAll(file.get(), bytes);
+}
+
+std::wstring SavePngAsNew(const Image& image, const std::wstring& folder, const std::wstring& stem) {
+  std::vector<uint8_t> bytes;
+  if (!EncodePng(image, bytes)) return {};
+  UniqueHandle file;
+  const std::wstring path = ReserveOpen(folder, stem, L".png", GENERIC_WRITE | DELETE, file);
+  if (path.empty()) return {};
+  if (WriteAll(file.get(), bytes)) return path;
+  // A broken picture would keep the name taken: it goes while still ours.
+  FILE_DISPOSITION_INFO gone{};
+  gone.DeleteFile = TRUE;
+  const bool marked = SetFileInformationByHandle(file.get(), FileDispositionInfo, &gone, sizeof(gone));
+  file.reset();
+  if (!marked) DeleteFileW(path.c_str());
+  return {};
 }
 
 std::vector<uint8_t> ClipboardDib(const Image& image) {
@@ -239,18 +304,8 @@ std::wstring ReservedCandidate(const std::wstring& folder, const std::wstring& s
 
 std::wstring ReserveName(const std::wstring& folder, const std::wstring& stem,
                          const std::wstring& ext) {
-  if (folder.empty() || stem.empty()) return {};
-  for (int n = 1; n <= 999; ++n) {
-    std::wstring path = ReservedCandidate(folder, stem, ext, n);
-    UniqueHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (file) return path;
-    const DWORD err = GetLastError();
-    // Only a taken name moves on to the next; anything else (no folder, no
-    // right to write) fails the same way for every name.
-    if (err != ERROR_FILE_EXISTS && err != ERROR_ALREADY_EXISTS) return {};
-  }
-  return {};
+  UniqueHandle file;
+  return ReserveOpen(folder, stem, ext, GENERIC_WRITE, file);
 }
 
 std::wstring ShotStem(const SYSTEMTIME& t) {
@@ -296,10 +351,9 @@ ShotOutcome TakeShot(const RECT& rect, const Image* frozen, const RECT& monitor,
   std::wstring path;
   if (!folder.empty()) {
     CreateDirectoryW(folder.c_str(), nullptr);
-    path = ReserveName(folder, ShotStem(now), L".png");
+    path = SavePngAsNew(image, folder, ShotStem(now));
   }
-  if (path.empty() || !SavePng(image, path)) {
-    if (!path.empty()) DeleteFileW(path.c_str());  // only the name reserved here
+  if (path.empty()) {
     res.message = L"No se pudo guardar la captura";
     return res;
   }

@@ -56,9 +56,20 @@ struct Dib {
 // the rectangle is empty or any GDI step fails; the image is then unchanged.
 bool Grab(const RECT& rect, bool withCursor, Image& image);
 
+// The image as the bytes of a 32-bit BGRA PNG file. False (bytes untouched)
+// for an empty image or a failed encoding. The thread must have initialised COM.
+bool EncodePng(const Image& image, std::vector<uint8_t>& bytes);
+
 // Writes the image as a 32-bit BGRA PNG file, creating or replacing it. True
 // only when every step succeeded. The thread must have initialised COM.
 bool SavePng(const Image& image, const std::wstring& path);
+
+// Saves the image under a name no file had: folder + "\" + stem + ".png", else
+// the first free " (n)" name (as ReserveName). The file is encoded first and
+// written while held open with no sharing, so no other program opens it half
+// written, and one that fails to be written is deleted. Its path, empty on
+// any failure. The thread must have initialised COM.
+std::wstring SavePngAsNew(const Image& image, const std::wstring& folder, const std::wstring& stem);
 
 // Puts the image on the clipboard as CF_DIB. An empty image does nothing.
 void CopyToClipboard(const Image& image);

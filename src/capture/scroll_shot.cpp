@@ -259,10 +259,9 @@ Result Save(const Stitch& stitch, const std::wstring& folder, const SYSTEMTIME& 
   std::wstring path;
   if (!folder.empty()) {
     CreateDirectoryW(folder.c_str(), nullptr);
-    path = Capture::ReserveName(folder, LongStem(now), L".png");
+    path = Capture::SavePngAsNew(image, folder, LongStem(now));
   }
-  if (path.empty() || !Capture::SavePng(image, path)) {
-    if (!path.empty()) DeleteFileW(path.c_str());
+  if (path.empty()) {
     res.message = L"No se pudo guardar la captura";
     return res;
   }

@@ -359,6 +359,16 @@ TEST_F(CaptureRun, PngAndClipboardHoldTheSamePixels) {
   EXPECT_FALSE(Capture::SavePng(Capture::Image{}, dir + L"\\none.png"));
   EXPECT_FALSE(Capture::SavePng(img, dir + L"\\missing\\shot.png"));
 
+  // A picture saved as new never replaces a file and is whole when it
+  // appears; nothing that cannot be encoded takes a name.
+  const std::wstring fresh = Capture::SavePngAsNew(img, dir, L"shot");
+  EXPECT_EQ(fresh, dir + L"\\shot (2).png");
+  ASSERT_TRUE(qvtest::DecodeImageFile(fresh, back));
+  EXPECT_EQ(back.pixels, img.pixels);
+  EXPECT_EQ(Capture::SavePngAsNew(Capture::Image{}, dir, L"shot"), L"");
+  EXPECT_FALSE(qvtest::FileExists(dir + L"\\shot (3).png"));
+  EXPECT_EQ(Capture::SavePngAsNew(img, dir + L"\\missing", L"shot"), L"");
+
   EmptyTheClipboard();
   Capture::CopyToClipboard(img);
   Capture::Image clip;

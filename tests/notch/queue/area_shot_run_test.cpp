@@ -94,13 +94,7 @@ class AreaShotRun : public ::testing::Test {
     ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; },
                                 qvtest::kStartMs));
     // Its shortcut is taken once the notch has registered it.
-    ASSERT_TRUE(desk::PumpUntil(
-        [] {
-          if (!RegisterHotKey(nullptr, 0x3A, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'A')) return true;
-          UnregisterHotKey(nullptr, 0x3A);
-          return false;
-        },
-        qvtest::kStartMs));
+    ASSERT_TRUE(capturerun::ShortcutHeld(qvtest::FindWindowOf(L"Notch.Main", notch->pid), MOD_CONTROL | MOD_ALT, 'A'));
   }
 
   // Presses the shortcut and waits for the picker to be shown in front.

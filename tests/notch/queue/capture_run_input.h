@@ -8,6 +8,8 @@
 #include <string>
 
 #include "base/owners.h"
+#include "support/desktop_support.h"
+#include "support/test_support.h"
 
 namespace capturerun {
 
@@ -53,6 +55,24 @@ inline HWND CaptureOf(HWND window) {
   info.cbSize = sizeof(info);
   const DWORD thread = GetWindowThreadProcessId(window, nullptr);
   return thread && GetGUIThreadInfo(thread, &info) ? info.hwndCapture : nullptr;
+}
+
+// True once the notch of that main window holds the shortcut. The notch
+// registers its shortcuts during its start, before its message loop runs: a
+// message it answers proves the start is over, and one probe then finds the
+// keys taken. Probing over and over while it starts would hold the keys for
+// a moment each time and could take them from it.
+inline bool ShortcutHeld(HWND notchMain, UINT modifiers, UINT key) {
+  if (!desk::PumpUntil(
+          [&] {
+            DWORD_PTR ignored = 0;
+            return SendMessageTimeoutW(notchMain, WM_NULL, 0, 0, SMTO_NORMAL, qvtest::Deadline(5000), &ignored) != 0;
+          },
+          qvtest::StartDeadline()))
+    return false;
+  if (!RegisterHotKey(nullptr, 0x3C, modifiers | MOD_NOREPEAT, key)) return true;
+  UnregisterHotKey(nullptr, 0x3C);
+  return false;
 }
 
 }  // namespace capturerun

@@ -87,13 +87,7 @@ class LongShotRun : public ::testing::Test {
     ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; },
                                 qvtest::kStartMs));
     // The shortcuts are registered just before the folder watch starts.
-    ASSERT_TRUE(desk::PumpUntil(
-        [] {
-          if (!RegisterHotKey(nullptr, 0x3B, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'S')) return true;
-          UnregisterHotKey(nullptr, 0x3B);
-          return false;
-        },
-        qvtest::kStartMs));
+    ASSERT_TRUE(capturerun::ShortcutHeld(qvtest::FindWindowOf(L"Notch.Main", notch->pid), MOD_CONTROL | MOD_ALT, 'S'));
   }
 
   bool Listed(const std::wstring& file) {

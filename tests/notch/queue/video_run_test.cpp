@@ -100,13 +100,7 @@ TEST_F(VideoRun, TheShortcutADragAndTheShortcutAgainLeaveOneRecording) {
   notch = std::make_unique<qvtest::Process>(qvtest::Start(exe, L"--notch"));
   ASSERT_TRUE(desk::PumpUntil([&] { return qvtest::FindWindowOf(L"Notch.Main", notch->pid) != nullptr; },
                               qvtest::StartDeadline()));
-  ASSERT_TRUE(desk::PumpUntil(
-      [] {
-        if (!RegisterHotKey(nullptr, 0x3B, MOD_CONTROL | MOD_ALT | MOD_NOREPEAT, 'V')) return true;
-        UnregisterHotKey(nullptr, 0x3B);
-        return false;
-      },
-      qvtest::StartDeadline()));
+  ASSERT_TRUE(capturerun::ShortcutHeld(qvtest::FindWindowOf(L"Notch.Main", notch->pid), MOD_CONTROL | MOD_ALT, 'V'));
 
   PressCtrlAltV();
   HWND picker = nullptr;
