@@ -570,9 +570,11 @@ TEST_F(MediaRun, ClosingThePlayerPostsOneInactiveStateThenNothing) {
   EXPECT_TRUE(m.artist.empty());
   EXPECT_TRUE(m.album.empty());
   EXPECT_NE(Log().find("media: inactive playing=0 title=\"\" artist=\"\""), std::string::npos) << Log();
-  // The next poll (5 s while inactive) sends nothing.
+  // The next poll (5 s while inactive) sends nothing. The poll that found
+  // the player closed may come before the refresh that answers the closing's
+  // event: the 5 s show between the last two of the next two reads.
   size_t polls = CountOf("current");
-  ASSERT_TRUE(WaitCount("current", polls + 1, 15000));
+  ASSERT_TRUE(WaitCount("current", polls + 2, 20000));
   std::vector<uint64_t> t = Ticks("current");
   EXPECT_GE(t.back() - t[t.size() - 2], 4500u);
   ASSERT_TRUE(desk::DrainPosted());
@@ -607,6 +609,10 @@ TEST_F(MediaRun, BurstOfEventsCostsOneRefreshAfterTheDebounce) {
   Scripted s;
   s.status = 5;  // paused: polls every 2 s, nothing moves
   StartWith(s);
+  // The events are raised just after a poll, so that the next one is due
+  // long after their refresh: a poll that fell within the 90 ms would be
+  // taken for it.
+  ASSERT_TRUE(WaitCount("current", CountOf("current") + 1)) << Log();
   uint64_t wrote = GetTickCount64();
   s.poke = 1;  // the three session events at once
   Write(s);
