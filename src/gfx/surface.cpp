@@ -20,6 +20,25 @@ UINT WindowDpi(HWND hwnd) {
   return dpi ? dpi : 96;
 }
 
+// A framed window where composition is missing presents through a flip swap
+// chain of its own. Under Wine the first frame such a new swap chain shows
+// can be lost a moment later (the window's drawable is still being set up),
+// with no WM_PAINT to say so: the client then stays black until the window
+// next draws. Each new swap chain therefore presents again twice, at
+// kPresentAgainMs[0] and [1] after it was made; on Windows these are two
+// frames more than needed.
+constexpr UINT_PTR kPresentAgainTimer = 0x51F7;
+constexpr UINT kPresentAgainMs[] = {500, 1500};
+
+void CALLBACK PresentAgain(HWND hwnd, UINT, UINT_PTR id, DWORD) {
+  KillTimer(hwnd, id);
+  auto* self = reinterpret_cast<SurfaceWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self || self->hwnd != hwnd) return;
+  self->dirty = true;
+  if (id == kPresentAgainTimer)
+    SetTimer(hwnd, kPresentAgainTimer + 1, kPresentAgainMs[1] - kPresentAgainMs[0], &PresentAgain);
+}
+
 }  // namespace
 
 std::vector<SurfaceWindow*>& SurfaceWindow::All() {
@@ -184,6 +203,10 @@ bool SurfaceWindow::EnsureSwapChain() {
   if (!current) {
     backing = CreateBacking(hwnd, width, height);
     if (!backing) return false;
+    if (CurrentPresenter() == PresenterKind::Layered &&
+        (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION &&
+        !(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED))
+      SetTimer(hwnd, kPresentAgainTimer, kPresentAgainMs[0], &PresentAgain);
     chainWidth = width;
     chainHeight = height;
     if (!backing->Attach(hwnd)) {

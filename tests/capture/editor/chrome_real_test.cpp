@@ -24,7 +24,9 @@ using chrometest::Blue;
 using chrometest::Brightness;
 using chrometest::Red;
 
-// The window's client area as the screen shows it.
+// The window's client area as the screen shows it, opaque: the screen has
+// no alpha, and the byte above the colour says only how a pixel got there
+// (a swap chain's present or a GDI copy).
 PresentedImage Grab(HWND hwnd) {
   PresentedImage out;
   RECT c{};
@@ -53,6 +55,7 @@ PresentedImage Grab(HWND hwnd) {
   out.height = h;
   const uint32_t* p = static_cast<const uint32_t*>(bits);
   out.pixels.assign(p, p + static_cast<size_t>(w) * h);
+  for (uint32_t& v : out.pixels) v |= 0xFF000000u;
   return out;
 }
 
@@ -139,10 +142,7 @@ class RealChrome : public ::testing::Test {
 
 }  // namespace
 
-// Off for now: run after the other capture tests (and now and then alone) the
-// editor's picture differs between two looks with nothing done in between,
-// or its client stays black; to be found and mended before it runs again.
-TEST_F(RealChrome, DISABLED_DisabledUndoTakesNoClickToolButtonSelectsAndUndoShowsItsTooltip) {
+TEST_F(RealChrome, DisabledUndoTakesNoClickToolButtonSelectsAndUndoShowsItsTooltip) {
   HWND ed = OpenEditor();
   ASSERT_TRUE(ed);
   AnnotationTextMeasurer& m = ChromeTextMeasurerOf(nullptr);
@@ -156,8 +156,14 @@ TEST_F(RealChrome, DISABLED_DisabledUndoTakesNoClickToolButtonSelectsAndUndoShow
   // tool row: it goes to the canvas first.
   MoveTo(ed, {600, 400});
   // The editor has drawn its chrome: the arrow tool is the selected one.
-  ASSERT_TRUE(desk::PumpUntil([&] { return Accent(At(Grab(ed), arrowTool->left + 4, arrowTool->top + 4)); }, qvtest::kStartMs));
-  const PresentedImage before = Grab(ed);
+  // The look the canvas is compared with shows that chrome too: under Wine
+  // a new window's first frame can vanish a moment after it showed, until
+  // the editor presents it again.
+  PresentedImage before;
+  ASSERT_TRUE(desk::PumpUntil([&] {
+    before = Grab(ed);
+    return Accent(At(before, arrowTool->left + 4, arrowTool->top + 4));
+  }, qvtest::kStartMs));
   const int canvasTop = 130;
 
   // A click on the disabled undo button, then on the rectangle tool's.
