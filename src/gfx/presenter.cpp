@@ -439,6 +439,8 @@ class HwndBacking : public SwapChainBacking {
 
   bool Attach(HWND) override { return swapChain_ != nullptr; }
 
+  bool PresentsAgainAfterStart() const override { return true; }
+
   // What the window shows of the last frame: the part of the buffers that
   // fits its client area.
   bool ReadPresented(PresentedImage& out) const override {

@@ -32,6 +32,10 @@ class SurfaceBacking {
   virtual HRESULT Present(HWND hwnd) = 0;
   // The last presented pixels; false when there are none.
   virtual bool ReadPresented(PresentedImage& out) const = 0;
+  // True for a window's own flip swap chain where composition is missing:
+  // under Wine the first frame it shows can be lost a moment later with no
+  // WM_PAINT, so its window presents again shortly after it is made.
+  virtual bool PresentsAgainAfterStart() const { return false; }
 };
 
 // The process's presenter, chosen by Gfx::CreateDevices on its first success.

@@ -24,9 +24,8 @@ UINT WindowDpi(HWND hwnd) {
 // chain of its own. Under Wine the first frame such a new swap chain shows
 // can be lost a moment later (the window's drawable is still being set up),
 // with no WM_PAINT to say so: the client then stays black until the window
-// next draws. Each new swap chain therefore presents again twice, at
-// kPresentAgainMs[0] and [1] after it was made; on Windows these are two
-// frames more than needed.
+// next draws. A backing that says so therefore presents again twice, at
+// kPresentAgainMs[0] and [1] after it was made.
 constexpr UINT_PTR kPresentAgainTimer = 0x51F7;
 constexpr UINT kPresentAgainMs[] = {500, 1500};
 
@@ -203,10 +202,7 @@ bool SurfaceWindow::EnsureSwapChain() {
   if (!current) {
     backing = CreateBacking(hwnd, width, height);
     if (!backing) return false;
-    if (CurrentPresenter() == PresenterKind::Layered &&
-        (GetWindowLongPtrW(hwnd, GWL_STYLE) & WS_CAPTION) == WS_CAPTION &&
-        !(GetWindowLongPtrW(hwnd, GWL_EXSTYLE) & WS_EX_LAYERED))
-      SetTimer(hwnd, kPresentAgainTimer, kPresentAgainMs[0], &PresentAgain);
+    if (backing->PresentsAgainAfterStart()) SetTimer(hwnd, kPresentAgainTimer, kPresentAgainMs[0], &PresentAgain);
     chainWidth = width;
     chainHeight = height;
     if (!backing->Attach(hwnd)) {
