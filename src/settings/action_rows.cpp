@@ -1,6 +1,7 @@
 #include "settings/action_rows.h"
 
 #include <cwchar>
+#include <utility>
 
 namespace {
 
@@ -38,6 +39,21 @@ std::function<void()> Bind(const Fn& fn, Args... args) {
   return [fn, args...] {
     if (fn) fn(args...);
   };
+}
+
+// A menu entry, its check mark lit when checked.
+void AddMenuItem(std::vector<MenuItem>& items, const std::wstring& text, bool checked, std::function<void()> action) {
+  MenuItem item;
+  item.text = text;
+  item.mark = checked ? MenuMark::Check : MenuMark::None;
+  item.action = std::move(action);
+  items.push_back(std::move(item));
+}
+
+void AddMenuSeparator(std::vector<MenuItem>& items) {
+  MenuItem sep;
+  sep.kind = MenuKind::Separator;
+  items.push_back(sep);
 }
 
 bool AllDigits(const std::wstring& s) {
@@ -337,20 +353,11 @@ std::vector<MenuItem> SoundMenuItems(const std::vector<SoundEntry>& sounds, cons
                                      bool hasKey, const std::function<void(const std::wstring& id)>& pick,
                                      const std::function<void()>& chooseFile) {
   std::vector<MenuItem> items;
-  auto add = [&](const std::wstring& text, bool checked, std::function<void()> action) {
-    MenuItem item;
-    item.text = text;
-    item.mark = checked ? MenuMark::Check : MenuMark::None;
-    item.action = std::move(action);
-    items.push_back(std::move(item));
-  };
-  for (const SoundEntry& s : sounds) add(s.label, s.id == current, Bind(pick, s.id));
-  MenuItem sep;
-  sep.kind = MenuKind::Separator;
-  items.push_back(sep);
-  add(L"Silencio", current == L"none", Bind(pick, std::wstring(L"none")));
-  if (hasKey) add(L"Usar el predeterminado", current.empty(), Bind(pick, std::wstring()));
-  add(L"Elegir un archivo de sonido…", false, Bind(chooseFile));
+  for (const SoundEntry& s : sounds) AddMenuItem(items, s.label, s.id == current, Bind(pick, s.id));
+  AddMenuSeparator(items);
+  AddMenuItem(items, L"Silencio", current == L"none", Bind(pick, std::wstring(L"none")));
+  if (hasKey) AddMenuItem(items, L"Usar el predeterminado", current.empty(), Bind(pick, std::wstring()));
+  AddMenuItem(items, L"Elegir un archivo de sonido…", false, Bind(chooseFile));
   return items;
 }
 
@@ -359,23 +366,11 @@ std::vector<MenuItem> MailOpenerMenuItems(const std::vector<std::pair<std::wstri
                                           const std::function<void(const std::wstring& choice)>& pick,
                                           const std::function<void()>& pickApp) {
   std::vector<MenuItem> items;
-  auto add = [&](const std::wstring& text, bool checked, std::function<void()> action) {
-    MenuItem item;
-    item.text = text;
-    item.mark = checked ? MenuMark::Check : MenuMark::None;
-    item.action = std::move(action);
-    items.push_back(std::move(item));
-  };
-  auto separator = [&] {
-    MenuItem sep;
-    sep.kind = MenuKind::Separator;
-    items.push_back(sep);
-  };
-  add(L"Navegador predeterminado", current.empty(), Bind(pick, std::wstring()));
-  separator();
-  for (const auto& [choice, label] : choices) add(label, choice == current, Bind(pick, choice));
-  separator();
-  add(L"Elegir una aplicación…", false, Bind(pickApp));
+  AddMenuItem(items, L"Navegador predeterminado", current.empty(), Bind(pick, std::wstring()));
+  AddMenuSeparator(items);
+  for (const auto& [choice, label] : choices) AddMenuItem(items, label, choice == current, Bind(pick, choice));
+  AddMenuSeparator(items);
+  AddMenuItem(items, L"Elegir una aplicación…", false, Bind(pickApp));
   return items;
 }
 
