@@ -49,10 +49,15 @@ int CountVisible(const wchar_t* cls, DWORD pid) {
 }
 
 // A click at client coordinates of the settings window.
+// The press and the release carry the point themselves: under Wine a click
+// sent just after SetCursorPos can still land where the pointer was, on the
+// control the previous click hit.
 void ClickClient(HWND w, int x, int y) {
   POINT pt{x, y};
   ClientToScreen(w, &pt);
-  qvtest::ClickAt(pt);
+  SetCursorPos(pt.x, pt.y);
+  desk::SendMouseAt(pt, MOUSEEVENTF_LEFTDOWN);
+  desk::SendMouseAt(pt, MOUSEEVENTF_LEFTUP);
 }
 
 struct SettingsShellE2E : qvtest::ShellRunTest {
