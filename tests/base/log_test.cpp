@@ -9,24 +9,27 @@
 #include "config/config.h"
 #include "base/log.h"
 #include "base/util.h"
+#include "support/own_log.h"
 #include "support/test_support.h"
 
 using namespace qvtest;
 
 namespace {
 
+// The log of a program in a folder of the fixture's own: the shared log of the
+// bin folder is read by other programs' tests while they run.
 struct LogFixture : ::testing::Test {
   void SetUp() override {
-    LogInit(L"shell");
-    SetLogging(true);
-    DeleteFileW(LogPath().c_str());
-    DeleteFileW((LogPath() + L".old").c_str());
+    dir = NewTempDir(L"logfix");
+    StartLogBeside(dir + L"\\Quorvane.exe", L"shell");
   }
   void TearDown() override {
-    DeleteFileW(LogPath().c_str());
-    DeleteFileW((LogPath() + L".old").c_str());
     SetLogging(false);
+    SetModuleFileNameReader(nullptr);
+    LogInit(L"shell");
+    RemoveTree(dir);
   }
+  std::wstring dir;
 };
 
 TEST(LogPrefix, Format) {
@@ -45,7 +48,7 @@ TEST(LogPrefix, Format) {
 }
 
 TEST_F(LogFixture, LinesAreUtf8WithPrefixAndCrlf) {
-  EXPECT_EQ(LogPath(), ModuleFolder() + L"\\Quorvane.log");
+  EXPECT_EQ(LogPath(), dir + L"\\Quorvane.log");
   Log(L"tray: %ls %d", L"ca\u00f1a", 7);
   Log(L"second");
   std::string text = ReadFileBytes(LogPath());

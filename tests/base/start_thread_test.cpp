@@ -7,21 +7,27 @@
 
 #include "base/log.h"
 #include "base/start_thread.h"
+#include "base/util.h"
+#include "support/own_log.h"
 #include "support/test_support.h"
 
 namespace {
 
+// Logs beside a program in a folder of the fixture's own, never into the bin
+// folder's log that other programs' tests read.
 struct StartThread : ::testing::Test {
   void SetUp() override {
-    LogInit(L"shell");
-    SetLogging(true);
-    DeleteFileW(LogPath().c_str());
+    dir = qvtest::NewTempDir(L"startlog");
+    qvtest::StartLogBeside(dir + L"\\Quorvane.exe", L"shell");
   }
   void TearDown() override {
     SetThreadStartsRefusedForTest(false);
-    DeleteFileW(LogPath().c_str());
     SetLogging(false);
+    SetModuleFileNameReader(nullptr);
+    LogInit(L"shell");
+    qvtest::RemoveTree(dir);
   }
+  std::wstring dir;
 };
 
 TEST_F(StartThread, RunsTheWorkOnAThreadOfItsOwn) {

@@ -439,7 +439,12 @@ class MediaRun : public ::testing::Test {
         5000));
   }
 
-  std::string Log() const { return qvtest::ReadFileBytes(LogPath()).substr(logStart); }
+  // The bin folder's log, from this test's start (all of it, should it have
+  // been rotated since).
+  std::string Log() const {
+    std::string text = qvtest::ReadFileBytes(LogPath());
+    return text.size() >= logStart ? text.substr(logStart) : text;
+  }
   bool LogHas(const std::string& line, DWORD ms) {
     return desk::PumpUntil([&] { return Log().find(line) != std::string::npos; }, ms);
   }

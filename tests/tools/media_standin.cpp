@@ -368,13 +368,19 @@ HRESULT RemoveHandler(const char* event, INT64 token) {
   return S_OK;
 }
 
-void Raise(const char* event) {
+// Raises the events of one change of the script together: each is recorded
+// first, then all handlers run back to back, so that a slow write of the calls
+// file cannot spread one burst over the source's 90 ms.
+void Raise(const std::vector<const char*>& events) {
   std::vector<ComPtr<IUnknown>> targets;
-  {
-    std::lock_guard<std::mutex> lock(g_lock);
-    for (auto& [token, h] : g_handlers[event]) targets.push_back(h);
+  for (const char* event : events) {
+    size_t before = targets.size();
+    {
+      std::lock_guard<std::mutex> lock(g_lock);
+      for (auto& [token, h] : g_handlers[event]) targets.push_back(h);
+    }
+    Record(std::string("raise ") + event + " " + std::to_string(targets.size() - before));
   }
-  Record(std::string("raise ") + event + " " + std::to_string(targets.size()));
   for (auto& h : targets)
     WinRt::VtableOf<WinRtMedia::TypedEventHandlerVtbl>(h.Get())->Invoke(h.Get(), nullptr, nullptr);
 }
@@ -623,17 +629,19 @@ DWORD WINAPI Watch(void*) {
       }
     }
     if (changed) {
+      std::vector<const char*> events;
       if (before.session != next.session || before.app != next.app) {
-        Raise("CurrentSessionChanged");
-        Raise("SessionsChanged");
+        events.push_back("CurrentSessionChanged");
+        events.push_back("SessionsChanged");
       }
-      if (before.status != next.status || before.poke != next.poke) Raise("PlaybackInfoChanged");
+      if (before.status != next.status || before.poke != next.poke) events.push_back("PlaybackInfoChanged");
       if (before.start != next.start || before.end != next.end || before.position != next.position ||
           before.updated != next.updated || before.poke != next.poke)
-        Raise("TimelinePropertiesChanged");
+        events.push_back("TimelinePropertiesChanged");
       if (before.title != next.title || before.artist != next.artist || before.album != next.album ||
           before.poke != next.poke)
-        Raise("MediaPropertiesChanged");
+        events.push_back("MediaPropertiesChanged");
+      Raise(events);
     }
     Sleep(10);
   }

@@ -24,6 +24,7 @@
 #include "notch/notch_test_waits.h"
 #include "support/gfx_fixture.h"
 #include "support/github_ini_given.h"
+#include "support/own_log.h"
 #include "support/system_time.h"
 #include "support/test_support.h"
 
@@ -195,17 +196,18 @@ TEST(NotchMainStart, UpdateTimerIsArmedWithAutoUpdateOff) {
 // An update check whose thread the system refuses is a failed check: the
 // notch goes on, logs it, and the next timer tries again.
 TEST(NotchMainStart, AnUpdateCheckWithoutAThreadIsLoggedAndSkipped) {
-  LogInit(L"notch");
-  SetLogging(true);
-  DeleteFileW(LogPath().c_str());
+  const std::wstring dir = qvtest::NewTempDir(L"notchlog");
+  qvtest::StartLogBeside(dir + L"\\Quorvane.exe", L"notch");
   notch::App app;
   Recorder rec(&app);
   SetThreadStartsRefusedForTest(true);
   rec.MainWindowTargets::StartUpdateCheck();
   SetThreadStartsRefusedForTest(false);
   std::string log = qvtest::ReadFileBytes(LogPath());
-  DeleteFileW(LogPath().c_str());
   SetLogging(false);
+  SetModuleFileNameReader(nullptr);
+  LogInit(L"notch");
+  qvtest::RemoveTree(dir);
   EXPECT_NE(log.find("notch: update check: the thread could not start"), std::string::npos) << log;
 }
 
