@@ -98,6 +98,11 @@ if [ "${QV_WINE_DECORATED:-}" = N ]; then
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Decorated /t REG_SZ /d N /f </dev/null >/dev/null 2>&1
 fi
 start=$(date +%s)
+# A test program writes its verdict here once every test has run (the Z:
+# drive is the Unix root).
+verdict="$session/verdict"
+rm -f "$verdict"
+export QV_TEST_VERDICT="Z:${verdict//\//\\}"
 # The program runs in the background and the script waits for it, so that a
 # TERM (ctest's time-out, a caller giving up) is handled at once rather than
 # after the program: the trap ends the program, the wineserver and the Xvfb.
@@ -108,5 +113,13 @@ exec 3<&-
 wait "$child"
 code=$?
 child=
+# Killed (SIGKILL) after its verdict was written: Wine's server gives a process
+# whose last thread has ended one second to finish its Unix teardown, which
+# a loaded machine can exceed. The program had finished; its verdict stands.
+if [ "$code" = 137 ] && [ -s "$verdict" ]; then
+  echo "$name was ended by Wine while it exited; its verdict: $(cat "$verdict")"
+  code=$(tr -dc 0-9 < "$verdict")
+  [ -n "$code" ] || code=137
+fi
 echo "$name took $(( $(date +%s) - start )) s in its own Wine session"
 exit $code
