@@ -578,15 +578,10 @@ bool ReadGdiTexture(ID3D11Texture2D* texture, int width, int height, PresentedIm
   return ok;
 }
 
-bool WritePng(const PresentedImage& img, const std::wstring& path) {
-  if (img.width <= 0 || img.height <= 0 ||
-      img.pixels.size() < static_cast<size_t>(img.width) * img.height)
-    return false;
-  // PNG keeps straight alpha.
-  std::vector<uint32_t> straight(img.pixels.begin(),
-                                 img.pixels.begin() + static_cast<size_t>(img.width) * img.height);
-  for (uint32_t& p : straight) {
-    uint32_t a = p >> 24;
+void MakeAlphaStraight(uint32_t* pixels, size_t count) {
+  for (size_t i = 0; i < count; ++i) {
+    uint32_t& p = pixels[i];
+    const uint32_t a = p >> 24;
     if (a == 0) {
       p = 0;
     } else if (a < 255) {
@@ -594,6 +589,15 @@ bool WritePng(const PresentedImage& img, const std::wstring& path) {
       p = (a << 24) | (un((p >> 16) & 0xFF) << 16) | (un((p >> 8) & 0xFF) << 8) | un(p & 0xFF);
     }
   }
+}
+
+bool WritePng(const PresentedImage& img, const std::wstring& path) {
+  if (img.width <= 0 || img.height <= 0 ||
+      img.pixels.size() < static_cast<size_t>(img.width) * img.height)
+    return false;
+  std::vector<uint32_t> straight(img.pixels.begin(),
+                                 img.pixels.begin() + static_cast<size_t>(img.width) * img.height);
+  MakeAlphaStraight(straight.data(), straight.size());
   ComPtr<IWICImagingFactory> wic;
   if (FAILED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                               IID_PPV_ARGS(wic.GetAddressOf()))))

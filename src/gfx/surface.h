@@ -99,3 +99,6 @@ bool ReadPresentedPixels(const SurfaceWindow& w, PresentedImage& out);
 void KeepPresentedCopies(bool on);
 // Writes the image as a PNG through WIC (straight alpha).
 bool WritePng(const PresentedImage& img, const std::wstring& path);
+// Premultiplied BGRA pixels made straight, as PNG keeps them: each colour
+// divided by its alpha, rounded, and a transparent pixel all zero.
+void MakeAlphaStraight(uint32_t* pixels, size_t count);

@@ -5,10 +5,11 @@
 #include "base/util.h"
 #include "capture/capture.h"
 #include "capture/editor/shot_editor.h"
+#include "gfx/surface.h"
 
 namespace {
 
-PngWriter g_pngWriter = nullptr;
+PngSaver g_pngSaver = nullptr;
 
 std::wstring FileNameOf(const std::wstring& path) {
   const size_t slash = path.find_last_of(L"\\/");
@@ -17,7 +18,7 @@ std::wstring FileNameOf(const std::wstring& path) {
 
 }  // namespace
 
-void SetEditorPngWriterForTest(PngWriter writer) { g_pngWriter = writer; }
+void SetEditorPngSaverForTest(PngSaver saver) { g_pngSaver = saver; }
 
 std::wstring EditedStem(const std::wstring& imagePath) {
   std::wstring base = FileNameOf(imagePath);
@@ -49,22 +50,19 @@ bool ShotEditor::SaveAsNew() {
     return false;
   }
   CreateDirectoryW(saveFolder.c_str(), nullptr);
-  // The name is reserved as a new empty file, so no existing file (or
-  // folder) is ever replaced and one taken meanwhile moves on.
-  const std::wstring path = Capture::ReserveName(saveFolder, EditedStem(imagePath), L".png");
-  if (path.empty()) {
-    ShowToast(L"No se pudo guardar el archivo");
-    return false;
-  }
-  PresentedImage img;
+  // Saved under a name no file had, so nothing is ever replaced; the file is
+  // written whole through the handle that took the name, and one that could
+  // not be written goes with it.
+  Capture::Image img;
   img.width = flat->width;
   img.height = flat->height;
   img.pixels = std::move(flat->pixels);
   flat.reset();
-  const bool ok = g_pngWriter ? g_pngWriter(img, path) : WritePng(img, path);
-  if (!ok) {
-    // A broken copy would keep the name taken.
-    DeleteFileW(path.c_str());
+  MakeAlphaStraight(img.pixels.data(), img.pixels.size());  // the flattened copy is premultiplied
+  const std::wstring stem = EditedStem(imagePath);
+  const std::wstring path =
+      g_pngSaver ? g_pngSaver(img, saveFolder, stem) : Capture::SavePngAsNew(img, saveFolder, stem);
+  if (path.empty()) {
     ShowToast(L"No se pudo guardar el archivo");
     return false;
   }

@@ -3,13 +3,13 @@
 #pragma once
 #include <string>
 
-#include "gfx/surface.h"
+#include "capture/capture.h"
 
 // The stem of a saved copy: the file name of path without its extension,
 // cut before a first "_editada", then "_editada".
 std::wstring EditedStem(const std::wstring& imagePath);
 
-// The encoder of saved copies: WritePng, or a stand-in tests set (null puts
-// WritePng back).
-using PngWriter = bool (*)(const PresentedImage& img, const std::wstring& path);
-void SetEditorPngWriterForTest(PngWriter writer);
+// The saver of copies: Capture::SavePngAsNew (the path saved, empty on any
+// failure), or a stand-in tests set (null puts it back).
+using PngSaver = std::wstring (*)(const Capture::Image& image, const std::wstring& folder, const std::wstring& stem);
+void SetEditorPngSaverForTest(PngSaver saver);

@@ -60,7 +60,7 @@ struct Export : popuptest::UiSuite {
     ed.measurer = &fixed;
     ed.zoom = 1;
   }
-  void TearDown() override { SetEditorPngWriterForTest(nullptr); }
+  void TearDown() override { SetEditorPngSaverForTest(nullptr); }
 };
 
 TEST_F(Export, FlattenDrawsTheImageAndAnnotations) {
@@ -287,16 +287,16 @@ TEST_F(Saving, AllNamesTakenWritesNothing) {
   EXPECT_FALSE(qvtest::FileExists(In(L"lleno_editada (1000).png")));
 }
 
-bool FailingWriter(const PresentedImage&, const std::wstring&) { return false; }
+std::wstring FailingSaver(const Capture::Image&, const std::wstring&, const std::wstring&) { return {}; }
 
-TEST_F(Saving, AFailedEncodeLeavesNoFile) {
-  SetEditorPngWriterForTest(&FailingWriter);
+TEST_F(Saving, AFailedSaveIsSaidAndTheNextTakesThePlainName) {
+  SetEditorPngSaverForTest(&FailingSaver);
   ed.imagePath = L"roto.png";
   EXPECT_FALSE(ed.SaveAsNew());
   EXPECT_EQ(ed.toastText, L"No se pudo guardar el archivo");
   EXPECT_FALSE(qvtest::FileExists(In(L"roto_editada.png")));
   // The name is free for the next try.
-  SetEditorPngWriterForTest(nullptr);
+  SetEditorPngSaverForTest(nullptr);
   ASSERT_TRUE(ed.SaveAsNew());
   EXPECT_EQ(ed.toastText, L"Guardada como roto_editada.png");
 }
