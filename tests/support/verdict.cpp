@@ -10,7 +10,6 @@
 #include <windows.h>
 
 #include <cstdio>
-#include <string>
 
 namespace {
 
